@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -347,5 +348,11 @@ SheetNode* GetUDBPinNode(const UnifiedDBRecord* db, const UDBPinEntry& pin);
 // Sheets, comp rows, net rows, pin rows (and a modular build's exports) as text, one row a line,
 // in table order.
 std::string DumpUnifiedDB(const UnifiedDBRecord* db);
+
+// The same text handed to `write` in pieces of whole lines (some tens of kilobytes each) as it is
+// made, so that a long dump is never held whole: `write` returns false to stop. Returns false
+// when it was stopped.
+bool WriteUnifiedDBDump(const UnifiedDBRecord* db, bool (*write)(void* context, std::string_view piece),
+                        void* context);
 
 }  // namespace plexa

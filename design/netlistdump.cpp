@@ -65,13 +65,27 @@ private:
     std::string texts_;
 };
 
-}  // namespace
+// Where the lines go: kept whole in `out` when there is no writer, else handed to the writer
+// whenever a piece's worth has gathered.
+struct DumpSink {
+    static constexpr size_t kPiece = 64 * 1024;
+    std::string* out;
+    bool (*write)(void* context, std::string_view piece) = nullptr;
+    void* context = nullptr;
+    bool stopped = false;
 
-std::string DumpUnifiedDB(const UnifiedDBRecord* db) {
-    std::string out;
-    if (!db || !db->project) return out;
-    // About the length of a pin line for each pin, the comp and net lines besides.
-    out.reserve(64 * (db->pins.size() + db->compOrder.size() + db->netOrder.size()) + 4096);
+    // After each line.
+    void LineDone() {
+        if (write && out->size() >= kPiece) Flush();
+    }
+    void Flush() {
+        if (!stopped && !out->empty() && !write(context, *out)) stopped = true;
+        out->clear();
+    }
+};
+
+void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
+    std::string& out = *sink.out;
     NameCache refDes(db->comps.size()), netNames(db->nets.size());
     const auto refDesOf = [&](uint32_t row) {
         return refDes.Get(row, [&](char* text) { GetUDBRefDes(db, row, nullptr, true, text); });
@@ -91,6 +105,7 @@ std::string DumpUnifiedDB(const UnifiedDBRecord* db) {
         out += ' ';
         out += text;
         out += '\n';
+        sink.LineDone();
     }
     for (uint32_t id : db->compOrder) {
         const UDBCompEntry& r = db->comps[id];
@@ -138,6 +153,7 @@ std::string DumpUnifiedDB(const UnifiedDBRecord* db) {
             Number(&out, refs);
         }
         out += '\n';
+        sink.LineDone();
     }
     for (uint32_t id : db->netOrder) {
         const UDBNetEntry& n = db->nets[id];
@@ -159,6 +175,7 @@ std::string DumpUnifiedDB(const UnifiedDBRecord* db) {
             Number(&out, count);
         }
         out += '\n';
+        sink.LineDone();
     }
     for (const UDBPinEntry& p : db->pins) {
         const UDBPinDef& def = GetUDBPinDef(db, p);
@@ -188,6 +205,7 @@ std::string DumpUnifiedDB(const UnifiedDBRecord* db) {
             Number(&out, def.pinDataId);
         }
         out += '\n';
+        sink.LineDone();
     }
     for (size_t s = 0; s < db->sheetPorts.size(); ++s) {
         for (const UDBPortSpec& e : db->sheetPorts[s].exports) {
@@ -198,9 +216,32 @@ std::string DumpUnifiedDB(const UnifiedDBRecord* db) {
                    " net=";
             out += netOf(int32_t(e.netId));
             out += '\n';
+            sink.LineDone();
         }
     }
+    if (sink.write) sink.Flush();
+}
+
+}  // namespace
+
+std::string DumpUnifiedDB(const UnifiedDBRecord* db) {
+    std::string out;
+    if (!db || !db->project) return out;
+    // About the length of a pin line for each pin, the comp and net lines besides.
+    out.reserve(64 * (db->pins.size() + db->compOrder.size() + db->netOrder.size()) + 4096);
+    DumpSink sink{&out};
+    Dump(db, sink);
     return out;
+}
+
+bool WriteUnifiedDBDump(const UnifiedDBRecord* db, bool (*write)(void* context, std::string_view piece),
+                        void* context) {
+    if (!db || !db->project || !write) return true;
+    std::string out;
+    out.reserve(DumpSink::kPiece + 2 * kUDBTextSize + 4096);
+    DumpSink sink{&out, write, context};
+    Dump(db, sink);
+    return !sink.stopped;
 }
 
 }  // namespace plexa

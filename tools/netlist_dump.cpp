@@ -10,6 +10,7 @@
 // design was not found: each named on standard error, nothing printed), 2 wrong usage.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "design/netlistdb.h"
 #include "files/sheetspec.h"
@@ -45,8 +46,14 @@ int DumpProject(const char* path) {
             result = tools::Fail(kProgram, path, what.c_str());
         }
         if (result == 0) {
-            const std::string dump = DumpUnifiedDB(&db);
-            (void)std::fwrite(dump.data(), 1, dump.size(), stdout);  // a short write shows at the flush below
+            // Written as it is made, a piece at a time: a large design's dump is never held whole.
+            // A short write stops it and shows at the flush below.
+            (void)WriteUnifiedDBDump(
+                &db,
+                [](void*, std::string_view piece) {
+                    return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+                },
+                nullptr);
         }
     }
     DestroyUnifiedDB(&db);

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "design/netlist_internal.h"
@@ -813,6 +815,55 @@ TEST(NetlistDB, InstancePathsFollowTheirFlags) {
     // A part that does not fit is left out; the length still counts it.
     EXPECT_EQ(BuildSheetInstancePath(h.d.project, h.first, nullptr, nullptr, 1, path, 6), 8);
     EXPECT_STREQ(path, "ROOT");
+}
+
+// A dump written in pieces is the whole dump: every piece ends a line and no line is lost or
+// doubled where one piece ends and the next begins, the last lines included. A writer that
+// refuses a piece stops the dump: it is not called again and the write reports the stop.
+TEST(NetlistDB, DumpWrittenInPiecesIsTheWholeDump) {
+    OneSheet one;
+    ComponentRecord* res = Design::MakeComponent(one.s, "RES", "R", 1, 2);
+    constexpr int kParts = 1500;  // some hundred kilobytes of text
+    std::vector<SymbolRecord*> parts;
+    for (int i = 0; i < kParts; ++i) {
+        parts.push_back(Design::Place(one.s, res));
+        one.d.Annotate("S.SHX", parts.back(), one.node, ("R" + std::to_string(i + 1)).c_str());
+    }
+    for (int i = 0; i + 1 < kParts; ++i)
+        Design::Net(one.s, ("N" + std::to_string(i + 1)).c_str(), {{parts[size_t(i)], 1}, {parts[size_t(i) + 1], 0}});
+    UnifiedDBRecord db;
+    InitUnifiedDB(&db);
+    ASSERT_EQ(CreateUnifiedDB(one.d.project, nullptr, kUDBDescend, &db), 0);
+    const std::string whole = DumpUnifiedDB(&db);
+    ASSERT_GT(whole.size(), 200000u);
+    EXPECT_NE(whole.find("\npin R1500.2 name=B net=- node=I1\n"), std::string::npos) << whole.substr(whole.size() - 400);
+
+    struct Written {
+        std::vector<std::string> pieces;
+        size_t refuseAt = SIZE_MAX;
+    };
+    const auto write = [](void* context, std::string_view piece) {
+        auto* w = static_cast<Written*>(context);
+        w->pieces.emplace_back(piece);
+        return w->pieces.size() < w->refuseAt;
+    };
+    Written all;
+    EXPECT_TRUE(WriteUnifiedDBDump(&db, write, &all));
+    ASSERT_GT(all.pieces.size(), 2u);
+    std::string joined;
+    for (const std::string& piece : all.pieces) {
+        ASSERT_FALSE(piece.empty());
+        EXPECT_EQ(piece.back(), '\n');
+        joined += piece;
+    }
+    EXPECT_EQ(joined, whole);
+
+    Written refused;
+    refused.refuseAt = 2;
+    EXPECT_FALSE(WriteUnifiedDBDump(&db, write, &refused));
+    ASSERT_EQ(refused.pieces.size(), 2u);
+    EXPECT_EQ(refused.pieces[0] + refused.pieces[1], whole.substr(0, refused.pieces[0].size() + refused.pieces[1].size()));
+    DestroyUnifiedDB(&db);
 }
 
 }  // namespace
