@@ -365,14 +365,34 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    // The overlay is drawn into an image of its own, cleared where the paint asks for, and laid
+    // over the view there: its fills then go straight into the image's pixels rather than
+    // through the painter one by one, which counts with thousands of frames.
+    void paintEvent(QPaintEvent* event) override {
         if (!gCallbacks.drawOverlay) return;
-        std::unique_ptr<DrawContext> context = DrawContextForPaintDevice(this);
-        if (context) gCallbacks.drawOverlay(id_, context.get());
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (layer_.size() != pixels || layer_.devicePixelRatio() != ratio) {
+            layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer_.setDevicePixelRatio(ratio);
+            layer_.fill(Qt::transparent);
+        } else {
+            QPainter clear(&layer_);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& r : event->region()) clear.fillRect(r, Qt::transparent);
+        }
+        {
+            std::unique_ptr<DrawContext> context = DrawContextForPaintDevice(&layer_);
+            if (context) gCallbacks.drawOverlay(id_, context.get());
+        }
+        QPainter painter(this);
+        for (const QRect& r : event->region())
+            painter.drawImage(QRectF(r), layer_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
     }
 
 private:
     int32_t id_;
+    QImage layer_;
 };
 
 class PreDispatchFilter : public QObject {

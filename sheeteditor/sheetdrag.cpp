@@ -193,6 +193,9 @@ void DoClickSelection(const ClickItem& item, const VXEventRecord* event) {
         Redraw(sheet, bounds, 2);
         return;
     }
+    // A press on an item already selected changes no selection: the drag then has nothing to
+    // redraw before its overlay.
+    const bool unchanged = !shift && item.Selected();
     if (!shift && !item.Selected()) ClearDrawingSelection(sheet);
     item.Select(true);
     if (item.element) {
@@ -206,7 +209,7 @@ void DoClickSelection(const ClickItem& item, const VXEventRecord* event) {
     Redraw(sheet, oldHandles);
     Redraw(sheet, HandleArea(sheet));
     Redraw(sheet, bounds, 2);
-    DragSelection(sheet, item.symbol, event);
+    DragSelection(sheet, item.symbol, event, !unchanged);
     if (item.symbol) SpiceParametersSelection(sheet, item.symbol);
 }
 
@@ -317,14 +320,14 @@ void DoElementSelection(SheetRecord* sheet, ElementRecord* element, const VXEven
     DoClickSelection(ClickItem{sheet, nullptr, nullptr, nullptr, element}, event);
 }
 
-void DragSelection(SheetRecord* sheet, SymbolRecord* clicked, const VXEventRecord* event) {
+void DragSelection(SheetRecord* sheet, SymbolRecord* clicked, const VXEventRecord* event, bool redraw) {
     if (!sheet || !sheet->window) return;
     const Point start = SnapPointToSheetView(sheet, EventPoint(event));
     const Rect& page = sheet->sheetBounds;
     Rect bounds;
     if (!CalcSheetHiliteBounds(sheet, &bounds)) return;
     Rect shown;
-    if (VXSectRect(&bounds, &page, &shown)) Redraw(sheet, shown);
+    if (redraw && VXSectRect(&bounds, &page, &shown)) Redraw(sheet, shown);
     // The mouse stays where the highlighted bounds stay inside the page (with a little slack).
     Rect limit{int16_t(start.v - bounds.top), int16_t(start.h - bounds.left),
                int16_t(page.bottom + start.v - bounds.bottom), int16_t(page.right + start.h - bounds.right)};

@@ -31,8 +31,9 @@ void DoSymbolSelection(SheetRecord* sheet, SymbolRecord* symbol, const VXEventRe
 void DoTextSelection(SheetRecord* sheet, TextRecord* text, const VXEventRecord* event);
 void DoTextFrameSelection(SheetRecord* sheet, TextFrameHandle frame, const VXEventRecord* event);
 void DoElementSelection(SheetRecord* sheet, ElementRecord* element, const VXEventRecord* event);
-// Follows the mouse from the click and moves the selection by the offset at the release.
-void DragSelection(SheetRecord* sheet, SymbolRecord* clicked, const VXEventRecord* event);
+// Follows the mouse from the click and moves the selection by the offset at the release;
+// `redraw` when the click changed the selection, whose highlight is then drawn anew first.
+void DragSelection(SheetRecord* sheet, SymbolRecord* clicked, const VXEventRecord* event, bool redraw);
 // Toggles the selection of what the rectangle takes (after clearing it unless Shift is held);
 // with Option only texts and frames count.
 void DoAreaSelection(SheetRecord* sheet, const Rect* rect, bool shift, bool option);

@@ -157,6 +157,49 @@ TEST_F(SheetBandRun, ADragReleaseDrawsAsAFullRedraw) {
     }
 }
 
+// At the fit view, everything selected and dragged by a gate that was already selected: the
+// press leaves the sheet as it is, and after the release the window shows what a full redraw of
+// it shows.
+TEST_F(SheetBandRun, ADragOfEverythingAtTheFitViewDrawsAsAFullRedraw) {
+    const int32_t id = AddGateSymbolDefinition(drawing);
+    ASSERT_GE(id, 0);
+    drawing->stored.sizeCode = 0;  // the largest page
+    CalcSheetBounds(drawing->stored.sizeCode, drawing->stored.orientation, drawing->stored.resolution,
+                    &drawing->sheetBounds);
+    constexpr int kColumns = 36, kRows = 60;
+    uint32_t serial = 40;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            SymbolRecord* gate = driver->AddSymbol(serial++);
+            gate->mapId = id;
+            gate->libraryName = kNoLibraryName;
+            const auto v = int16_t(20 + row * 33), h = int16_t(100 + column * 88);
+            gate->position = P(h, v);
+            Draw({P(int16_t(h + 66), int16_t(v + 15)), P(int16_t(h + 72), int16_t(v + 15)),
+                  P(int16_t(h + 72), int16_t(v + 25))});
+        }
+    const std::string at = WriteSheetAtScale("Whole.SHX", 100);
+    const std::string before = OutputPath("sheet-drag-fit-before.png"), moved = OutputPath("sheet-drag-fit.png"),
+                      redrawn = OutputPath("sheet-drag-fit-redrawn.png");
+    ScriptedRun run(PLEXA_PROGRAM);
+    const ScriptedRunResult result = run.Run("wait-window Whole\nwait-drawn Whole\n"
+                                             "menu View > Scale to Fit\n"
+                                             "menu Edit > Select All\n"
+                                             "screenshot " + before + " Whole\n"
+                                             "drag 200 200 230 215\n"
+                                             "screenshot " + moved + " Whole\n"
+                                             "menu View > Redraw Window\n"
+                                             "screenshot " + redrawn + " Whole\n"
+                                             "close Whole\nbutton Don't Save\n",
+                                             {at});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    // The drag moved the gates.
+    EXPECT_GT(DifferingPixels(before, moved).count, 10000);
+    const PicturePixels differing = DifferingPixels(moved, redrawn);
+    EXPECT_EQ(differing.count, 0) << "differ in (" << differing.left << "," << differing.top << ")-("
+                                  << differing.right << "," << differing.bottom << ")";
+}
+
 // The library part tool's part follows the pointer over the sheet, jumping far and back: the
 // window then shows what a full redraw of it shows, the part only where the pointer rests.
 TEST_F(SheetBandRun, ATrackingMoveDrawsAsAFullRedraw) {
