@@ -171,6 +171,56 @@ void AddOneWire(benchmark::State& state) {
 // the window goes, so a count chosen by speed would weigh the sizes differently.
 BENCHMARK(AddOneWire)->Arg(1000)->Arg(10000)->Arg(30000)->Iterations(300)->Unit(benchmark::kMicrosecond)->Complexity();
 
+// The Undo command on the wire of AddOneWire: the wire is added outside the timing, and the undo
+// and the next move of the pointer are timed (the move asks the index, so a rebuild the undo made
+// due lands there). The figure to hold: independent of the sheet's size.
+void UndoOneWire(benchmark::State& state) {
+    const int symbols = int(state.range(0));
+    SheetRecord* sheet = BuildSheet(symbols);
+    VXWaitUpdateWindows();
+    const Point middle = At(symbols / 2);
+    const Point onWire{int16_t(middle.v + 20), int16_t(middle.h + 72)};
+    const Point beside{int16_t(middle.v + 20), int16_t(middle.h + 84)};
+    const auto click = [&](Point at) {
+        TrackSheetMouseMovement(sheet, at, 0, 255);
+        RecordMouseClickTrackingState(sheet);
+        CloseTrackingOverlay();
+        CreateSignalClick(sheet);
+    };
+    // The first questions after the sheet was built pay the index's build and the kept selection's
+    // walk: outside the timing.
+    TrackSheetMouseMovement(sheet, onWire, 0, 255);
+    std::vector<void*> found;
+    for (int32_t k = 0; k < kSheetItemKinds; ++k) SheetSelectedItemsOf(sheet, SheetItemKind(k), &found);
+    auto* net = static_cast<SignalHandle>(LLFirst(sheet->signalList));
+    (void)SheetListHolds(sheet, SheetItemKind::kSignal, net);
+    const auto wires = [&] {
+        size_t n = 0;
+        for (void* s = LLFirst(sheet->signalList); s; s = LLGetNext(sheet->signalList, s))
+            n += (*static_cast<SignalHandle>(s))->wires->count;
+        return n;
+    };
+    const size_t before = wires();
+    for (auto _ : state) {
+        state.PauseTiming();
+        click(onWire);
+        click(beside);
+        CancelWireCreation(sheet);
+        TrackSheetMouseMovement(sheet, onWire, 0, 255);
+        if (wires() <= before) state.SkipWithError("the clicks made no wire");
+        state.ResumeTiming();
+        UndoSheetAction(sheet);
+        TrackSheetMouseMovement(sheet, onWire, 0, 255);
+    }
+    if (wires() != before) state.SkipWithError("the undo left the wire");
+    ReleaseSheetUndo(sheet);
+    DestroySheet(sheet);
+    VXWaitUpdateWindows();
+    state.SetComplexityN(symbols);
+}
+// A fixed count for every size, as AddOneWire's.
+BENCHMARK(UndoOneWire)->Arg(1000)->Arg(10000)->Arg(30000)->Iterations(300)->Unit(benchmark::kMicrosecond)->Complexity();
+
 // Wire after wire, as a person draws them: the same wire as AddOneWire's, each onto the net of
 // another symbol, with no undo between them (the undo walks the
 // sheet, and what it leaves in the caches weighs on the wire after it). Each wire goes onto a net
