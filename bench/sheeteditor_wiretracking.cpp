@@ -115,9 +115,9 @@ BENCHMARK(TrackWire)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicroseco
 // One wire added with the wire tool, as a person draws it: a click on the wire of a net in the
 // middle of the sheet, a click on a spot beside it and the end of the wire there (a T-join with a
 // free end, what the model's BM_AddOneWire adds), and the next move of the pointer. Outside the
-// timing the wire is undone and the sheet's index and kept selection brought in step again (the
-// undo is an edit that moves the item-place clock; adding the wire moves neither the clock nor a
-// list's version). The figure to hold: independent of the sheet's size.
+// timing the wire is undone and whatever the undo left due in the sheet's index and kept selection
+// is paid (adding the wire moves neither the item-place clock nor a list's version). The figure to
+// hold: independent of the sheet's size.
 void AddOneWire(benchmark::State& state) {
     const int symbols = int(state.range(0));
     SheetRecord* sheet = BuildSheet(symbols);
@@ -126,16 +126,18 @@ void AddOneWire(benchmark::State& state) {
     const Point onWire{int16_t(middle.v + 20), int16_t(middle.h + 72)};  // the net's second segment
     const Point beside{int16_t(middle.v + 20), int16_t(middle.h + 84)};  // nothing there
     std::vector<void*> found;
-    const Rect all{-32000, -32000, 32000, 32000};
+    // A question about one point brings a kind in step (rebuilt, or the changed nets placed
+    // again) without reading every item's box, which would leave the next wire on cold caches.
+    const Rect spot{0, 0, 0, 0};
     const auto inStep = [&] {
         for (int32_t k = 0; k < kSheetItemKinds; ++k) {
-            SheetItemsMeeting(sheet, SheetItemKind(k), all, &found);
+            SheetItemsMeeting(sheet, SheetItemKind(k), spot, &found);
             SheetSelectedItemsOf(sheet, SheetItemKind(k), &found);
         }
     };
     // After a rebuild the index pays once for looking nets up by identity, and after an edit the
     // kept selection walks the lists once; a person drawing wire after wire pays both at the
-    // first. The undo outside the timing is such an edit, so both are paid there too.
+    // first. When the undo outside the timing is such an edit, both are paid there too.
     auto* net = static_cast<SignalHandle>(LLFirst(sheet->signalList));
     const auto caughtUp = [&] {
         inStep();
