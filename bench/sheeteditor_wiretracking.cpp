@@ -115,9 +115,9 @@ BENCHMARK(TrackWire)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicroseco
 // One wire added with the wire tool, as a person draws it: a click on the wire of a net in the
 // middle of the sheet, a click on a spot beside it and the end of the wire there (a T-join with a
 // free end, what the model's BM_AddOneWire adds), and the next move of the pointer. Outside the
-// timing the wire is undone and the sheet's index and kept selection brought in step again (the
-// undo is an edit that moves the item-place clock; adding the wire moves neither the clock nor a
-// list's version). The figure to hold: independent of the sheet's size.
+// timing the wire is undone and whatever the undo left due in the sheet's index and kept selection
+// is paid (adding the wire moves neither the item-place clock nor a list's version). The figure to
+// hold: independent of the sheet's size.
 void AddOneWire(benchmark::State& state) {
     const int symbols = int(state.range(0));
     SheetRecord* sheet = BuildSheet(symbols);
@@ -126,16 +126,18 @@ void AddOneWire(benchmark::State& state) {
     const Point onWire{int16_t(middle.v + 20), int16_t(middle.h + 72)};  // the net's second segment
     const Point beside{int16_t(middle.v + 20), int16_t(middle.h + 84)};  // nothing there
     std::vector<void*> found;
-    const Rect all{-32000, -32000, 32000, 32000};
+    // A question about one point brings a kind in step (rebuilt, or the changed nets placed
+    // again) without reading every item's box, which would leave the next wire on cold caches.
+    const Rect spot{0, 0, 0, 0};
     const auto inStep = [&] {
         for (int32_t k = 0; k < kSheetItemKinds; ++k) {
-            SheetItemsMeeting(sheet, SheetItemKind(k), all, &found);
+            SheetItemsMeeting(sheet, SheetItemKind(k), spot, &found);
             SheetSelectedItemsOf(sheet, SheetItemKind(k), &found);
         }
     };
     // After a rebuild the index pays once for looking nets up by identity, and after an edit the
     // kept selection walks the lists once; a person drawing wire after wire pays both at the
-    // first. The undo outside the timing is such an edit, so both are paid there too.
+    // first. When the undo outside the timing is such an edit, both are paid there too.
     auto* net = static_cast<SignalHandle>(LLFirst(sheet->signalList));
     const auto caughtUp = [&] {
         inStep();
@@ -170,6 +172,56 @@ void AddOneWire(benchmark::State& state) {
 // overlay closed outside the window system's event handlers stays a child of the window until
 // the window goes, so a count chosen by speed would weigh the sizes differently.
 BENCHMARK(AddOneWire)->Arg(1000)->Arg(10000)->Arg(30000)->Iterations(300)->Unit(benchmark::kMicrosecond)->Complexity();
+
+// The Undo command on the wire of AddOneWire: the wire is added outside the timing, and the undo
+// and the next move of the pointer are timed (the move asks the index, so a rebuild the undo made
+// due lands there). The figure to hold: independent of the sheet's size.
+void UndoOneWire(benchmark::State& state) {
+    const int symbols = int(state.range(0));
+    SheetRecord* sheet = BuildSheet(symbols);
+    VXWaitUpdateWindows();
+    const Point middle = At(symbols / 2);
+    const Point onWire{int16_t(middle.v + 20), int16_t(middle.h + 72)};
+    const Point beside{int16_t(middle.v + 20), int16_t(middle.h + 84)};
+    const auto click = [&](Point at) {
+        TrackSheetMouseMovement(sheet, at, 0, 255);
+        RecordMouseClickTrackingState(sheet);
+        CloseTrackingOverlay();
+        CreateSignalClick(sheet);
+    };
+    // The first questions after the sheet was built pay the index's build and the kept selection's
+    // walk: outside the timing.
+    TrackSheetMouseMovement(sheet, onWire, 0, 255);
+    std::vector<void*> found;
+    for (int32_t k = 0; k < kSheetItemKinds; ++k) SheetSelectedItemsOf(sheet, SheetItemKind(k), &found);
+    auto* net = static_cast<SignalHandle>(LLFirst(sheet->signalList));
+    (void)SheetListHolds(sheet, SheetItemKind::kSignal, net);
+    const auto wires = [&] {
+        size_t n = 0;
+        for (void* s = LLFirst(sheet->signalList); s; s = LLGetNext(sheet->signalList, s))
+            n += (*static_cast<SignalHandle>(s))->wires->count;
+        return n;
+    };
+    const size_t before = wires();
+    for (auto _ : state) {
+        state.PauseTiming();
+        click(onWire);
+        click(beside);
+        CancelWireCreation(sheet);
+        TrackSheetMouseMovement(sheet, onWire, 0, 255);
+        if (wires() <= before) state.SkipWithError("the clicks made no wire");
+        state.ResumeTiming();
+        UndoSheetAction(sheet);
+        TrackSheetMouseMovement(sheet, onWire, 0, 255);
+    }
+    if (wires() != before) state.SkipWithError("the undo left the wire");
+    ReleaseSheetUndo(sheet);
+    DestroySheet(sheet);
+    VXWaitUpdateWindows();
+    state.SetComplexityN(symbols);
+}
+// A fixed count for every size, as AddOneWire's.
+BENCHMARK(UndoOneWire)->Arg(1000)->Arg(10000)->Arg(30000)->Iterations(300)->Unit(benchmark::kMicrosecond)->Complexity();
 
 // Wire after wire, as a person draws them: the same wire as AddOneWire's, each onto the net of
 // another symbol, with no undo between them (the undo walks the

@@ -127,6 +127,13 @@ LinkListHeader* CreateBussList() {
 
 void DestroyBussList(LinkListHeader* list) { LLDispose(list, true); }
 
+bool ExchangeBussStates(BussHandle buss, BussHandle other) {
+    if (!ExchangeNetRecords(AsHandle(buss), AsHandle(other))) return false;
+    NoteSheetNetChanged(buss);
+    NoteSheetNetChanged(other);
+    return true;
+}
+
 BussHandle DuplicateBuss(BussHandle buss) {
     if (!buss || InitWiresPool() != status::kNoErr) return nullptr;
     auto copy = reinterpret_cast<BussHandle>(CloneHandle(gWiresPool, AsHandle(buss)));

@@ -96,6 +96,9 @@ LinkListHeader* CreateBussList();
 void DestroyBussList(LinkListHeader* list);
 void FreeBussRecord(LinkListHeader* list, void* item, void* previous, uint32_t flag);
 BussHandle DuplicateBuss(BussHandle buss);
+// The buss takes all that the other holds and the other the buss's, each handle keeping its
+// identity and its place (see ExchangeSignalStates). False, both unchanged, when memory fails.
+[[nodiscard]] bool ExchangeBussStates(BussHandle buss, BussHandle other);
 
 // Names are copied at most size - 1 bytes, terminated.
 StringSpec GetBussName(BussHandle buss, StringBlock block, char* buffer, int32_t size = 256);

@@ -138,6 +138,15 @@ void DestroySignalList(LinkListHeader* list) {
     LLDispose(list, true);
 }
 
+bool ExchangeSignalStates(SignalHandle signal, SignalHandle other) {
+    if (!ExchangeNetRecords(AsHandle(signal), AsHandle(other))) return false;
+    for (SignalHandle s : {signal, other}) {
+        NoteSignalChange(s, kSignalChangedPins | kSignalChangedName);
+        NoteSheetNetChanged(s);
+    }
+    return true;
+}
+
 bool RemoveSignalFromList(LinkListHeader* list, SignalHandle signal) {
     return SignalListRemove(list, signal);
 }

@@ -114,6 +114,11 @@ void DestroySignalList(LinkListHeader* list);
 void FreeSignalRecord(LinkListHeader* list, void* item, void* previous, uint32_t flag);
 // A copy of the whole record with its own attributes and copies of the wires; null on failure.
 SignalHandle DuplicateSignal(SignalHandle signal);
+// The signal takes all that the other holds (its kept copy, say) and the other the signal's, each
+// handle keeping its identity and its place in its list: the labels, wire lists and indexes that
+// name the signal go on naming it. The indexes learn of both by identity. False, both unchanged,
+// when memory fails.
+[[nodiscard]] bool ExchangeSignalStates(SignalHandle signal, SignalHandle other);
 // Unlinks a signal from a signal list (without freeing it); false when it is not there.
 bool RemoveSignalFromList(LinkListHeader* list, SignalHandle signal);
 

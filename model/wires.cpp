@@ -1004,6 +1004,42 @@ Handle CreateNetRecord(uint32_t headSize, int32_t kind) {
     return record;
 }
 
+bool ExchangeNetRecords(Handle a, Handle b) {
+    if (!a || !b || a == b) return a && a == b;
+    const uint32_t sizeA = SizeOfHandle(a), sizeB = SizeOfHandle(b);
+    if (sizeA < sizeof(NetRecordHead) || sizeB < sizeof(NetRecordHead)) return false;
+    const std::vector<char> heldA(*a, *a + sizeA), heldB(*b, *b + sizeB);
+    if (sizeA != sizeB) {
+        // The one that grows goes first: when it cannot, nothing has changed yet.
+        Handle grows = sizeA < sizeB ? a : b, shrinks = grows == a ? b : a;
+        const uint32_t small = std::min(sizeA, sizeB), large = std::max(sizeA, sizeB);
+        if (!ResizeHandle(grows, large)) return false;
+        if (!ResizeHandle(shrinks, small)) {
+            (void)ResizeHandle(grows, small);  // its own size again (shrinking keeps its bytes)
+            return false;
+        }
+    }
+    auto* headA = reinterpret_cast<NetRecordHead*>(*a);
+    auto* headB = reinterpret_cast<NetRecordHead*>(*b);
+    void* const linkA = headA->link;
+    void* const linkB = headB->link;
+    std::memcpy(*a, heldB.data(), sizeB);
+    std::memcpy(*b, heldA.data(), sizeA);
+    headA = reinterpret_cast<NetRecordHead*>(*a);
+    headB = reinterpret_cast<NetRecordHead*>(*b);
+    headA->link = linkA;
+    headB->link = linkB;
+    // A wire list names its owner (with the buss bit of its kind).
+    const auto own = [](WireList wires, Handle owner) {
+        if (!wires) return;
+        const uintptr_t bit = reinterpret_cast<uintptr_t>(wires->owner) & kOwnerBussBit;
+        wires->owner = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(owner) | bit);
+    };
+    own(headA->wires, a);
+    own(headB->wires, b);
+    return true;
+}
+
 void ReplaceLabelText(SheetRecord* sheet, TextRecord* text, const char* string, bool quiet,
                       Rect* rect) {
     char current[kStringSpecBufferSize];

@@ -266,6 +266,11 @@ struct NetRecordHead {
 // A zero-filled record of headSize bytes from the wire pool, owning a new wire list of the kind
 // (1 signal, 2 buss); null when memory fails.
 Handle CreateNetRecord(uint32_t headSize, int32_t kind);
+// Exchanges all that two net records of one kind hold (head fields, pins or terminals, cached
+// dots, wires and attributes), each handle keeping its link and its identity, and each wire list
+// naming the handle that now owns it: a net in a list takes the other's state without leaving its
+// place. False, both unchanged, when memory fails.
+[[nodiscard]] bool ExchangeNetRecords(Handle a, Handle b);
 // Gives a label (or a net symbol's name text) a new string and measures it again when the string
 // differs. quiet: the text is hidden while it changes (and shown as it was after); else its old
 // and new areas go into rect unless it is hidden.

@@ -346,9 +346,35 @@ void RepointBreakOuts(BreakOutTable table, BussHandle from, BussHandle to) {
     }
 }
 
+// A net swapped for its kept copy takes the copy's state where it stands (and the copy the net's):
+// the net keeps its identity, so the labels, break-out rows, other operations and indexes that
+// name it need nothing, and the kept selection hears of it only when it carries a selected mark.
+// False, nothing changed, when memory fails.
+bool ExchangeNet(SheetRecord* sheet, UndoOp* op) {
+    const bool signal = op->itemKind == kUndoItemSignal;
+    std::vector<uint16_t> outgoing;
+    SaveWireSelection(NetWires(op->itemKind, op->item), &outgoing);
+    const bool exchanged =
+        signal ? ExchangeSignalStates(static_cast<SignalHandle>(op->item), static_cast<SignalHandle>(op->stored))
+               : ExchangeBussStates(static_cast<BussHandle>(op->item), static_cast<BussHandle>(op->stored));
+    if (!exchanged) return false;
+    RestoreWireSelection(NetWires(op->itemKind, op->item), op->wireHilites);
+    op->wireHilites = std::move(outgoing);
+    const SheetItemKind kind = signal ? SheetItemKind::kSignal : SheetItemKind::kBuss;
+    if (IsSheetItemSelected(kind, op->item)) NoteSheetItemSelected(sheet, kind, op->item);
+    return true;
+}
+
 void SwapItem(SheetRecord* sheet, UndoRecord* record, UndoOp* op) {
     LinkListHeader* list = ItemList(sheet, op->itemKind);
     if (!list || !op->stored) return;
+    if (op->itemKind == kUndoItemSignal || op->itemKind == kUndoItemBuss) {
+        // A net no longer on the sheet (combined into another since) stays as it is.
+        const SheetItemKind kind = op->itemKind == kUndoItemSignal ? SheetItemKind::kSignal : SheetItemKind::kBuss;
+        if (!SheetListHolds(sheet, kind, op->item)) return;
+        if (ExchangeNet(sheet, op)) return;
+        // Out of memory: the copy takes the net's place in the list instead.
+    }
     const int32_t position = LLGetLinkPosition(list, op->item);
     if (position < 0) return;
     LLRemoveOrFree(list, op->item, nullptr, false);
@@ -515,6 +541,26 @@ void ReplayOp(SheetRecord* sheet, UndoRecord* record, UndoOp* op, Rect* area,
         break;
     default: break;
     }
+}
+
+// Whether replaying the record leaves the sheet's kept selection able to answer without walking
+// the lists again: every operation of these kinds either notes an item whose selected mark it
+// sets or moves the version of the list it links into, and the rest set no mark.
+bool ReplayKeepsSelectedItems(const UndoRecord& record) {
+    for (const UndoOp& op : record.ops) {
+        switch (op.opKind) {
+        case kUndoOpSwap:
+        case kUndoOpExistence:
+        case kUndoOpBreakOutTable:
+        case kUndoOpTextAltRef:
+        case kUndoOpItemString:
+        case kUndoOpInvalRect:
+        case kUndoOpSetView:
+        case kUndoOpCutSource: break;
+        default: return false;
+        }
+    }
+    return true;
 }
 
 // The selection of the items a command leaves on the sheet, taken before the command clears it.
@@ -949,8 +995,9 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
     } else {
         for (UndoOp& op : record->ops) ReplayOp(sheet, record, &op, &area, &renamed);
     }
-    // The operations give items back their selection as they were: the kept set is taken again.
-    RetakeSheetSelectedItems(sheet);
+    // The operations give items back their selection as they were: the kept set is taken again,
+    // unless each operation kept it in step itself.
+    if (!ReplayKeepsSelectedItems(*record)) RetakeSheetSelectedItems(sheet);
     if (record->actionKind == kUndoActionSignalModification) {
         // Every signal gathered, however many.
         for (auto it = renamed.rbegin(); it != renamed.rend(); ++it)

@@ -8,6 +8,9 @@
 // operations on one item (a swap and then a move, say) are redone in the order they were made.
 // Items removed from the sheet stay alive in their existence operation until the record that
 // holds them is freed, and go back to the place in their list that they left.
+// A signal or buss swapped for its copy takes the copy's state where it stands and keeps its
+// identity (the copy takes the state it gives up), so what names the net (labels, break-out rows,
+// the other operations, the indexes) needs no change, and the replay costs what the net holds.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/timers.h"
+#include "model/signalindex.h"
 #include "model/tests/net_fixture.h"
 
 namespace plexa::test {
@@ -592,6 +593,62 @@ TEST_F(SignalTest, DuplicatesHaveTheirOwnWiresAndAttributes) {
     EXPECT_EQ(GetWireListOwner((*copy)->wires, &kind), copy);
     EXPECT_EQ(kind, 1);
     DestroySignal(copy);
+}
+
+// A net exchanged with its copy, as undo gives a net back its earlier state: each handle keeps its
+// place in its list (at the head, in the middle, at the tail), its labels and the list's index
+// follow the state, and exchanging again gives back the sheet as it was.
+TEST_F(SignalTest, ExchangingStatesWithACopyKeepsEachNetInItsPlace) {
+    const std::vector<std::string> names{"FIRST", "MIDDLE", "LAST"};  // the list's order: new nets go first
+    Net("LAST", P(0, 0), P(60, 0), 1);
+    Net("MIDDLE", P(0, 40), P(60, 40), 3);
+    Net("FIRST", P(0, 80), P(60, 80), 5);
+    for (SignalHandle s = SignalAt(0); s; s = static_cast<SignalHandle>(LLGetNext(drawing->signalList, s)))
+        ASSERT_NE(Label(s), nullptr);
+    std::vector<SignalHandle> found;
+    for (int32_t at = 0; at < 3; ++at) {
+        SCOPED_TRACE(at);
+        SignalHandle net = SignalAt(at);
+        ASSERT_EQ(Name(net), names[size_t(at)]);
+        const std::string before = DumpSheet(drawing, kDumpSignals | kDumpTexts);
+        SignalHandle copy = DuplicateSignal(net);
+        ASSERT_NE(copy, nullptr);
+        // The net grows by a wire to a pin of a new symbol (its record by a pin entry) and is renamed.
+        const auto v = int16_t(80 - 40 * at);
+        driver->AddPin(P(30, int16_t(v + 20)), driver->AddSymbol(uint32_t(20 + at)), 0);
+        ASSERT_EQ(Draw({P(30, v), P(30, int16_t(v + 20))}), net);
+        SetSignalName(net, drawing->stringBlock, "GROWN");
+        ASSERT_TRUE(SignalsWithSerial(drawing->signalList, uint32_t(20 + at), &found));
+        ASSERT_EQ(found, std::vector<SignalHandle>{net});
+        const std::string grown = DumpSheet(drawing, kDumpSignals | kDumpTexts);
+        ASSERT_NE(grown, before);
+
+        ASSERT_TRUE(ExchangeSignalStates(net, copy));
+        EXPECT_EQ(SignalAt(at), net);
+        EXPECT_EQ(LLGetLinkPosition(drawing->signalList, copy), -1);
+        EXPECT_EQ(DumpSheet(drawing, kDumpSignals | kDumpTexts), before);
+        int32_t kind = 0;
+        EXPECT_EQ(GetWireListOwner((*net)->wires, &kind), net);
+        EXPECT_EQ(GetWireListOwner((*copy)->wires, &kind), copy);
+        EXPECT_EQ(kind, 1);
+        // The index answers for the state the net holds now, without a rebuild.
+        EXPECT_TRUE(SignalIndexInStep(drawing->signalList));
+        EXPECT_TRUE(CheckSignalIndex(drawing->signalList));
+        ASSERT_TRUE(SignalsWithSerial(drawing->signalList, uint32_t(20 + at), &found));
+        EXPECT_TRUE(found.empty());
+        EXPECT_EQ(Name(net), names[size_t(at)]);
+
+        ASSERT_TRUE(ExchangeSignalStates(net, copy));
+        EXPECT_EQ(DumpSheet(drawing, kDumpSignals | kDumpTexts), grown);
+        EXPECT_TRUE(CheckSignalIndex(drawing->signalList));
+        ASSERT_TRUE(SignalsWithSerial(drawing->signalList, uint32_t(20 + at), &found));
+        EXPECT_EQ(found, std::vector<SignalHandle>{net});
+        // Back to the state before, for the next net; the copy goes with the state it holds.
+        ASSERT_TRUE(ExchangeSignalStates(net, copy));
+        DestroySignal(copy);
+        EXPECT_EQ(DumpSheet(drawing, kDumpSignals | kDumpTexts), before);
+        EXPECT_TRUE(CheckSignalIndex(drawing->signalList));
+    }
 }
 
 TEST_F(SignalTest, TransformingMovesWiresAndDots) {

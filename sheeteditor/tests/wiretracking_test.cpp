@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "model/sheet.h"
 #include "model/sheetdump.h"
 #include "model/sheetindex.h"
+#include "model/sheetselected.h"
+#include "model/signalindex.h"
 #include "model/signals.h"
 #include "model/symboldata.h"
 #include "model/symbols.h"
@@ -720,6 +723,126 @@ TEST_F(SignalJoin, TheSheetIndexFollowsDrawnWiresAndTheirUndo) {
     MoveClick(At(60, 412));
     EXPECT_FALSE(IsWireCreationInProgress(sheet));
     undoAndRedo("a T-join onto a labelled net");
+    EXPECT_FALSE(asked);
+}
+
+// Undo and redo of a wire give each net the wire changed its earlier state where the net stands
+// in the list (at the head, in the middle, at the tail), with its labels and the selection it had
+// as the wire was made, and give back two labelled nets the wire combined; a net the wire left
+// alone keeps its selection. After each the sheet is as it was, the kept selection holds what a
+// walk of the marks finds, and the indexes answer as ones built afresh; a T-join's undo marks
+// neither index for a rebuild.
+TEST_F(SignalJoin, UndoingAWireGivesEachLabelledNetBackWhereItStandsWithItsSelection) {
+    struct RestoreStore {
+        SheetStoreHooks was = GetSheetStoreHooks();
+        ~RestoreStore() { SetSheetStoreHooks(was); }
+    } const restore;
+    SheetStoreHooks store = restore.was;
+    store.setModified = SheetEditorModifiedStatus;
+    SetSheetStoreHooks(store);
+    bool asked = false;
+    RefuseAQuestion(&asked);
+    Place(At(60, 84));   // pins (60,96) and (108,96)
+    Place(At(60, 180));  // pins (60,192) and (108,192)
+    Place(At(240, 84));  // pins (240,96) and (288,96)
+    NamedWire(At(108, 96), At(168, 96), "SIG005");
+    NamedWire(At(108, 192), At(168, 192), "SIG002");
+    NamedWire(At(288, 96), At(348, 96), "SIG009");
+    ASSERT_EQ(Names(), "SIG009 SIG002 SIG005");
+    std::vector<SignalHandle> nets;  // head, middle, tail
+    for (auto* s = static_cast<SignalHandle>(LLFirst(sheet->signalList)); s;
+         s = static_cast<SignalHandle>(LLGetNext(sheet->signalList, s))) {
+        ASSERT_NE(CreateSignalWireLabel(sheet, s, FirstWire((*s)->wires), 0, false), nullptr);
+        nets.push_back(s);
+    }
+    ASSERT_NE(DumpSheet(sheet, kDumpTexts).find("\"SIG002\""), std::string::npos);
+    // The first wire of each net given is selected, as a click on it selects it.
+    const auto select = [&](const std::vector<SignalHandle>& which) {
+        for (SignalHandle s : which) {
+            (*FirstWire((*s)->wires))->flags |= kWireFlagSelected;
+            NoteSheetItemSelected(sheet, SheetItemKind::kSignal, s);
+        }
+    };
+    const auto clearSelection = [&] {
+        for (auto* s = static_cast<SignalHandle>(LLFirst(sheet->signalList)); s;
+             s = static_cast<SignalHandle>(LLGetNext(sheet->signalList, s)))
+            for (WireHandle w = FirstWire((*s)->wires); w; w = NextWire((*s)->wires, w))
+                (*w)->flags = uint16_t((*w)->flags & ~kWireFlagSelected);
+    };
+    const auto expectInStep = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        std::vector<void*> kept, fresh;
+        for (int32_t k = 0; k < kSheetItemKinds; ++k) {
+            const auto kind = SheetItemKind(k);
+            SheetSelectedItemsOf(sheet, kind, &kept);
+            std::vector<void*> marked;
+            LinkListHeader* list = SheetItemList(sheet, kind);
+            for (void* item = LLFirst(list); item; item = LLGetNext(list, item))
+                if (IsSheetItemSelected(kind, item)) marked.push_back(item);
+            std::sort(kept.begin(), kept.end());
+            std::sort(marked.begin(), marked.end());
+            EXPECT_EQ(kept, marked) << "kind " << k;
+            for (int16_t v = 0; v < 300; v += 12)
+                for (int16_t h = 0; h < 400; h += 12) {
+                    const Rect area{v, h, int16_t(v + 15), int16_t(h + 15)};
+                    SheetItemsMeeting(sheet, kind, area, &kept);
+                    SheetItemsMeetingRebuilt(sheet, kind, area, &fresh);
+                    ASSERT_EQ(kept, fresh) << "kind " << k << " at (" << h << "," << v << ")";
+                }
+        }
+        EXPECT_TRUE(CheckSignalIndex(sheet->signalList));
+    };
+    expectInStep("labelled");
+
+    struct Join {
+        const char* what;
+        Point on, to;
+        size_t changed;  // the net the wire joins (and keeps)
+        const char* names;
+    } const joins[] = {
+        {"a T-join onto the net at the head", At(318, 96), At(318, 140), 0, "SIG009 SIG002 SIG005"},
+        {"a T-join onto the net in the middle", At(138, 192), At(138, 240), 1, "SIG009 SIG002 SIG005"},
+        {"a T-join onto the net at the tail", At(138, 96), At(138, 140), 2, "SIG009 SIG002 SIG005"},
+        // The tail's net combined into the middle's (the lower number survives without a
+        // question): the middle's net takes its earlier state, the tail's comes back.
+        {"two labelled nets combined", At(150, 96), At(150, 192), 1, "SIG009 SIG002"},
+    };
+    for (const Join& j : joins) {
+        SCOPED_TRACE(j.what);
+        const bool tJoin = j.names == Names();
+        // As undone: the nets the wire leaves alone keep the selection made after it.
+        std::vector<SignalHandle> keep;
+        for (size_t n = 0; n < 2; ++n)
+            if (n != j.changed) keep.push_back(nets[n]);
+        clearSelection();
+        select(keep);
+        const std::string undone = DumpSheet(sheet);
+        clearSelection();
+        expectInStep("before");
+        MoveClick(j.on);
+        MoveClick(j.to);
+        CancelWireCreation(sheet);
+        EXPECT_FALSE(IsWireCreationInProgress(sheet));
+        ASSERT_EQ(Names(), j.names);
+        select({nets[0], nets[1]});
+        const std::string after = DumpSheet(sheet);
+        expectInStep("drawn");
+
+        UndoSheetAction(sheet);
+        if (tJoin) {
+            EXPECT_TRUE(SheetItemIndexInStep(sheet, SheetItemKind::kSignal));
+            EXPECT_TRUE(SignalIndexInStep(sheet->signalList));
+        }
+        EXPECT_EQ(DumpSheet(sheet), undone);
+        expectInStep("undone");
+        UndoSheetAction(sheet);
+        EXPECT_EQ(DumpSheet(sheet), after);
+        expectInStep("redone");
+        UndoSheetAction(sheet);
+        EXPECT_EQ(DumpSheet(sheet), undone);
+        expectInStep("undone again");
+        ASSERT_EQ(Names(), "SIG009 SIG002 SIG005");
+    }
     EXPECT_FALSE(asked);
 }
 
