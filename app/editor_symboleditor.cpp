@@ -22,6 +22,7 @@
 #include "sheeteditor/sheetclose.h"
 #include "sheeteditor/sheetgrid.h"
 #include "sheeteditor/sheetwindow.h"
+#include "sheeteditor/symbolupdate.h"
 #include "sheeteditor/textframeedit.h"
 #include "symboleditor/libeditorlink.h"
 #include "symboleditor/symeditor.h"
@@ -77,21 +78,6 @@ bool PromptNewLibraryFile(FileSpec* spec) {
 void ReportSymbolEditorError(OSStatus status, const char* message) {
     if (message && *message) VXDisplayMessage(message);
     else VXErrorReport(status);
-}
-
-// Before a sheet is written: its file symbols follow the sheet, and symbols made from dirty child
-// sheets are brought up to date; then the model's tidying.
-void TidyEditedSheetForSave(SheetRecord* sheet) {
-    SynchronizeSheetsFileSymbols(sheet, true);
-    if (sheet->modifiedFlags & kSheetModifiedChildSymbols) VXErrorReport(UpdateDirtyChildSymbolsInSheet(sheet, false, false));
-    TidySheetForSave(sheet);
-}
-
-// After a save: the other open sheets take the new file symbols, and the projects' library lists
-// take the sheet.
-void AfterSheetSave(SheetRecord* sheet) {
-    UpdateSheetsContainingChildSymbolFromSheet(sheet);
-    UpdateProjectLibraryListsForSheet(sheet);
 }
 
 }  // namespace

@@ -169,7 +169,6 @@ std::vector<HookCase> Hooks() {
         PLEXA_TABLE(false, SpiceWindowHooks, GetSpiceWindowHooks()),
         // symboleditor/
         PLEXA_TABLE(false, SymbolEditorHooks, GetSymbolEditorHooks(),
-                    OPTIONAL(SymbolEditorHooks, flushList),
                     OPTIONAL(SymbolEditorHooks, askFileSymbolName)),
         PLEXA_TABLE(false, FileSymbolPinHooks, GetFileSymbolPinHooks(),
                     OPTIONAL(FileSymbolPinHooks, positionPinText),

@@ -9,6 +9,7 @@
 #include "files/filesymbols.h"
 #include "files/hierarchy.h"
 #include "files/project.h"
+#include "files/sheetsave.h"
 #include "files/sheetspec.h"
 #include "files/sheetstore.h"
 #include "files/symbolplace.h"
@@ -29,6 +30,7 @@
 #include "sheeteditor/partsdialog.h"
 #include "sheeteditor/sheeteditorstate.h"
 #include "sheeteditor/sheetopen.h"
+#include "symboleditor/filesympins.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_window.h"
 
@@ -552,6 +554,20 @@ int32_t RunUpdatePartSymbols(SheetRecord* sheet, ProjectRecord* project, const U
     LogWindowRecord* log = GetLog(project, sheet, false);
     if (count == 0 && CountEntries(log) == 0 && gHooks.message) gHooks.message(kNoSymbolsUpdatedMessage);
     return count;
+}
+
+// ---- Saving a sheet ----
+
+void TidyEditedSheetForSave(SheetRecord* sheet) {
+    SynchronizeSheetsFileSymbols(sheet, true);
+    if (sheet->modifiedFlags & kSheetModifiedChildSymbols)
+        VXErrorReport(UpdateDirtyChildSymbolsInSheet(sheet, false, false));
+    TidySheetForSave(sheet);
+}
+
+void AfterSheetSave(SheetRecord* sheet) {
+    UpdateSheetsContainingChildSymbolFromSheet(sheet);
+    (void)UpdateProjectLibraryListsForSheet(sheet);
 }
 
 }  // namespace plexa

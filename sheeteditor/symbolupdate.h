@@ -91,6 +91,12 @@ void MarkSheetsContainingChildSymbolFromSheet(SheetRecord* child);
 void UpdateSheetsContainingChildSymbolFromSheet(SheetRecord* child);
 void UpdateSheetsWithDirtyChildSymbols();
 OSStatus UpdateDirtyChildSymbolsInSheet(SheetRecord* sheet, bool logUpdates, bool quiet);
+// What a save of the sheet does around the writing: before it, the sheet's file symbols follow
+// their open editors, the symbols made from marked child sheets are brought up to date (a failure
+// reported) and the sheet's lists are tidied; after it, the other open sheets take the new file
+// symbols and the projects' library lists take the sheet.
+void TidyEditedSheetForSave(SheetRecord* sheet);
+void AfterSheetSave(SheetRecord* sheet);
 // At least one sheet is marked as having dirty child symbols.
 extern bool& gSheetsHaveDirtyChildSymbols;
 

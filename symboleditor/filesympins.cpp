@@ -27,6 +27,8 @@
 #include "symboleditor/symarea.h"
 #include "symboleditor/symbolview.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symlists.h"
+#include "symboleditor/symtitle.h"
 #include "symboleditor/symmodified.h"
 #include "symboleditor/sympins.h"
 
@@ -424,9 +426,8 @@ bool UpdateFileSymbolPinsFromSheet(SymbolEditorRecord* editor) {
     if (!table) return false;
     const int16_t view = editor->viewContext;
     if (view == kSymbolViewAlternate) SetSymbolViewContext(editor, kSymbolViewPrimary);
-    const SymbolEditorHooks& hooks = GetSymbolEditorHooks();
-    if ((editor->currentTab == kSymEditTabPins || editor->currentTab == kSymEditTabHiddenPins) && hooks.flushList)
-        hooks.flushList(editor, false);
+    if (editor->currentTab == kSymEditTabPins || editor->currentTab == kSymEditTabHiddenPins)
+        (void)FlushSymbolEditorList(editor, false);
     std::vector<bool> used(size_t(DACount(table)), false);
     DeletedPinSlots slots;
     // The pins to go are kept here, not in the editor's selection, which is the user's.

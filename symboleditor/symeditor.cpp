@@ -27,9 +27,11 @@
 #include "model/waitcursor.h"
 #include "symboleditor/symarea.h"
 #include "symboleditor/symbolview.h"
+#include "symboleditor/symlists.h"
 #include "symboleditor/symmodified.h"
 #include "symboleditor/sympins.h"
 #include "symboleditor/symselection.h"
+#include "symboleditor/symtitle.h"
 #include "symboleditor/symundorecord.h"
 #include "toolkit/vx_window.h"
 
@@ -123,14 +125,6 @@ FileSymbolEntry* FindFileSymbolByName(SheetRecord* sheet, const char* name) {
         }
     }
     return nullptr;
-}
-
-// Cuts a UTF-8 string to at most `bytes` bytes of whole characters.
-void CutName(std::string* name, size_t bytes) {
-    if (name->size() <= bytes) return;
-    size_t end = bytes;
-    while (end > 0 && (uint8_t((*name)[end]) & 0xC0) == 0x80) --end;
-    name->resize(end);
 }
 
 // The bounds that the stored drawings of the symbol take at (0, 0): every element, and the texts
@@ -381,11 +375,11 @@ void ProposeFileSymbolName(SheetRecord* sheet, char* name) {
         RemoveExtension(".SHX", base);
     }
     std::string proposal = base;
-    CutName(&proposal, kFileSymbolNameLength);
+    CutSymbolEditorName(&proposal, kFileSymbolNameLength);
     for (int32_t n = 1; !proposal.empty() && IsFileSymbolNameTaken(sheet, proposal.c_str()); ++n) {
         const std::string suffix = " " + std::to_string(n);
         proposal = base;
-        CutName(&proposal, kFileSymbolNameLength - suffix.size());
+        CutSymbolEditorName(&proposal, kFileSymbolNameLength - suffix.size());
         proposal += suffix;
     }
     std::memcpy(name, proposal.c_str(), proposal.size() + 1);
@@ -490,35 +484,6 @@ void DoSymbolEditorActivate(SymbolEditorRecord* editor) {
         ModelWaitCursor();
         if (Hooks().updateFileSymbolPins) Hooks().updateFileSymbolPins(editor);
     }
-}
-
-void GetSymbolEditorTitle(const SymbolEditorRecord* editor, char* title, int32_t size) {
-    if (!title || size < 1) return;
-    std::string text;
-    VXWindowRecordTag* owner = editor->sheet ? editor->sheet->window
-                               : editor->libEditor && Hooks().libEditorWindow
-                                   ? Hooks().libEditorWindow(editor->libEditor)
-                                   : nullptr;
-    if (owner) {
-        char ownerTitle[200];
-        VXGetWindowTitle(owner, ownerTitle);
-        text = std::string(ownerTitle) + " : ";
-    }
-    char name[kLibItemTextSize] = "";
-    for (int32_t i = 0; i < CountLibraryItemNames(editor->item) && !*name; ++i) {
-        std::snprintf(name, sizeof name, "%s", GetLibraryItemNamePtr(editor->item, i));
-        TrimSpacesC(name);
-    }
-    text += *name ? name : kUnnamedItemTitle;
-    CutName(&text, size_t(size - 1));
-    std::memcpy(title, text.c_str(), text.size() + 1);
-}
-
-void UpdateSymbolEditorTitle(SymbolEditorRecord* editor) {
-    if (!editor->window) return;
-    char title[kLibItemTextSize + 200];
-    GetSymbolEditorTitle(editor, title, sizeof title);
-    VXSetWindowTitle(editor->window, title);
 }
 
 int16_t GetSymbolWindowIconId(const SymbolEditorRecord* editor) {
@@ -677,7 +642,7 @@ void FlushNodeDataToLibItem(SymbolEditorRecord* editor) {
 bool FlushSymbolEditor(SymbolEditorRecord* editor, bool listFlag) {
     if (editor == CurrEdit) {
         if (editor->currentTab != kSymEditTabDrawing) {
-            if (Hooks().flushList && !Hooks().flushList(editor, listFlag)) return false;
+            if (!FlushSymbolEditorList(editor, listFlag)) return false;
         } else {
             EndTextEditing(editor);
             ClearSelection(editor);
@@ -821,6 +786,7 @@ void DestroySymbolEditor(SymbolEditorRecord* editor) {
     DestroyLibraryItem(editor->item);
     editor->item = nullptr;
     if (Hooks().destroyWindow) Hooks().destroyWindow(editor);
+    FreePinListEditArray(editor);
     std::erase(Editors(), editor);
     if (CurrEdit == editor) {
         CurrEdit = nullptr;

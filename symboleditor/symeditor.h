@@ -68,10 +68,6 @@ FileSymbolEntry* GetFileSymbolFromEditor(const SymbolEditorRecord* editor);
 // in line first.
 void DoSymbolEditorActivate(SymbolEditorRecord* editor);
 
-// The title: the item's first non-empty name, trimmed, or kUnnamedItemTitle, behind the owner
-// window's title and " : " when the owner has a window; at most size - 1 bytes.
-void GetSymbolEditorTitle(const SymbolEditorRecord* editor, char* title, int32_t size);
-void UpdateSymbolEditorTitle(SymbolEditorRecord* editor);
 // Whether the editor holds changes not yet taken by its owner (drawn, or flushed into its item).
 bool SymbolEditorHasChanges(const SymbolEditorRecord* editor);
 // Closing the window of a library item's editor: a changed item asks whether to save it first

@@ -185,9 +185,6 @@ struct SymbolEditorHooks {
     void (*destroyWindow)(SymbolEditorRecord* editor) = nullptr;
     // Shows the window, or only brings it to the front. Default: nothing.
     void (*showWindow)(SymbolEditorRecord* editor, bool frontOnly) = nullptr;
-    // Writes the list of tabs 2 to 6 into the item (updating its rows with listFlag); false when
-    // the list's edits are invalid. Default: true. Optional: the list tabs are not built yet.
-    bool (*flushList)(SymbolEditorRecord* editor, bool listFlag) = nullptr;
     // The information dialog of a graphic element; whether it changed the element. Default:
     // nothing changes.
     bool (*editElementInfo)(ElementRecord* element) = nullptr;

@@ -27,6 +27,7 @@
 #include "symboleditor/symclip.h"
 #include "symboleditor/symcreate.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symtitle.h"
 #include "symboleditor/symmodified.h"
 #include "symboleditor/sympins.h"
 #include "symboleditor/symselect.h"
@@ -103,7 +104,6 @@ void AddSymbolEditorWindowHooks(SymbolEditorHooks& hooks) {
     hooks.createWindow = CreateEditorWindow;
     hooks.destroyWindow = DestroyEditorWindow;
     hooks.showWindow = ShowEditorWindow;
-    hooks.flushList = [](SymbolEditorRecord* editor, bool keepRows) { return FlushSymbolEditorList(editor, keepRows) != 0; };
 }
 
 // ---- Changing the selected elements ----

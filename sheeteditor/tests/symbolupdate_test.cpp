@@ -11,6 +11,7 @@
 
 #include "files/filesymbols.h"
 #include "files/hierarchy.h"
+#include "files/instances.h"
 #include "files/sheetspec.h"
 #include "files/sheetstore.h"
 #include "files/symbolplace.h"
@@ -321,6 +322,61 @@ TEST_F(SymbolUpdateTest, SavingAChildSheetUpdatesAnOpenParentAndLogsIt) {
     EXPECT_EQ(gLog.entries.size(), 1u);
     EXPECT_FALSE(parent->modifiedFlags & kSheetModifiedChildSymbols);
     EXPECT_FALSE(gSheetsHaveDirtyChildSymbols);
+    parent->project = nullptr;
+    child->project = nullptr;
+}
+
+// A save of the parent brings the symbols of its marked child sheets up to date before writing;
+// a save of the child updates the open parent afterwards.
+TEST_F(SymbolUpdateTest, SavingASheetUpdatesItsMarkedChildSymbolsBeforeAndItsParentsAfter) {
+    LibTestProject project(Path(""));
+    SheetSpec* topSpec = AddSheetSpecToProject(project.get(), "TOP.SHT");
+    SheetSpec* childSpec = AddSheetSpecToProject(project.get(), "CHILD.SHT");
+    SheetRecord* parent = sheet_;
+    parent->project = project.get();
+    parent->sheetSpec = topSpec;
+    Name(parent, "TOP.SHT");
+    SheetRecord* child = CreateDrawing();
+    sheets_.push_back(child);
+    child->project = project.get();
+    child->sheetSpec = childSpec;
+    Name(child, "CHILD.SHT");
+    FileSymbolEntry* entry = CreateFileSymbol(child);
+    ASSERT_NE(entry, nullptr);
+    const std::string bytes = ItemBytes({"BLOCK"});
+    entry->item = AllocHandleWithData(nullptr, bytes.data(), uint32_t(bytes.size()));
+    gChild = child;
+    ASSERT_TRUE(ShowSheetInWindow(parent));
+    ASSERT_TRUE(ShowSheetInWindow(child));
+
+    // The parent is open as an instance of the project's hierarchy.
+    SheetInstance instance{};
+    parent->hierarchyContext = &instance;
+
+    // Before the parent's save: only a marked parent has its child symbols updated, quietly.
+    const uint32_t stale = Place(parent, "BLOCK", "CHILD.SHT", kOlder, kSymbolFlagFileSymbol)->serial;
+    TidyEditedSheetForSave(parent);
+    EXPECT_NE(RetrieveSerializedSymbol(parent->symbolList, stale), nullptr);
+    MarkSheetsContainingChildSymbolFromSheet(child);
+    ASSERT_TRUE(parent->modifiedFlags & kSheetModifiedChildSymbols);
+    TidyEditedSheetForSave(parent);
+    EXPECT_EQ(RetrieveSerializedSymbol(parent->symbolList, stale), nullptr);
+    auto* replacement = static_cast<SymbolRecord*>(LLLast(parent->symbolList));
+    EXPECT_TRUE(replacement->flags & kSymbolFlagFileSymbol);
+    EXPECT_EQ(replacement->changeTime, int32_t(kTestStamp));
+    EXPECT_FALSE(parent->modifiedFlags & kSheetModifiedChildSymbols);
+    EXPECT_TRUE(gLog.entries.empty());
+    EXPECT_TRUE(gMessages.empty());  // nothing failed
+
+    // After the child's save: the open parent takes the child's file symbol, and the log says so.
+    replacement->changeTime = kOlder;
+    const uint32_t older = replacement->serial;
+    AfterSheetSave(child);
+    EXPECT_EQ(RetrieveSerializedSymbol(parent->symbolList, older), nullptr);
+    EXPECT_EQ(static_cast<SymbolRecord*>(LLLast(parent->symbolList))->changeTime, int32_t(kTestStamp));
+    ASSERT_EQ(gLog.entries.size(), 1u);
+    EXPECT_STREQ(gLog.entries[0].sheetName, "TOP.SHT");
+    parent->hierarchyContext = nullptr;
     parent->project = nullptr;
     child->project = nullptr;
 }

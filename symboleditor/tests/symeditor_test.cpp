@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,9 +19,15 @@
 #include "model/libitemdump.h"
 #include "model/pindata.h"
 #include "model/symboldata.h"
+#include "platform/testseam_platform.h"
 #include "symboleditor/symbolview.h"
+#include "symboleditor/symlists.h"
+#include "symboleditor/symtitle.h"
 #include "symboleditor/sympins.h"
 #include "symboleditor/tests/symeditor_testing.h"
+#include "toolkit/vx_celledit.h"
+#include "toolkit/vx_listview.h"
+#include "toolkit/vx_window.h"
 
 namespace plexa::test {
 namespace {
@@ -289,16 +296,58 @@ TEST_F(SymEdit, WithoutAQuestionHookAnInvalidSymbolClosesKeepingItsEdits) {
 
 int32_t gListFlushes = 0;
 
+// A list view shown for the editor's list tab, its one cell being typed into, whose every commit
+// is refused (and counted in gListFlushes).
+class RefusingList {
+public:
+    explicit RefusingList(SymbolEditorRecord* editor) : editor_(editor) {
+        VXInitWindows();
+        const Rect content{60, 60, 360, 660};
+        window_ = VXCreateWindow(kVXWindowDocument, 0, 0, 0, 0, 0, &content, "List", 0, nullptr,
+                                 [](VXWindowRecordTag*, VXEventRecord*) -> int32_t { return 0; });
+        if (!window_) return;
+        id_ = window_->windowID;
+        VXInstallListView(window_, nullptr, 16, sizeof(int32_t), kVXListEditCells, Hook);
+        const int32_t row = 0;
+        VXInsertListViewItemData(window_, 0, &row, 1);
+        SetSymbolEditorListWindow(editor, window_);
+        editing_ = VXSetListViewEditFocus(window_, 0, 1) == 1;
+    }
+    ~RefusingList() {
+        for (int32_t i = 0; i < CountSymbolEditors(); ++i)
+            if (GetIndexedSymbolEditor(i) == editor_) SetSymbolEditorListWindow(editor_, nullptr);
+        if (window_ && VXGetWindowFromId(id_)) VXDestroyWindow(window_);
+        TestResetPlatform();
+    }
+    bool Editing() const { return editing_; }
+
+private:
+    static int32_t Hook(VXWindowRecordTag*, int32_t message, VXListViewHookRecord* record) {
+        switch (message) {
+            case kVXListEditRect:
+                record->rect = {1, 10, 15, 70};
+                record->fieldWidth = 60;
+                return 0;
+            case kVXListFetchText: std::snprintf(record->text, kVXListCellTextSize, "%s", "1"); return 0;
+            case kVXListEditState: return 3;
+            case kVXListDirtyTest: return 0;  // the cell was changed
+            case kVXListCommit: ++gListFlushes; return 0;  // and its text is refused
+            default: return 0;
+        }
+    }
+    SymbolEditorRecord* editor_;
+    VXWindowRecordTag* window_ = nullptr;
+    int32_t id_ = 0;
+    bool editing_ = false;
+};
+
 TEST_F(SymEdit, AListTabThatRefusesItsEditsKeepsTheEditorOpen) {
-    SymbolEditorHooks hooks;
-    hooks.flushList = [](SymbolEditorRecord*, bool) {
-        ++gListFlushes;
-        return false;
-    };
-    SymbolEditorRecord* editor = OpenInLibrary("Amp", hooks);
+    SymbolEditorRecord* editor = OpenInLibrary("Amp");
     ASSERT_NE(editor, nullptr);
     AddRect(editor, {0, 0}, {10, 10});
     editor->currentTab = kSymEditTabPins;
+    RefusingList list(editor);
+    ASSERT_TRUE(list.Editing());
     gListFlushes = 0;
     EXPECT_FALSE(CloseLibrarySymbolEditor(editor, true, true));
     EXPECT_EQ(gListFlushes, 1);
@@ -312,9 +361,7 @@ TEST_F(SymEdit, AListTabThatRefusesItsEditsKeepsTheEditorOpen) {
 // Switching to another symbol, or copying the open one, stores the open symbol first; while its
 // list tab refuses the edits, the symbol stays open with them and no copy of the stale drawing is made.
 TEST_F(SymEdit, AListTabThatRefusesItsEditsKeepsItsSymbolOpen) {
-    SymbolEditorHooks hooks;
-    hooks.flushList = [](SymbolEditorRecord*, bool) { return false; };
-    SymbolEditorRecord* editor = OpenInLibrary("Amp", hooks);
+    SymbolEditorRecord* editor = OpenInLibrary("Amp");
     ASSERT_NE(editor, nullptr);
     AddRect(editor, {0, 0}, {10, 10});
     const int32_t other = AddLibSymbolDef(editor->item, "B", nullptr, nullptr, nullptr, nullptr);
@@ -322,6 +369,8 @@ TEST_F(SymEdit, AListTabThatRefusesItsEditsKeepsItsSymbolOpen) {
     const int32_t symbol = editor->symbol;
     const int32_t symbols = editor->item->head.symbolCount;
     editor->currentTab = kSymEditTabPins;
+    RefusingList list(editor);
+    ASSERT_TRUE(list.Editing());
     EXPECT_EQ(NewLibItemSymbol(editor, symbol, "Copy"), -1);
     EXPECT_EQ(editor->item->head.symbolCount, symbols);
     SetSymbolEditorSymbol(editor, other, nullptr);
