@@ -2,6 +2,7 @@
 #include "sheeteditor/sheetopen.h"
 #include "sheeteditor/simtools.h"
 
+#include <cstdio>
 #include <string>
 
 #include "files/hierarchy.h"
@@ -10,6 +11,7 @@
 #include "files/sheetload.h"
 #include "files/sheetspec.h"
 #include "files/sheetstore.h"
+#include "foundation/datetime.h"
 #include "foundation/filespec.h"
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
@@ -21,11 +23,14 @@
 #include "sheeteditor/sheettools.h"
 #include "sheeteditor/drawingwindow.h"
 #include "sheeteditor/sheetwindow.h"
+#include "sheeteditor/toolbars.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_panels.h"
 #include "toolkit/vx_window.h"
 
 namespace plexa {
+
+int32_t gUntitledDrawingCount = 0;
 
 namespace {
 
@@ -68,6 +73,25 @@ void OpenInContext(SheetRecord* sheet) {
 
 void SetSheetOpenHooks(const SheetOpenHooks& hooks) { gHooks = hooks; }
 const SheetOpenHooks& GetSheetOpenHooks() { return gHooks; }
+
+SheetRecord* NewSchematicDrawing() {
+    SheetWindows windows;
+    if (!CreateDrawingWindow(nullptr, nullptr, &windows)) return nullptr;
+    SheetRecord* sheet = CreateDrawing();
+    if (!sheet) {
+        VXDestroyWindow(windows.window);
+        return nullptr;
+    }
+    char title[32];
+    std::snprintf(title, sizeof title, "Untitled %d", int(++gUntitledDrawingCount));
+    VXSetWindowTitle(windows.window, title);
+    InstallDrawingInWindow(sheet, &windows);
+    ExpandCollapseTopDrawTools(windows.topToolBar, sheet->topToolsExpanded != 0);
+    sheet->fileTimes[0] = uint32_t(VXGetCurrentDateTime(0));
+    // A new sheet is its own context: no project, no instance (as CreateDrawing leaves it).
+    VXShowWindow(windows.window);
+    return sheet;
+}
 
 VXWindowRecordTag* CreteWindowForSheet(SheetRecord* sheet, const SheetWindowState* state) {
     if (!sheet) return nullptr;
