@@ -20,8 +20,9 @@
 #include "model/sheetselected.h"
 #include "model/symbols.h"
 #include "model/texts.h"
-#include "sheeteditor/sheettools.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/editstate.h"
+#include "sheeteditor/sheettools.h"
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/toolbars.h"
 #include "toolkit/vx_alerts.h"
@@ -60,6 +61,13 @@ void RevealSymbol(SheetRecord* sheet, uint32_t serial) {
     if (sheet->window) VXScrollTo(sheet->window, bounds.left, bounds.top);
 }
 
+// Gives a window just made for the sheet the procedures its handlers open sheets with.
+void HandDownOpeners(SheetRecord* sheet) {
+    SheetOpeners& open = SheetEditStateOf(sheet)->open;
+    open.openFile = OpenSchematicSheet;
+    open.revealParentSymbol = RevealSubSheetsParentSymbol;
+}
+
 // Puts a freshly opened sheet into the context of the first project that has a node of it.
 void OpenInContext(SheetRecord* sheet) {
     SheetNode* node = nullptr;
@@ -86,6 +94,7 @@ SheetRecord* NewSchematicDrawing() {
     std::snprintf(title, sizeof title, "Untitled %d", int(++gUntitledDrawingCount));
     VXSetWindowTitle(windows.window, title);
     InstallDrawingInWindow(sheet, &windows);
+    HandDownOpeners(sheet);
     ExpandCollapseTopDrawTools(windows.topToolBar, sheet->topToolsExpanded != 0);
     sheet->fileTimes[0] = uint32_t(VXGetCurrentDateTime(0));
     // A new sheet is its own context: no project, no instance (as CreateDrawing leaves it).
@@ -99,6 +108,7 @@ VXWindowRecordTag* CreteWindowForSheet(SheetRecord* sheet, const SheetWindowStat
     SheetWindows windows;
     if (!CreateDrawingWindow(nullptr, sheet, &windows)) return nullptr;
     InstallDrawingInWindow(sheet, &windows);
+    HandDownOpeners(sheet);
     if (state) SetSheetWindowState(sheet, state);
     CalcTextListBounds(sheet->window, sheet->textFrameList, sheet->textList, sheet->stringBlock);
     std::string path;

@@ -18,11 +18,11 @@
 #include "sheeteditor/libbrowser.h"
 #include "sheeteditor/partsdialog.h"
 #include "sheeteditor/colorpopups.h"
+#include "sheeteditor/editstate.h"
 #include "sheeteditor/pending.h"
 #include "sheeteditor/sheetundo.h"
 #include "sheeteditor/wiredrag.h"
 #include "sheeteditor/wiretracking.h"
-#include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheettools.h"
 #include "sheeteditor/sheetwindow.h"
 #include "toolkit/vx_control_items.h"
@@ -165,9 +165,10 @@ void ProjectContextChosen(SheetRecord* sheet, VXWindowRecordTag* window, int32_t
     }
     for (int32_t k = 0; k < chosen && node; ++k) node = GetSheetNodeParent(node);
     if (!node) return;
-    if (RevealSubSheetsParentSymbol(project, node)) return;
+    const auto reveal = SheetEditStateOf(sheet)->open.revealParentSymbol;
+    if (reveal && reveal(project, node)) return;
     UpdateProjectHierarchy(project, 1);
-    if (!RevealSubSheetsParentSymbol(project, node)) VXBeep();
+    if (!reveal || !reveal(project, node)) VXBeep();
 }
 
 void ZoomAreaClicked(SheetRecord* sheet, VXWindowRecordTag* window) {
