@@ -24,8 +24,9 @@ struct FileSpec;
 // through them instead of including it. Both are set for every window the editor makes; without
 // them (a window a test made bare) the window opens no sheet.
 struct SheetOpeners {
-    // Opens the file in a window (the options of `OpenSchematicSheet`); none when it does not.
-    SheetRecord* (*openFile)(const FileSpec* file, uint32_t options) = nullptr;
+    // Opens a sheet file chosen in the library pane: shown, its type detected, in its project
+    // context; none when it does not open.
+    SheetRecord* (*openLibrarySheet)(const FileSpec* file) = nullptr;
     // Opens the node's parent sheet in its context and reveals the node's symbol; false when that
     // cannot be done.
     bool (*revealParentSymbol)(ProjectRecord* project, SheetNode* node) = nullptr;

@@ -64,7 +64,7 @@ void RevealSymbol(SheetRecord* sheet, uint32_t serial) {
 // Gives a window just made for the sheet the procedures its handlers open sheets with.
 void HandDownOpeners(SheetRecord* sheet) {
     SheetOpeners& open = SheetEditStateOf(sheet)->open;
-    open.openFile = OpenSchematicSheet;
+    open.openLibrarySheet = OpenLibrarySheetFile;
     open.revealParentSymbol = RevealSubSheetsParentSymbol;
 }
 
@@ -155,6 +155,10 @@ SheetRecord* OpenSchematicSheet(const FileSpec* file, uint32_t options) {
         }
     }
     return sheet;
+}
+
+SheetRecord* OpenLibrarySheetFile(const FileSpec* file) {
+    return OpenSchematicSheet(file, kOpenShowWindow | kOpenSetContext | kOpenDetectType);
 }
 
 SheetRecord* OpenSheetContext(ProjectRecord* project, SheetNode* node, bool check) {

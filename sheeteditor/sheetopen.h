@@ -71,6 +71,9 @@ bool ShowSheetInWindow(SheetRecord* sheet);
 // Opens the file in a window, or takes the sheet already open in one. Failures are reported here;
 // the result is none then and nothing is left loaded.
 SheetRecord* OpenSchematicSheet(const FileSpec* file, uint32_t options);
+// Opens a sheet file chosen in the library browser: shown, its type detected, in its project
+// context (`OpenSchematicSheet` with kOpenShowWindow, kOpenSetContext and kOpenDetectType).
+SheetRecord* OpenLibrarySheetFile(const FileSpec* file);
 // Opens the node's sheet (shown, its type detected, checked when asked) in the node's context;
 // none for no node, a circular one, or a sheet file that is not found or does not open.
 SheetRecord* OpenSheetContext(ProjectRecord* project, SheetNode* node, bool check);

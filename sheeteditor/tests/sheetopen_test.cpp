@@ -284,7 +284,7 @@ TEST_F(SheetContextThreeLevels, AParentChosenInTheContextPopupIsRevealedOnItsOwn
 TEST_F(SheetContextThreeLevels, AWindowMadeWithoutTheOpeningOpensNoSheet) {
     SheetRecord* untitled = NewSchematicDrawing();
     ASSERT_TRUE(untitled);
-    EXPECT_NE(SheetEditStateOf(untitled)->open.openFile, nullptr);
+    EXPECT_NE(SheetEditStateOf(untitled)->open.openLibrarySheet, nullptr);
     EXPECT_NE(SheetEditStateOf(untitled)->open.revealParentSymbol, nullptr);
     SheetRecord* sheet = OpenSheetContext(P(), stage, false);
     ASSERT_TRUE(sheet);
