@@ -278,6 +278,18 @@ TEST_F(SheetContextThreeLevels, AParentChosenInTheContextPopupIsRevealedOnItsOwn
     EXPECT_EQ(VXGetSelectedListItem(sheet->topToolBar, kTopToolProjectContext, -1), 3);
 }
 
+// The top sheet has no parent to be revealed on: after the hierarchy is brought up to date, which
+// makes its nodes anew, the second try fails too; a beep, and nothing more opens.
+TEST_F(SheetContextThreeLevels, TheTopSheetChosenInTheContextPopupBeepsAfterTwoTries) {
+    SheetRecord* sheet = OpenSheetContext(P(), stage, false);
+    ASSERT_TRUE(sheet);
+    const int beeps = TestBeepCount();
+    ChooseContext(sheet, 2);
+    EXPECT_EQ(TestBeepCount(), beeps + 1);
+    ASSERT_EQ(Opened().size(), 1u);
+    EXPECT_EQ(Opened()[0], sheet);
+}
+
 // A new untitled sheet's window and an opened sheet's window carry the opening procedures; a
 // window made bare (as a test or a benchmark makes one) carries none, and its tool bar opens
 // nothing and beeps.
