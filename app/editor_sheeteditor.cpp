@@ -103,7 +103,7 @@ void ComposeSheetEditorForCore(CoreHookTables& t) {
     t.model.invalSheetView = InvalSheetWindowArea;
     t.symbols.invalSheetView = InvalSheetWindowArea;
     t.symbols.showMessage = VXDisplayMessageOverUpdatedWindows;
-    t.symbols.openLibBrowserFile = [](int32_t, VXWindowRecordTag** window) { return OpenLibBrowserFile(window); };
+    t.symbols.openLibBrowserFile = [](int32_t, VXWindowRecordTag** window) { return OpenLibBrowserFile(window, OpenLibrarySheetFile); };
     t.symbols.invalidateActiveBrowser = InvalidateActiveBrowser;
 
     t.sheetPorts.openSheetContext = [](ProjectRecord* p, SheetNode* node) { return OpenSheetContext(p, node, false); };

@@ -44,6 +44,7 @@
 #include "platform/input_platform.h"
 #include "platform/testseam_platform.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetclip.h"
 #include "sheeteditor/sheetdrag.h"
 #include "sheeteditor/sheetmove.h"

@@ -25,6 +25,7 @@
 #include "model/tests/gate_symbol.h"
 #include "model/wires.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/sheetopen.h"
 #include "sheeteditor/tests/sheet_walks.h"
 #include "platform/app_platform.h"
 #include "sheeteditor/sheetdrag.h"

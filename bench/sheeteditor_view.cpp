@@ -28,6 +28,7 @@
 #include "platform/app_platform.h"
 #include "platform/baseline_platform.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetwindow.h"
 #include "toolkit/vx_controls.h"
 #include "toolkit/vx_menus.h"

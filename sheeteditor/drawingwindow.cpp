@@ -2,13 +2,11 @@
 #include "sheeteditor/drawingwindow.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "files/sheetfile.h"
 #include "foundation/assert.h"
-#include "foundation/datetime.h"
 #include "foundation/filespec.h"
 #include "foundation/geometry.h"
 #include "foundation/strings.h"
@@ -36,8 +34,6 @@
 #include "toolkit/vx_window.h"
 
 namespace plexa {
-
-int32_t gUntitledDrawingCount = 0;
 
 namespace {
 
@@ -146,25 +142,6 @@ void SetSheetWindowState(SheetRecord* sheet, const SheetWindowState* state) {
     VXSetScalePercent(sheet->window, state->scale, state->scale);
     sheet->viewScale = state->scale;
     VXScrollTo(sheet->window, state->viewLeft, state->viewTop);
-}
-
-SheetRecord* NewSchematicDrawing() {
-    SheetWindows windows;
-    if (!CreateDrawingWindow(nullptr, nullptr, &windows)) return nullptr;
-    SheetRecord* sheet = CreateDrawing();
-    if (!sheet) {
-        VXDestroyWindow(windows.window);
-        return nullptr;
-    }
-    char title[32];
-    std::snprintf(title, sizeof title, "Untitled %d", int(++gUntitledDrawingCount));
-    VXSetWindowTitle(windows.window, title);
-    InstallDrawingInWindow(sheet, &windows);
-    ExpandCollapseTopDrawTools(windows.topToolBar, sheet->topToolsExpanded != 0);
-    sheet->fileTimes[0] = uint32_t(VXGetCurrentDateTime(0));
-    // A new sheet is its own context: no project, no instance (as CreateDrawing leaves it).
-    VXShowWindow(windows.window);
-    return sheet;
 }
 
 int32_t SheetViewEventHandler(VXWindowRecordTag* window, VXEventRecord* event) {

@@ -1,6 +1,6 @@
 // Making the window of a sheet with its top tool bar and tool palette, binding a sheet record to
-// it, restoring its saved state, making a new untitled sheet, and letting the windows go of a
-// sheet being destroyed. This module owns the window count of untitled sheets.
+// it, restoring its saved state, and letting the windows go of a sheet being destroyed. Making a
+// new untitled sheet in its window is sheeteditor/sheetopen.h.
 //
 // The sheet window's handler draws the sheet pane (sheeteditor/sheetview.h) and its rulers
 // (sheeteditor/sheetgrid.h), gives it its idle work and cursors, follows the pointer for drawing
@@ -20,8 +20,6 @@ struct SheetWindowState;
 struct VXEventRecord;
 struct VXWindowRecordTag;
 
-extern int32_t gUntitledDrawingCount;
-
 // Makes a sheet window (titled "Untitled" without a title) as large as the screen allows, less 10
 // pixels at the bottom and 4 at the right, with its top tool bar and tool palette; 1, or 0 (and
 // nothing made) when a window cannot be made.
@@ -32,9 +30,6 @@ void InstallDrawingInWindow(SheetRecord* sheet, const SheetWindows* windows);
 // Restores a saved window state; nothing when its scale is 0, its frame empty or the sheet has
 // no window. The frame is applied only when it lies on a screen (inset by 16).
 void SetSheetWindowState(SheetRecord* sheet, const SheetWindowState* state);
-// A new untitled sheet in a new window ("Untitled %d"), shown; null (and no window) when either
-// cannot be made.
-SheetRecord* NewSchematicDrawing();
 
 // Lets the sheet's windows go of the sheet being destroyed (ModelHooks::detachSheetWindows).
 void DetachSheetWindows(SheetRecord* sheet);

@@ -28,8 +28,8 @@
 #include "model/modelhooks.h"
 #include "model/textframes.h"
 #include "model/texts.h"
+#include "sheeteditor/editstate.h"
 #include "sheeteditor/libbrowserdrop.h"
-#include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheettools.h"
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/symbolimage.h"
@@ -260,12 +260,15 @@ std::string RowText(LibBrowserRecord* browser, VXWindowRecordTag* list, int32_t 
     return name;
 }
 
+// The browser of a sheet window opens sheets with what the window was given.
 void OpenSelectionFromList(LibBrowserRecord* browser, VXWindowRecordTag* list) {
+    SheetRecord* sheet = SheetOfWindow(browser->host);
+    const LibrarySheetOpener openSheet = sheet ? SheetEditStateOf(sheet)->open.openLibrarySheet : nullptr;
     if (IsItemList(browser, list)) {
-        OpenCachedLibraryItemEditor();
+        OpenCachedLibraryItemEditor(openSheet);
     } else {
         VXWindowRecordTag* opened = nullptr;
-        OpenLibBrowserFile(&opened);
+        OpenLibBrowserFile(&opened, openSheet);
     }
 }
 
@@ -858,22 +861,22 @@ void DrawCachedSymbolView(VXWindowRecordTag* view) {
     VXSetWindow(previous);
 }
 
-int32_t OpenLibBrowserFile(VXWindowRecordTag** outWindow) {
+int32_t OpenLibBrowserFile(VXWindowRecordTag** outWindow, LibrarySheetOpener openSheet) {
     *outWindow = nullptr;
     if (VXWindowRecordTag* sheet = FrontSheetWindow()) {
         VXSetFocusWindow(sheet, true);
         ChooseSheetTool(sheet, kSelectionTool);
     }
-    return OpenCachedFileWindow(outWindow);
+    return OpenCachedFileWindow(outWindow, openSheet);
 }
 
-int32_t OpenCachedFileWindow(VXWindowRecordTag** outWindow) {
+int32_t OpenCachedFileWindow(VXWindowRecordTag** outWindow, LibrarySheetOpener openSheet) {
     *outWindow = nullptr;
     LibraryFileRecord* file = GetCachedLibraryFile();
     if (!file) return 0;
     const FileSpec spec = file->file.spec;
     if (IsSheetFile(&spec) == status::kNoErr) {
-        SheetRecord* sheet = OpenSchematicSheet(&spec, kOpenShowWindow | kOpenSetContext | kOpenDetectType);
+        SheetRecord* sheet = openSheet ? openSheet(&spec) : nullptr;
         if (!sheet || !sheet->window) return 0;
         *outWindow = sheet->window;
         return kOpenedAsSheet;
@@ -884,9 +887,9 @@ int32_t OpenCachedFileWindow(VXWindowRecordTag** outWindow) {
     return kOpenedInLibraryEditor;
 }
 
-void OpenCachedLibraryItemEditor() {
+void OpenCachedLibraryItemEditor(LibrarySheetOpener openSheet) {
     VXWindowRecordTag* window = nullptr;
-    const int32_t kind = OpenLibBrowserFile(&window);
+    const int32_t kind = OpenLibBrowserFile(&window, openSheet);
     LibSelection selection;
     GetCachedLibSelection(&selection);
     if (kind == 0 || selection.itemIndex < 0 || !OpenCachedItemInWindow(window, kind))

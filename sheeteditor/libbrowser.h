@@ -21,9 +21,16 @@
 
 namespace plexa {
 
+struct FileSpec;
+struct SheetRecord;
 struct VXWindowRecordTag;
 struct VXEventRecord;
 struct VXPrepCommandRecord;
+
+// How the browser opens a sheet file it shows: shown, its type detected, in its project context
+// (the sheet window's SheetOpeners::openLibrarySheet, sheeteditor/editstate.h); none when it does
+// not open.
+using LibrarySheetOpener = SheetRecord* (*)(const FileSpec* file);
 
 // The tools the browser chooses in a sheet window (model/modelhooks.h has its kind).
 constexpr int32_t kSelectionTool = 2006;
@@ -114,13 +121,14 @@ int32_t CalcSymbolViewScalePercent(int32_t viewWidth, int32_t viewHeight, const 
 void DrawCachedSymbolView(VXWindowRecordTag* view);
 
 // Opens the cached file (101 as a sheet, 110 in the library editor, 0 nothing); the front sheet
-// window gets the focus and its selection tool first.
-int32_t OpenLibBrowserFile(VXWindowRecordTag** outWindow);
+// window gets the focus and its selection tool first. A sheet opens with openSheet.
+int32_t OpenLibBrowserFile(VXWindowRecordTag** outWindow, LibrarySheetOpener openSheet);
 // Opens the cached item for editing; beeps when nothing opens.
-void OpenCachedLibraryItemEditor();
-// Opens the cached file: a sheet used as a library as a sheet (kOpenedAsSheet), a library file in
-// the library editor (kOpenedInLibraryEditor), with the window in *outWindow; 0 when nothing
-// opened (no cached file, or it failed to open, which is reported).
-int32_t OpenCachedFileWindow(VXWindowRecordTag** outWindow);
+void OpenCachedLibraryItemEditor(LibrarySheetOpener openSheet);
+// Opens the cached file: a sheet used as a library as a sheet with openSheet (kOpenedAsSheet), a
+// library file in the library editor (kOpenedInLibraryEditor), with the window in *outWindow; 0
+// when nothing opened (no cached file, it failed to open, which is reported, or a sheet without
+// openSheet).
+int32_t OpenCachedFileWindow(VXWindowRecordTag** outWindow, LibrarySheetOpener openSheet);
 
 }  // namespace plexa

@@ -2,6 +2,7 @@
 #include "sheeteditor/sheetopen.h"
 #include "sheeteditor/simtools.h"
 
+#include <cstdio>
 #include <string>
 
 #include "files/hierarchy.h"
@@ -10,6 +11,7 @@
 #include "files/sheetload.h"
 #include "files/sheetspec.h"
 #include "files/sheetstore.h"
+#include "foundation/datetime.h"
 #include "foundation/filespec.h"
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
@@ -18,14 +20,18 @@
 #include "model/sheetselected.h"
 #include "model/symbols.h"
 #include "model/texts.h"
-#include "sheeteditor/sheettools.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/editstate.h"
+#include "sheeteditor/sheettools.h"
 #include "sheeteditor/sheetwindow.h"
+#include "sheeteditor/toolbars.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_panels.h"
 #include "toolkit/vx_window.h"
 
 namespace plexa {
+
+int32_t gUntitledDrawingCount = 0;
 
 namespace {
 
@@ -55,6 +61,13 @@ void RevealSymbol(SheetRecord* sheet, uint32_t serial) {
     if (sheet->window) VXScrollTo(sheet->window, bounds.left, bounds.top);
 }
 
+// Gives a window just made for the sheet the procedures its handlers open sheets with.
+void HandDownOpeners(SheetRecord* sheet) {
+    SheetOpeners& open = SheetEditStateOf(sheet)->open;
+    open.openLibrarySheet = OpenLibrarySheetFile;
+    open.revealParentSymbol = RevealSubSheetsParentSymbol;
+}
+
 // Puts a freshly opened sheet into the context of the first project that has a node of it.
 void OpenInContext(SheetRecord* sheet) {
     SheetNode* node = nullptr;
@@ -69,12 +82,33 @@ void OpenInContext(SheetRecord* sheet) {
 void SetSheetOpenHooks(const SheetOpenHooks& hooks) { gHooks = hooks; }
 const SheetOpenHooks& GetSheetOpenHooks() { return gHooks; }
 
+SheetRecord* NewSchematicDrawing() {
+    SheetWindows windows;
+    if (!CreateDrawingWindow(nullptr, nullptr, &windows)) return nullptr;
+    SheetRecord* sheet = CreateDrawing();
+    if (!sheet) {
+        VXDestroyWindow(windows.window);
+        return nullptr;
+    }
+    char title[32];
+    std::snprintf(title, sizeof title, "Untitled %d", int(++gUntitledDrawingCount));
+    VXSetWindowTitle(windows.window, title);
+    InstallDrawingInWindow(sheet, &windows);
+    HandDownOpeners(sheet);
+    ExpandCollapseTopDrawTools(windows.topToolBar, sheet->topToolsExpanded != 0);
+    sheet->fileTimes[0] = uint32_t(VXGetCurrentDateTime(0));
+    // A new sheet is its own context: no project, no instance (as CreateDrawing leaves it).
+    VXShowWindow(windows.window);
+    return sheet;
+}
+
 VXWindowRecordTag* CreteWindowForSheet(SheetRecord* sheet, const SheetWindowState* state) {
     if (!sheet) return nullptr;
     if (sheet->window) return sheet->window;
     SheetWindows windows;
     if (!CreateDrawingWindow(nullptr, sheet, &windows)) return nullptr;
     InstallDrawingInWindow(sheet, &windows);
+    HandDownOpeners(sheet);
     if (state) SetSheetWindowState(sheet, state);
     CalcTextListBounds(sheet->window, sheet->textFrameList, sheet->textList, sheet->stringBlock);
     std::string path;
@@ -121,6 +155,10 @@ SheetRecord* OpenSchematicSheet(const FileSpec* file, uint32_t options) {
         }
     }
     return sheet;
+}
+
+SheetRecord* OpenLibrarySheetFile(const FileSpec* file) {
+    return OpenSchematicSheet(file, kOpenShowWindow | kOpenSetContext | kOpenDetectType);
 }
 
 SheetRecord* OpenSheetContext(ProjectRecord* project, SheetNode* node, bool check) {

@@ -1,7 +1,9 @@
-// Opening sheets in windows: the window of a loaded sheet, opening a sheet file (or bringing the
-// window of a sheet that is open already forward), opening the sheet of a hierarchy node in its
-// context, and revealing the sheet symbol that stands for a node on its parent. Opening never loads
-// a file twice: a file that is open in a window gives that window's sheet.
+// Opening sheets in windows: a new untitled sheet in its window, the window of a loaded sheet,
+// opening a sheet file (or bringing the window of a sheet that is open already forward), opening
+// the sheet of a hierarchy node in its context, and revealing the sheet symbol that stands for a
+// node on its parent. Opening never loads a file twice: a file that is open in a window gives that
+// window's sheet. This module makes every sheet window of the editor (the window itself is
+// sheeteditor/drawingwindow.h) and owns the window count of untitled sheets.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +58,11 @@ struct SheetOpenHooks {
 void SetSheetOpenHooks(const SheetOpenHooks& hooks);
 const SheetOpenHooks& GetSheetOpenHooks();
 
+extern int32_t gUntitledDrawingCount;
+
+// A new untitled sheet in a new window ("Untitled %d"), shown; null (and no window) when either
+// cannot be made.
+SheetRecord* NewSchematicDrawing();
 // Makes the sheet's window when it has none (applying the state when given) and returns it; the
 // existing window when it has one; none when the window cannot be made.
 VXWindowRecordTag* CreteWindowForSheet(SheetRecord* sheet, const SheetWindowState* state);
@@ -64,6 +71,9 @@ bool ShowSheetInWindow(SheetRecord* sheet);
 // Opens the file in a window, or takes the sheet already open in one. Failures are reported here;
 // the result is none then and nothing is left loaded.
 SheetRecord* OpenSchematicSheet(const FileSpec* file, uint32_t options);
+// Opens a sheet file chosen in the library browser: shown, its type detected, in its project
+// context (`OpenSchematicSheet` with kOpenShowWindow, kOpenSetContext and kOpenDetectType).
+SheetRecord* OpenLibrarySheetFile(const FileSpec* file);
 // Opens the node's sheet (shown, its type detected, checked when asked) in the node's context;
 // none for no node, a circular one, or a sheet file that is not found or does not open.
 SheetRecord* OpenSheetContext(ProjectRecord* project, SheetNode* node, bool check);

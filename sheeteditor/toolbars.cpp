@@ -18,11 +18,11 @@
 #include "sheeteditor/libbrowser.h"
 #include "sheeteditor/partsdialog.h"
 #include "sheeteditor/colorpopups.h"
+#include "sheeteditor/editstate.h"
 #include "sheeteditor/pending.h"
 #include "sheeteditor/sheetundo.h"
 #include "sheeteditor/wiredrag.h"
 #include "sheeteditor/wiretracking.h"
-#include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheettools.h"
 #include "sheeteditor/sheetwindow.h"
 #include "toolkit/vx_control_items.h"
@@ -148,14 +148,22 @@ int32_t SelectedPenWidth(SheetRecord* sheet) {
     return count == 1 ? width : 0;
 }
 
+// The node of the sheet's context, levels up through its parents; none without a context.
+SheetNode* ContextNodeUp(SheetRecord* sheet, int32_t levels) {
+    ProjectRecord* project = sheet->project;
+    SheetNode* node = project && sheet->hierarchyContext
+                          ? GetSheetNodeWithInstance(project, sheet->hierarchyContext)
+                          : nullptr;
+    for (int32_t k = 0; k < levels && node; ++k) node = GetSheetNodeParent(node);
+    return node;
+}
+
 void ProjectContextChosen(SheetRecord* sheet, VXWindowRecordTag* window, int32_t chosen) {
     CancelWireCreation(sheet);
     const int32_t last = VXCountListItems(window, kTopToolProjectContext) - 1;
     VXSelectListItem(window, kTopToolProjectContext, last, true);
     ProjectRecord* project = sheet->project;
-    SheetNode* node = project && sheet->hierarchyContext
-                          ? GetSheetNodeWithInstance(project, sheet->hierarchyContext)
-                          : nullptr;
+    SheetNode* node = ContextNodeUp(sheet, 0);
     if (!node || chosen < 0 || chosen >= last) return;  // the project's own item does no more
     if (chosen == 0) {
         if (project->window) VXSelectWindow(project->window);
@@ -163,11 +171,14 @@ void ProjectContextChosen(SheetRecord* sheet, VXWindowRecordTag* window, int32_t
         if (VXTestKey(kOptionKey) && hooks.revealProjectSheetNode) hooks.revealProjectSheetNode(project, node);
         return;
     }
-    for (int32_t k = 0; k < chosen && node; ++k) node = GetSheetNodeParent(node);
+    node = ContextNodeUp(sheet, chosen);
     if (!node) return;
-    if (RevealSubSheetsParentSymbol(project, node)) return;
+    const auto reveal = SheetEditStateOf(sheet)->open.revealParentSymbol;
+    if (reveal && reveal(project, node)) return;
     UpdateProjectHierarchy(project, 1);
-    if (!RevealSubSheetsParentSymbol(project, node)) VXBeep();
+    // The rebuild made the tree's nodes anew: the chosen one is found again from the context.
+    node = sheet->project == project ? ContextNodeUp(sheet, chosen) : nullptr;
+    if (!node || !reveal || !reveal(project, node)) VXBeep();
 }
 
 void ZoomAreaClicked(SheetRecord* sheet, VXWindowRecordTag* window) {

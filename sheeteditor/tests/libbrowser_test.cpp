@@ -20,6 +20,8 @@
 #include "model/texts.h"
 #include "platform/testseam_platform.h"
 #include "model/sheet.h"
+#include "files/sheetcontents.h"
+#include "sheeteditor/editstate.h"
 #include "sheeteditor/partsdialog.h"
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/symbolimage.h"
@@ -214,6 +216,54 @@ TEST_F(SheetBrowserTest, TheHistoryButtonRecallsTheItemsInTurn) {
     EXPECT_EQ(box.top, 2);
     EXPECT_EQ(box.bottom, 14);
     EXPECT_EQ(box.right - box.left, 19);
+}
+
+// Open Selection on a sheet used as a library opens that sheet in a window of its own, through
+// what the opening handed the browser's sheet window; a window handed nothing opens no sheet.
+TEST_F(SheetBrowserTest, OpenSelectionOpensASheetFileThroughTheWindowsOpeners) {
+    Sheet("libs/Chip.SHX", {"SYM"});
+    {
+        SheetRecord* drawing = CreateDrawing();
+        ASSERT_TRUE(drawing);
+        const FileSpec spec = SpecOf(Path("libs/Chip.SHX"));
+        ASSERT_EQ(WriteSheetFile(drawing, &spec), 0);
+        DestroySheet(drawing);
+    }
+    AddPath("libs", kPathSheetFiles);
+    BuildLibraryFileList(nullptr, false);
+    Make();
+    sheet_->libraryPane = browser_;
+    int32_t row = -1;
+    for (int32_t i = 0; i < VXCountListViewItems(browser_->fileList); ++i) {
+        SelectBrowserFile(browser_, i, 0, true);
+        if (CachedFile() == "Chip.SHX") row = i;
+    }
+    ASSERT_GE(row, 0);
+    SelectBrowserFile(browser_, row, 0, true);
+    auto sheetWindows = [] {
+        std::vector<SheetRecord*> sheets;
+        for (VXWindowRecordTag* window : VXTopLevelWindows())
+            if (window->typeID == kSheetWindowKind && SheetOfWindow(window)) sheets.push_back(SheetOfWindow(window));
+        return sheets;
+    };
+    auto openSelection = [this] {
+        VXEventRecord command = VXClearedEvent(kVXCommandEvent);
+        command.u.command.command = kOpenSelectionCommand;
+        DispatchEvent(browser_->fileList, &command);
+    };
+    const SheetOpeners handed = SheetEditStateOf(sheet_)->open;
+    ASSERT_NE(handed.openLibrarySheet, nullptr);
+    SheetEditStateOf(sheet_)->open = SheetOpeners{};
+    openSelection();
+    EXPECT_EQ(sheetWindows().size(), 1u);
+    SheetEditStateOf(sheet_)->open = handed;
+    openSelection();
+    std::vector<SheetRecord*> sheets = sheetWindows();
+    ASSERT_EQ(sheets.size(), 2u);
+    SheetRecord* opened = sheets[0] == sheet_ ? sheets[1] : sheets[0];
+    sheets_.Keep(opened);
+    EXPECT_STREQ(opened->fileSpec.name, "Chip.SHX");
+    EXPECT_TRUE(VXIsWindowVisible(opened->window, false));
 }
 
 // The part's picture that the library-part tool shows following the pointer is made anew for

@@ -15,6 +15,7 @@
 #include "model/sheet.h"
 #include "model/themes.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetrelease.h"
 #include "sheeteditor/sheetselect.h"
 #include "sheeteditor/sheetundo.h"

@@ -23,12 +23,15 @@
 #include "model/sheet.h"
 #include "model/symbols.h"
 #include "model/themes.h"
+#include "platform/testseam_platform.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/editstate.h"
 #include "sheeteditor/sheettools.h"
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
 #include "toolkit/tests/windows_fixture.h"
 #include "toolkit/vx_control_items.h"
+#include "toolkit/vx_controls.h"
 
 namespace plexa::test {
 namespace {
@@ -133,7 +136,8 @@ protected:
     void SetUp() override {
         SheetOpen::SetUp();
         Sheet("Top.SHX", {"Amp.SHX", "Top.SHX"});
-        amp = Sheet("Amp.SHX");
+        for (const std::string& name : ampChildren) Sheet(name);
+        amp = Sheet("Amp.SHX", ampChildren);
         project = std::make_unique<TestProject>(tree.Dir("p"));
         FindSheetsInWindows();
         P()->settings.annotationFlags = 0;
@@ -161,6 +165,7 @@ protected:
         }
         return items;
     }
+    std::vector<std::string> ampChildren;  // the sheets Amp.SHX holds, set before SetUp
     std::unique_ptr<TestProject> project;
     FileSpec amp;
     SheetNode* top = nullptr;
@@ -234,6 +239,79 @@ TEST_F(SheetContextOpen, ANodesSymbolIsRevealedOnItsParent) {
     for (auto* s = static_cast<SymbolRecord*>(LLFirst(parent->symbolList)); s; s = s->next)
         EXPECT_EQ((s->flags & kSymbolFlagSelected) != 0, s->serial == 1) << s->serial;
     EXPECT_FALSE(RevealSubSheetsParentSymbol(P(), top));
+}
+
+// Three levels: Top.SHX holds Amp.SHX, which holds Stage.SHX.
+class SheetContextThreeLevels : public SheetContextOpen {
+protected:
+    void SetUp() override {
+        ampChildren = {"Stage.SHX"};
+        SheetContextOpen::SetUp();
+        stage = GetSheetNodeChildFromParentSerial(child, 1);
+        ASSERT_TRUE(stage);
+    }
+    // Chooses an item of the sheet's "Project Context" popup as the toolkit reports it.
+    static void ChooseContext(SheetRecord* sheet, int32_t item) {
+        VXControlRecordTag* popup = VXGetControl(sheet->topToolBar, kTopToolProjectContext, nullptr);
+        ASSERT_NE(popup, nullptr);
+        SendControlEvent(popup, 0, item, 0);
+    }
+    SheetNode* stage = nullptr;
+};
+
+// The window's tool bar opens sheets through what the opening handed to the window: a parent
+// chosen in the popup opens that node's parent sheet in its context, the node's symbol selected.
+TEST_F(SheetContextThreeLevels, AParentChosenInTheContextPopupIsRevealedOnItsOwnParent) {
+    SheetRecord* sheet = OpenSheetContext(P(), stage, false);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(ContextItems(sheet), (std::vector<std::string>{"Stage.SHX", "Amp.SHX", "Top.SHX", "Test"}));
+    const int beeps = TestBeepCount();
+    ChooseContext(sheet, 1);
+    EXPECT_EQ(TestBeepCount(), beeps);
+    std::vector<SheetRecord*> sheets = Opened();
+    ASSERT_EQ(sheets.size(), 2u);
+    SheetRecord* parent = sheets[0] == sheet ? sheets[1] : sheets[0];
+    EXPECT_EQ(parent->hierarchyContext, RetrieveSheetInstance(P(), top, false));
+    for (auto* s = static_cast<SymbolRecord*>(LLFirst(parent->symbolList)); s; s = s->next)
+        EXPECT_EQ((s->flags & kSymbolFlagSelected) != 0, s->serial == child->serial) << s->serial;
+    // The popup goes back to the project's item.
+    EXPECT_EQ(VXGetSelectedListItem(sheet->topToolBar, kTopToolProjectContext, -1), 3);
+}
+
+// The top sheet has no parent to be revealed on: after the hierarchy is brought up to date, which
+// makes its nodes anew, the second try fails too; a beep, and nothing more opens.
+TEST_F(SheetContextThreeLevels, TheTopSheetChosenInTheContextPopupBeepsAfterTwoTries) {
+    SheetRecord* sheet = OpenSheetContext(P(), stage, false);
+    ASSERT_TRUE(sheet);
+    const int beeps = TestBeepCount();
+    ChooseContext(sheet, 2);
+    EXPECT_EQ(TestBeepCount(), beeps + 1);
+    ASSERT_EQ(Opened().size(), 1u);
+    EXPECT_EQ(Opened()[0], sheet);
+}
+
+// A new untitled sheet's window and an opened sheet's window carry the opening procedures; a
+// window made bare (as a test or a benchmark makes one) carries none, and its tool bar opens
+// nothing and beeps.
+TEST_F(SheetContextThreeLevels, AWindowMadeWithoutTheOpeningOpensNoSheet) {
+    SheetRecord* untitled = NewSchematicDrawing();
+    ASSERT_TRUE(untitled);
+    EXPECT_NE(SheetEditStateOf(untitled)->open.openLibrarySheet, nullptr);
+    EXPECT_NE(SheetEditStateOf(untitled)->open.revealParentSymbol, nullptr);
+    SheetRecord* sheet = OpenSheetContext(P(), stage, false);
+    ASSERT_TRUE(sheet);
+    // The window goes and a bare one takes the sheet.
+    VXDestroyWindow(sheet->window);
+    ASSERT_EQ(sheet->window, nullptr);
+    SheetWindows windows;
+    ASSERT_EQ(CreateDrawingWindow(nullptr, nullptr, &windows), 1);
+    InstallDrawingInWindow(sheet, &windows);
+    EXPECT_EQ(SheetEditStateOf(sheet)->open.revealParentSymbol, nullptr);
+    const size_t open = Opened().size();
+    const int beeps = TestBeepCount();
+    ChooseContext(sheet, 1);
+    EXPECT_EQ(TestBeepCount(), beeps + 1);
+    EXPECT_EQ(Opened().size(), open);
 }
 
 }  // namespace

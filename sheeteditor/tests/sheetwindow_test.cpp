@@ -17,6 +17,7 @@
 #include "model/libitem.h"
 #include "model/themes.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetgrid.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
 #include "symboleditor/symeditor.h"

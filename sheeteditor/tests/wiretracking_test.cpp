@@ -39,6 +39,7 @@
 #include "platform/input_platform.h"
 #include "platform/window_platform.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/sheetopen.h"
 #include "sheeteditor/signaljoin.h"
 #include "sheeteditor/sheetundo.h"
 #include "sheeteditor/sheetundoaction.h"
