@@ -171,13 +171,15 @@ void ProjectContextChosen(SheetRecord* sheet, VXWindowRecordTag* window, int32_t
         if (VXTestKey(kOptionKey) && hooks.revealProjectSheetNode) hooks.revealProjectSheetNode(project, node);
         return;
     }
-    node = ContextNodeUp(sheet, chosen);
+    // A parent chosen k levels up opens on that parent, the symbol of the sheet below it on the
+    // chain revealed: the node k - 1 levels up is revealed on its own parent.
+    node = ContextNodeUp(sheet, chosen - 1);
     if (!node) return;
     const auto reveal = SheetEditStateOf(sheet)->open.revealParentSymbol;
     if (reveal && reveal(project, node)) return;
     UpdateProjectHierarchy(project, 1);
     // The rebuild made the tree's nodes anew: the chosen one is found again from the context.
-    node = sheet->project == project ? ContextNodeUp(sheet, chosen) : nullptr;
+    node = sheet->project == project ? ContextNodeUp(sheet, chosen - 1) : nullptr;
     if (!node || !reveal || !reveal(project, node)) VXBeep();
 }
 

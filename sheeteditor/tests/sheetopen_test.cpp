@@ -260,34 +260,49 @@ protected:
 };
 
 // The window's tool bar opens sheets through what the opening handed to the window: a parent
-// chosen in the popup opens that node's parent sheet in its context, the node's symbol selected.
-TEST_F(SheetContextThreeLevels, AParentChosenInTheContextPopupIsRevealedOnItsOwnParent) {
+// chosen in the popup opens in its context, the symbol of the sheet below it on the chain
+// selected, up to the top sheet; the popup goes back to the project's item.
+TEST_F(SheetContextThreeLevels, AParentChosenInTheContextPopupOpensWithTheSymbolBelowItSelected) {
     SheetRecord* sheet = OpenSheetContext(P(), stage, false);
     ASSERT_TRUE(sheet);
     ASSERT_EQ(ContextItems(sheet), (std::vector<std::string>{"Stage.SHX", "Amp.SHX", "Top.SHX", "Test"}));
-    const int beeps = TestBeepCount();
-    ChooseContext(sheet, 1);
-    EXPECT_EQ(TestBeepCount(), beeps);
-    std::vector<SheetRecord*> sheets = Opened();
-    ASSERT_EQ(sheets.size(), 2u);
-    SheetRecord* parent = sheets[0] == sheet ? sheets[1] : sheets[0];
-    EXPECT_EQ(parent->hierarchyContext, RetrieveSheetInstance(P(), top, false));
-    for (auto* s = static_cast<SymbolRecord*>(LLFirst(parent->symbolList)); s; s = s->next)
-        EXPECT_EQ((s->flags & kSymbolFlagSelected) != 0, s->serial == child->serial) << s->serial;
-    // The popup goes back to the project's item.
-    EXPECT_EQ(VXGetSelectedListItem(sheet->topToolBar, kTopToolProjectContext, -1), 3);
+    struct Case {
+        int32_t item;
+        SheetNode* opens;
+        SheetNode* selected;
+    };
+    for (const Case& c : {Case{1, child, stage}, Case{2, top, child}}) {
+        SCOPED_TRACE(c.item);
+        const int beeps = TestBeepCount();
+        ChooseContext(sheet, c.item);
+        EXPECT_EQ(TestBeepCount(), beeps);
+        SheetRecord* parent = nullptr;
+        for (SheetRecord* s : Opened())
+            if (s->hierarchyContext == RetrieveSheetInstance(P(), c.opens, false)) parent = s;
+        ASSERT_TRUE(parent);
+        EXPECT_NE(parent, sheet);
+        for (auto* s = static_cast<SymbolRecord*>(LLFirst(parent->symbolList)); s; s = s->next)
+            EXPECT_EQ((s->flags & kSymbolFlagSelected) != 0, s->serial == c.selected->serial) << s->serial;
+        EXPECT_EQ(VXGetSelectedListItem(sheet->topToolBar, kTopToolProjectContext, -1), 3);
+    }
+    EXPECT_EQ(Opened().size(), 3u);
 }
 
-// The top sheet has no parent to be revealed on: after the hierarchy is brought up to date, which
-// makes its nodes anew, the second try fails too; a beep, and nothing more opens.
-TEST_F(SheetContextThreeLevels, TheTopSheetChosenInTheContextPopupBeepsAfterTwoTries) {
+// When the first try fails, the hierarchy is brought up to date, which makes its nodes anew, and
+// the chosen parent is found again from the context for the second try: a parent sheet that does
+// not hold the symbol (its use was taken out) beeps and opens nothing more.
+TEST_F(SheetContextThreeLevels, AParentWithoutTheSymbolBelowItBeepsAfterTwoTries) {
     SheetRecord* sheet = OpenSheetContext(P(), stage, false);
     ASSERT_TRUE(sheet);
+    SheetRecord* ampSheet = OpenSheetContext(P(), child, false);
+    ASSERT_TRUE(ampSheet);
+    while (auto* s = static_cast<SymbolRecord*>(LLFirst(ampSheet->symbolList)))
+        RemoveSymbolFromSheet(ampSheet, s, true);
+    const size_t open = Opened().size();
     const int beeps = TestBeepCount();
-    ChooseContext(sheet, 2);
+    ChooseContext(sheet, 1);
     EXPECT_EQ(TestBeepCount(), beeps + 1);
-    ASSERT_EQ(Opened().size(), 1u);
-    EXPECT_EQ(Opened()[0], sheet);
+    EXPECT_EQ(Opened().size(), open);
 }
 
 // A new untitled sheet's window and an opened sheet's window carry the opening procedures; a
