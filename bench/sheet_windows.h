@@ -24,4 +24,12 @@ inline void StartSheetWindows(char* programName) {
     if (InitSheetDefaults() != 0) std::abort();
 }
 
+// Closes a sheet that has a window as the program does: the window goes first, then the sheet.
+// A window left behind would stay in the toolkit's list, and every later look-up by id would
+// walk it.
+inline void DestroySheetAndWindow(SheetRecord* sheet) {
+    if (sheet && sheet->window) VXDestroyWindow(sheet->window);
+    DestroySheet(sheet);
+}
+
 }  // namespace plexa

@@ -108,7 +108,7 @@ void TrackWire(benchmark::State& state) {
         benchmark::DoNotOptimize(WireStateOf(sheet).current.legs);
     }
     CancelWireCreation(sheet);
-    DestroySheet(sheet);
+    DestroySheetAndWindow(sheet);
     VXWaitUpdateWindows();
 }
 BENCHMARK(TrackWire)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
@@ -165,7 +165,7 @@ void AddOneWire(benchmark::State& state) {
     }
     // The sheet is as built: the last wire was undone.
     ReleaseSheetUndo(sheet);
-    DestroySheet(sheet);
+    DestroySheetAndWindow(sheet);
     VXWaitUpdateWindows();
     state.SetComplexityN(symbols);
 }
@@ -217,7 +217,7 @@ void UndoOneWire(benchmark::State& state) {
     }
     if (wires() != before) state.SkipWithError("the undo left the wire");
     ReleaseSheetUndo(sheet);
-    DestroySheet(sheet);
+    DestroySheetAndWindow(sheet);
     VXWaitUpdateWindows();
     state.SetComplexityN(symbols);
 }
@@ -263,7 +263,7 @@ void AddWireAfterWire(benchmark::State& state) {
     }
     if (wires() < before + size_t(state.iterations())) state.SkipWithError("the clicks made no wire");
     ReleaseSheetUndo(sheet);
-    DestroySheet(sheet);
+    DestroySheetAndWindow(sheet);
     VXWaitUpdateWindows();
     state.SetComplexityN(symbols);
 }
@@ -288,7 +288,7 @@ void PinWalk(benchmark::State& state) {
         Point at = (step++ & 1) ? empty : other;
         benchmark::DoNotOptimize(test::WalkHitTestPins(sheet, &at, CalcDefaultSignalWireHitTestSlop(sheet), &symbol));
     }
-    DestroySheet(sheet);
+    DestroySheetAndWindow(sheet);
     VXWaitUpdateWindows();
 }
 BENCHMARK(PinWalk)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
@@ -327,7 +327,7 @@ void TrackPartSteps(benchmark::State& state, bool turn) {
     if (!image.valid || !image.pixels) std::abort();
     CloseTrackingOverlay();
     gPlaceTransformation = 0;
-    DestroySheet(sheet);
+    DestroySheetAndWindow(sheet);
     VXWaitUpdateWindows();
 }
 
