@@ -20,7 +20,30 @@ namespace {
 
 #ifdef PLEXA_PROGRAM
 
-using SheetBandRun = SheetContentsTest;
+class SheetBandRun : public SheetContentsTest {
+protected:
+    // A grid of 36 by 60 gates on the largest page, each with a wire from its output, filling
+    // much of the page from 100 units off its left edge.
+    void FillWithGates() {
+        const int32_t id = AddGateSymbolDefinition(drawing);
+        ASSERT_GE(id, 0);
+        drawing->stored.sizeCode = 0;  // the largest page
+        CalcSheetBounds(drawing->stored.sizeCode, drawing->stored.orientation, drawing->stored.resolution,
+                        &drawing->sheetBounds);
+        constexpr int kColumns = 36, kRows = 60;
+        uint32_t serial = 40;
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column) {
+                SymbolRecord* gate = driver->AddSymbol(serial++);
+                gate->mapId = id;
+                gate->libraryName = kNoLibraryName;
+                const auto v = int16_t(20 + row * 33), h = int16_t(100 + column * 88);
+                gate->position = P(h, v);
+                Draw({P(int16_t(h + 66), int16_t(v + 15)), P(int16_t(h + 72), int16_t(v + 15)),
+                      P(int16_t(h + 72), int16_t(v + 25))});
+            }
+    }
+};
 
 // The pixels of two pictures that differ, and the box around them.
 PicturePixels DifferingPixels(const std::string& a, const std::string& b) {
@@ -46,25 +69,9 @@ PicturePixels DifferingPixels(const std::string& a, const std::string& b) {
 }
 
 TEST_F(SheetBandRun, ABandAtTheFitViewDrawsAsAFullRedraw) {
-    // A grid of gates, each with a wire from its output, filling much of the page; the band
-    // starts on the empty sheet left of it.
-    const int32_t id = AddGateSymbolDefinition(drawing);
-    ASSERT_GE(id, 0);
-    drawing->stored.sizeCode = 0;  // the largest page
-    CalcSheetBounds(drawing->stored.sizeCode, drawing->stored.orientation, drawing->stored.resolution,
-                    &drawing->sheetBounds);
-    constexpr int kColumns = 36, kRows = 60;
-    uint32_t serial = 40;
-    for (int row = 0; row < kRows; ++row)
-        for (int column = 0; column < kColumns; ++column) {
-            SymbolRecord* gate = driver->AddSymbol(serial++);
-            gate->mapId = id;
-            gate->libraryName = kNoLibraryName;
-            const auto v = int16_t(20 + row * 33), h = int16_t(100 + column * 88);
-            gate->position = P(h, v);
-            Draw({P(int16_t(h + 66), int16_t(v + 15)), P(int16_t(h + 72), int16_t(v + 15)),
-                  P(int16_t(h + 72), int16_t(v + 25))});
-        }
+    // The band starts on the empty sheet left of the gates.
+    FillWithGates();
+    if (HasFatalFailure()) return;
     const std::string at = WriteSheetAtScale("Band.SHX", 100);
     const std::string banded = OutputPath("sheet-band-fit.png"), redrawn = OutputPath("sheet-band-fit-redrawn.png");
     ScriptedRun run(PLEXA_PROGRAM);
@@ -161,23 +168,8 @@ TEST_F(SheetBandRun, ADragReleaseDrawsAsAFullRedraw) {
 // press leaves the sheet as it is, and after the release the window shows what a full redraw of
 // it shows.
 TEST_F(SheetBandRun, ADragOfEverythingAtTheFitViewDrawsAsAFullRedraw) {
-    const int32_t id = AddGateSymbolDefinition(drawing);
-    ASSERT_GE(id, 0);
-    drawing->stored.sizeCode = 0;  // the largest page
-    CalcSheetBounds(drawing->stored.sizeCode, drawing->stored.orientation, drawing->stored.resolution,
-                    &drawing->sheetBounds);
-    constexpr int kColumns = 36, kRows = 60;
-    uint32_t serial = 40;
-    for (int row = 0; row < kRows; ++row)
-        for (int column = 0; column < kColumns; ++column) {
-            SymbolRecord* gate = driver->AddSymbol(serial++);
-            gate->mapId = id;
-            gate->libraryName = kNoLibraryName;
-            const auto v = int16_t(20 + row * 33), h = int16_t(100 + column * 88);
-            gate->position = P(h, v);
-            Draw({P(int16_t(h + 66), int16_t(v + 15)), P(int16_t(h + 72), int16_t(v + 15)),
-                  P(int16_t(h + 72), int16_t(v + 25))});
-        }
+    FillWithGates();
+    if (HasFatalFailure()) return;
     const std::string at = WriteSheetAtScale("Whole.SHX", 100);
     const std::string before = OutputPath("sheet-drag-fit-before.png"), moved = OutputPath("sheet-drag-fit.png"),
                       redrawn = OutputPath("sheet-drag-fit-redrawn.png");
