@@ -50,6 +50,20 @@ constexpr FourCharCode kSpiceEndConnection = FourCC("ECon");
 
 // ---- Link state ----
 
+// The run buttons' icons: idle, and the frames that turn while an analysis runs.
+constexpr int32_t kSpiceRunIdleIcon = 2043, kSpiceRunFirstIcon = 2200, kSpiceRunLastIcon = 2205;
+
+// The analysis the simulator runs over the link (one at a time, of one project): its project, id
+// (0 when none runs) and whether it is paused; and the icon every sheet window's run button shows
+// for it, with when it last turned.
+struct RunningAnalysis {
+    ProjectRecord* project = nullptr;
+    uint32_t id = 0;
+    bool paused = false;
+    uint32_t iconTicks = 0;
+    int32_t icon = kSpiceRunIdleIcon;
+};
+
 // The link's process-wide state in one record; the names below are its members.
 struct SpiceLinkState {
     SpiceCommSettings settings = {0, kSpiceDefaultListenPort, kSpiceDefaultConnectPort};
@@ -65,6 +79,7 @@ struct SpiceLinkState {
     // Set while the link is being stopped: nothing may start it again meanwhile.
     int32_t stopping = 0;
     bool sendingAllAnalyses = false;
+    RunningAnalysis running;
 };
 extern SpiceLinkState gSpiceLink;
 

@@ -3,7 +3,7 @@
 // the parts and project-settings dialogs open on, the attribute option last chosen, the answer of
 // the ECO dialog, whether sheets wait for their child symbols' update, the simulator-link
 // preferences kept while no preferences file holds them and the folders the file dialogs
-// remember for the run. The records of open dialogs and windows, the nesting of a running
+// remember for the run, and the count of untitled sheet windows made. The records of open dialogs and windows, the nesting of a running
 // operation and the hook tables that the composition root installs live with their modules.
 #pragma once
 
@@ -38,6 +38,8 @@ struct SheetEditorState {
     SpiceLinkPreferences keptSpicePreferences{};
     // The run's remembered folders of the file dialogs, by dialog, while the preferences keep none.
     std::map<int32_t, DirectoryRef> runFolders;
+    // The untitled sheet windows made in this run ("Untitled %d"): numbers are not used twice.
+    int32_t untitledWindows = 0;
 };
 
 extern SheetEditorState gSheetEditorState;

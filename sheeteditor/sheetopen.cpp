@@ -22,6 +22,7 @@
 #include "model/texts.h"
 #include "sheeteditor/drawingwindow.h"
 #include "sheeteditor/editstate.h"
+#include "sheeteditor/sheeteditorstate.h"
 #include "sheeteditor/sheettools.h"
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/toolbars.h"
@@ -30,8 +31,6 @@
 #include "toolkit/vx_window.h"
 
 namespace plexa {
-
-int32_t gUntitledDrawingCount = 0;
 
 namespace {
 
@@ -91,7 +90,7 @@ SheetRecord* NewSchematicDrawing() {
         return nullptr;
     }
     char title[32];
-    std::snprintf(title, sizeof title, "Untitled %d", int(++gUntitledDrawingCount));
+    std::snprintf(title, sizeof title, "Untitled %d", int(++gSheetEditorState.untitledWindows));
     VXSetWindowTitle(windows.window, title);
     InstallDrawingInWindow(sheet, &windows);
     HandDownOpeners(sheet);

@@ -58,8 +58,6 @@ struct SheetOpenHooks {
 void SetSheetOpenHooks(const SheetOpenHooks& hooks);
 const SheetOpenHooks& GetSheetOpenHooks();
 
-extern int32_t gUntitledDrawingCount;
-
 // A new untitled sheet in a new window ("Untitled %d"), shown; null (and no window) when either
 // cannot be made.
 SheetRecord* NewSchematicDrawing();

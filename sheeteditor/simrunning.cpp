@@ -3,17 +3,14 @@
 
 namespace plexa {
 
-namespace {
-RunningAnalysis gRunningAnalysis;
-}  // namespace
-
-RunningAnalysis& TheRunningAnalysis() { return gRunningAnalysis; }
+RunningAnalysis& TheRunningAnalysis() { return gSpiceLink.running; }
 
 bool IsAnalysisRunning(ProjectRecord** project, uint32_t* id, bool* paused) {
-    if (project) *project = gRunningAnalysis.project;
-    if (id) *id = gRunningAnalysis.id;
-    if (paused) *paused = gRunningAnalysis.paused;
-    return gRunningAnalysis.id != 0;
+    const RunningAnalysis& running = gSpiceLink.running;
+    if (project) *project = running.project;
+    if (id) *id = running.id;
+    if (paused) *paused = running.paused;
+    return running.id != 0;
 }
 
 }  // namespace plexa

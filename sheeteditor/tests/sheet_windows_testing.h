@@ -14,6 +14,7 @@
 #include "model/modelhooks.h"
 #include "model/sheet.h"
 #include "model/themes.h"
+#include "sheeteditor/sheeteditorstate.h"
 #include "sheeteditor/drawingwindow.h"
 #include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetrelease.h"
@@ -44,7 +45,7 @@ inline void InitSheetWindows() {
     VXInitStyles();
     SchStylesInit();
     ASSERT_EQ(InitSheetDefaults(), 0);
-    gUntitledDrawingCount = 0;
+    gSheetEditorState.untitledWindows = 0;
     // The model finds the sheets of windows, and a sheet lets its windows go, as in the editor.
     ModelHooks hooks;
     hooks.windowSheet = SheetOfWindow;

@@ -3,6 +3,7 @@
 // a double click opens the dialog of what lies under the point, the sub-sheet tool draws a sheet
 // symbol, the simulator bar's graph tool asks a simulator at the other end of the link to graph the
 // signal clicked.
+#include "sheeteditor/sheeteditorstate.h"
 #include "sheeteditor/sheetkeys.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,7 @@ protected:
     void Fresh() {
         driver.reset();
         sheets.DestroyAll();
-        gUntitledDrawingCount = 0;
+        gSheetEditorState.untitledWindows = 0;
         sheet = sheets.New();
         ASSERT_NE(sheet, nullptr);
         driver = std::make_unique<WireDriver>(sheet);

@@ -1,5 +1,6 @@
 // The sheet window: new untitled sheets and their windows, titles, the saved window state, the
 // rulers, retitling owned windows, and a sheet that cannot be made.
+#include "sheeteditor/sheeteditorstate.h"
 #include "sheeteditor/sheetwindow.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST_F(SheetWindow, ASheetThatCannotBeMadeLeavesNoWindow) {
     const size_t before = VXTopLevelWindows().size();
     EXPECT_EQ(New(), nullptr);
     EXPECT_EQ(VXTopLevelWindows().size(), before);
-    EXPECT_EQ(gUntitledDrawingCount, 0);
+    EXPECT_EQ(gSheetEditorState.untitledWindows, 0);
 }
 
 TEST_F(SheetWindow, TheSavedWindowState) {
