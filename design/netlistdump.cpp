@@ -42,26 +42,29 @@ void Number(std::string* out, int64_t n) {
     out->append(text, size_t(end - text));
 }
 
-// The qualified names of comp rows and nets, each made the first time it is written: a pin row
-// repeats its comp's designator and its net's name.
+// Names by row, each made the first time it is written: a pin row repeats its comp's designator,
+// its net's name and its definition's number and name.
 class NameCache {
 public:
-    explicit NameCache(size_t count) : at_(count, kUnmade) {}
+    explicit NameCache(size_t count) : at_(count, Place{kUnmade, 0}) {}
     template <class Make>
     std::string_view Get(size_t i, Make make) {
-        if (at_[i] == kUnmade) {
+        if (at_[i].offset == kUnmade) {
             char text[kUDBTextSize];
             make(text);
-            at_[i] = uint32_t(texts_.size());
-            texts_ += text;
-            texts_ += '\0';
+            const std::string_view made(text);
+            at_[i] = {uint32_t(texts_.size()), uint32_t(made.size())};
+            texts_ += made;
         }
-        return std::string_view(texts_.data() + at_[i]);
+        return std::string_view(texts_.data() + at_[i].offset, at_[i].length);
     }
 
 private:
     static constexpr uint32_t kUnmade = UINT32_MAX;
-    std::vector<uint32_t> at_;
+    struct Place {
+        uint32_t offset, length;
+    };
+    std::vector<Place> at_;
     std::string texts_;
 };
 
@@ -87,6 +90,8 @@ struct DumpSink {
 void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
     std::string& out = *sink.out;
     NameCache refDes(db->comps.size()), netNames(db->nets.size());
+    // Every use of a child sheet shares its pins' definitions, so their numbers and names repeat.
+    NameCache pinNumbers(db->pinDefs.size()), pinNames(db->pinDefs.size());
     const auto refDesOf = [&](uint32_t row) {
         return refDes.Get(row, [&](char* text) { GetUDBRefDes(db, row, nullptr, true, text); });
     };
@@ -181,12 +186,10 @@ void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
         const UDBPinDef& def = GetUDBPinDef(db, p);
         out += "pin "sv;
         if (p.compRow < db->comps.size()) out += refDesOf(p.compRow);
-        ExtractStringSpec(def.number, db->pinStrings, text, kUDBTextSize);
         out += '.';
-        out += text;
-        ExtractStringSpec(def.name, db->pinStrings, text, kUDBTextSize);
+        out += pinNumbers.Get(p.def, [&](char* t) { ExtractStringSpec(def.number, db->pinStrings, t, kUDBTextSize); });
         out += " name="sv;
-        out += text;
+        out += pinNames.Get(p.def, [&](char* t) { ExtractStringSpec(def.name, db->pinStrings, t, kUDBTextSize); });
         out += " net="sv;
         out += netOf(p.netId);
         out += " node="sv;
