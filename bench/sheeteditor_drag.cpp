@@ -154,12 +154,17 @@ SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false) {
     return sheet;
 }
 
-// One sheet per size (and with or without a net symbol on each gate), kept for the whole run.
+// One sheet per size (and with or without a net symbol on each gate), kept for the whole run, its
+// window brought to the front and active as the one a person works in: a window left behind by a
+// later size would draw without its selection.
 SheetRecord* SheetOf(int n, bool grounds = false) {
     static std::map<std::pair<int, bool>, SheetRecord*> sheets;
     SheetRecord*& sheet = sheets[{n, grounds}];
     if (!sheet) sheet = BuildConnected(n, true, grounds);
     else ShowWhole(sheet, n);
+    VXSelectWindow(sheet->window);
+    VXWaitUpdateWindows();
+    if (sheet->topToolBar && (sheet->topToolBar->status() & kVXStatusControlsInactive)) std::abort();
     return sheet;
 }
 
@@ -319,12 +324,17 @@ void UndoMove(benchmark::State& state) {
     const int n = int(state.range(0));
     SheetRecord* sheet = SheetOf(n);
     SelectFirst(sheet, n);
+    auto* first = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList));
+    const int16_t start = first->position.h;
     MoveDrawingSelection(sheet, 10, 0);
     VXWaitUpdateWindows();
     if (!GetSheetUndoRecord(sheet)) std::abort();
+    bool moved = true;
     for (auto _ : state) {
         UndoSheetAction(sheet);
         VXWaitUpdateWindows();
+        moved = !moved;
+        if ((first->position.h != start) != moved) std::abort();  // the undo or redo did not move the gates
     }
     if (state.iterations() % 2) UndoSheetAction(sheet);  // back where it started
     VXWaitUpdateWindows();
