@@ -164,6 +164,31 @@ TEST_F(SheetBandRun, ADragReleaseDrawsAsAFullRedraw) {
     }
 }
 
+// Select All at the fit view highlights every item at once: the window shows what a full redraw
+// of it shows, not only the part that a rectangle of window pixels covers at 100 %.
+TEST_F(SheetBandRun, SelectAllAtTheFitViewDrawsAsAFullRedraw) {
+    FillWithGates();
+    if (HasFatalFailure()) return;
+    const std::string at = WriteSheetAtScale("Everything.SHX", 100);
+    const std::string selected = OutputPath("sheet-select-all-fit.png"),
+                      redrawn = OutputPath("sheet-select-all-fit-redrawn.png");
+    ScriptedRun run(PLEXA_PROGRAM);
+    const ScriptedRunResult result = run.Run("wait-window Everything\nwait-drawn Everything\n"
+                                             "menu View > Scale to Fit\n"
+                                             "menu Edit > Select All\n"
+                                             "screenshot " + selected + " Everything\n"
+                                             "menu View > Redraw Window\n"
+                                             "screenshot " + redrawn + " Everything\n"
+                                             "close Everything\nbutton Don't Save\n",
+                                             {at});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    const auto highlight = [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; };
+    EXPECT_GT(CountPicturePixels(redrawn, highlight), 40000);
+    const PicturePixels differing = DifferingPixels(selected, redrawn);
+    EXPECT_EQ(differing.count, 0) << "differ in (" << differing.left << "," << differing.top << ")-("
+                                  << differing.right << "," << differing.bottom << ")";
+}
+
 // At the fit view, everything selected and dragged by a gate that was already selected: the
 // press leaves the sheet as it is, and after the release the window shows what a full redraw of
 // it shows.
