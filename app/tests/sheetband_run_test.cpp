@@ -217,6 +217,49 @@ TEST_F(SheetBandRun, ADragOfEverythingAtTheFitViewDrawsAsAFullRedraw) {
                                   << differing.right << "," << differing.bottom << ")";
 }
 
+// At the fit view, everything selected and dragged, then the move undone and redone: after each
+// the window shows what a full redraw of it shows, and the undo brings back the picture from
+// before the drag.
+TEST_F(SheetBandRun, UndoAndRedoOfAMoveOfEverythingDrawAsAFullRedraw) {
+    FillWithGates();
+    if (HasFatalFailure()) return;
+    const std::string at = WriteSheetAtScale("Undone.SHX", 100);
+    const std::string before = OutputPath("sheet-undo-fit-before.png"), moved = OutputPath("sheet-undo-fit-moved.png"),
+                      undone = OutputPath("sheet-undo-fit-undone.png"),
+                      undoneRedrawn = OutputPath("sheet-undo-fit-undone-redrawn.png"),
+                      redone = OutputPath("sheet-undo-fit-redone.png"),
+                      redoneRedrawn = OutputPath("sheet-undo-fit-redone-redrawn.png");
+    ScriptedRun run(PLEXA_PROGRAM);
+    const ScriptedRunResult result = run.Run("wait-window Undone\nwait-drawn Undone\n"
+                                             "menu View > Scale to Fit\n"
+                                             "menu Edit > Select All\n"
+                                             "screenshot " + before + " Undone\n"
+                                             "drag 200 200 230 215\n"
+                                             "screenshot " + moved + " Undone\n"
+                                             "menu Edit > Undo Move\n"
+                                             "screenshot " + undone + " Undone\n"
+                                             "menu View > Redraw Window\n"
+                                             "screenshot " + undoneRedrawn + " Undone\n"
+                                             "menu Edit > Redo Move\n"
+                                             "screenshot " + redone + " Undone\n"
+                                             "menu View > Redraw Window\n"
+                                             "screenshot " + redoneRedrawn + " Undone\n"
+                                             "close Undone\nbutton Don't Save\n",
+                                             {at});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    // The drag moved the gates, the undo took them back and the redo moved them again.
+    EXPECT_GT(DifferingPixels(before, moved).count, 10000);
+    EXPECT_GT(DifferingPixels(moved, undone).count, 10000);
+    EXPECT_GT(DifferingPixels(undone, redone).count, 10000);
+    for (const auto& [shown, redrawn] :
+         {std::pair{undone, undoneRedrawn}, std::pair{before, undoneRedrawn}, std::pair{redone, redoneRedrawn},
+          std::pair{moved, redoneRedrawn}}) {
+        const PicturePixels differing = DifferingPixels(shown, redrawn);
+        EXPECT_EQ(differing.count, 0) << shown << " differs from " << redrawn << " in (" << differing.left << ","
+                                      << differing.top << ")-(" << differing.right << "," << differing.bottom << ")";
+    }
+}
+
 // The library part tool's part follows the pointer over the sheet, jumping far and back: the
 // window then shows what a full redraw of it shows, the part only where the pointer rests.
 TEST_F(SheetBandRun, ATrackingMoveDrawsAsAFullRedraw) {
