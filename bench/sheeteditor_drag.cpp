@@ -35,6 +35,7 @@
 #include "foundation/ll.h"
 #include "model/sheet.h"
 #include "model/sheetindex.h"
+#include "model/sheetselected.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/wires.h"
@@ -182,6 +183,7 @@ void SelectFirst(SheetRecord* sheet, int count) {
         for (WireHandle w = FirstWire(wires); w; w = NextWire(wires, w))
             if ((*w)->bounds.bottom < lastRow) (*w)->flags |= kWireFlagSelected;
     }
+    RetakeSheetSelectedItems(sheet);  // the marks were set directly: the sheet's set of them is taken anew
     BuildDrawingSelectRgn(sheet);
     CalcSheetSelection(sheet, nullptr);
     VXWaitUpdateWindows();
