@@ -45,11 +45,10 @@ void SelectFrames(LinkListHeader* frames, bool freeOnly) {
     }
 }
 
+// The whole window, whatever its scale and scroll: a rectangle would be taken in document
+// units and cover only part of a view that is scaled or scrolled.
 void InvalWhole(VXWindowRecordTag* window) {
-    if (!window) return;
-    Rect all{};
-    VXGetClientRect(window, &all);
-    VXInvalRect(window, &all);
+    if (window) VXLInvalRect(window, nullptr);
 }
 
 }  // namespace

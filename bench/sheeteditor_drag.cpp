@@ -35,6 +35,7 @@
 #include "foundation/ll.h"
 #include "model/sheet.h"
 #include "model/sheetindex.h"
+#include "model/sheetselected.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/wires.h"
@@ -154,12 +155,17 @@ SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false) {
     return sheet;
 }
 
-// One sheet per size (and with or without a net symbol on each gate), kept for the whole run.
+// One sheet per size (and with or without a net symbol on each gate), kept for the whole run, its
+// window brought to the front and active as the one a person works in: a window left behind by a
+// later size would draw without its selection.
 SheetRecord* SheetOf(int n, bool grounds = false) {
     static std::map<std::pair<int, bool>, SheetRecord*> sheets;
     SheetRecord*& sheet = sheets[{n, grounds}];
     if (!sheet) sheet = BuildConnected(n, true, grounds);
     else ShowWhole(sheet, n);
+    VXSelectWindow(sheet->window);
+    VXWaitUpdateWindows();
+    if (sheet->topToolBar && (sheet->topToolBar->status() & kVXStatusControlsInactive)) std::abort();
     return sheet;
 }
 
@@ -177,6 +183,7 @@ void SelectFirst(SheetRecord* sheet, int count) {
         for (WireHandle w = FirstWire(wires); w; w = NextWire(wires, w))
             if ((*w)->bounds.bottom < lastRow) (*w)->flags |= kWireFlagSelected;
     }
+    RetakeSheetSelectedItems(sheet);  // the marks were set directly: the sheet's set of them is taken anew
     BuildDrawingSelectRgn(sheet);
     CalcSheetSelection(sheet, nullptr);
     VXWaitUpdateWindows();
@@ -319,12 +326,17 @@ void UndoMove(benchmark::State& state) {
     const int n = int(state.range(0));
     SheetRecord* sheet = SheetOf(n);
     SelectFirst(sheet, n);
+    auto* first = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList));
+    const int16_t start = first->position.h;
     MoveDrawingSelection(sheet, 10, 0);
     VXWaitUpdateWindows();
     if (!GetSheetUndoRecord(sheet)) std::abort();
+    bool moved = true;
     for (auto _ : state) {
         UndoSheetAction(sheet);
         VXWaitUpdateWindows();
+        moved = !moved;
+        if ((first->position.h != start) != moved) std::abort();  // the undo or redo did not move the gates
     }
     if (state.iterations() % 2) UndoSheetAction(sheet);  // back where it started
     VXWaitUpdateWindows();

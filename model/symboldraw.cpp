@@ -59,6 +59,9 @@ struct DrawDLState {
     bool arrowPending = false;
     bool fillMarker = false;
     bool optionalFill = false;
+    // The play came to a fill or an image, which the selection brush paints over where the
+    // selection region lies: its pixels then depend on that region.
+    bool selectionPaintable = false;
 };
 
 DrawDLState gDrawDL;
@@ -108,6 +111,7 @@ bool PrepFillColor(int8_t verb) {
 // Paints again, clipped to the selection region, in the selection brush.
 template <class Paint>
 void SelectionOverlay(const Rect& bounds, Paint paint) {
+    gDrawDL.selectionPaintable = true;
     if (!gDrawElmtSelRgn || !gDrawDL.graf) return;
     const LRect area{bounds.top, bounds.left, bounds.bottom, bounds.right};
     if (!VXRectMeetsRgn(&area, gDrawElmtSelRgn)) return;
@@ -185,6 +189,7 @@ void DrawPendingImage(const Rect* r) {
         }
     }
     VXDrawPixels(pixels, &source, &dest, mode);
+    s.selectionPaintable = true;
     if (gDrawElmtSelRgn) {
         const LRect area{dest.top, dest.left, dest.bottom, dest.right};
         if (VXRectMeetsRgn(&area, gDrawElmtSelRgn)) {
@@ -386,13 +391,18 @@ namespace {
 //
 // A sheet repeats few definitions many times: a definition's play is kept (graphics/capturecache.h)
 // for its orientation, colours and pen settings and the window's scale, and other symbols of it
-// are laid down from that. Whatever cannot be kept (images, selected elements, print, export, a
-// capture being recorded) is played as before.
+// are laid down from that. Whatever cannot be kept (images, print, export, a capture being
+// recorded) is played as before. Near the selection region a play is kept apart, and only when
+// it paints nothing that the selection brush paints over (no fill, no image): its pixels are
+// then those of the same play away from the region. A play that does is noted as one never kept
+// there and is played anew each time.
 
 // Sheet units around a play point beyond the definition's bounds that port markers and pens
 // may reach.
 constexpr int32_t kCaptureMargin = 32;
 constexpr size_t kCapturedSymbolsKept = 4096;
+// The key's flag of a play near the selection region.
+constexpr uint64_t kNearSelection = 32;
 
 CaptureCache& CapturedSymbols() {
     static auto* cache = new CaptureCache(kCapturedSymbolsKept);
@@ -408,8 +418,8 @@ bool DrawCapturedSymbol(VXGrafState* graf, const void* data, uint32_t size, Imag
     _LPNT device{};
     uint32_t phase = 0;
     if (!VXCapturePlace(graf, playPoint, &device, &phase)) return false;
+    bool nearSelection = false;
     if (gDrawElmtSelRgn) {
-        // Selected elements are painted over in the selection brush: not kept.
         SymbolDataHead head;
         std::memcpy(&head, data, sizeof head);
         int32_t reach = 0;
@@ -417,7 +427,7 @@ bool DrawCapturedSymbol(VXGrafState* graf, const void* data, uint32_t size, Imag
             reach = std::max(reach, std::abs(v));
         reach += kCaptureMargin;
         const LRect around{playPoint.v - reach, playPoint.h - reach, playPoint.v + reach, playPoint.h + reach};
-        if (VXRectMeetsRgn(&around, gDrawElmtSelRgn)) return false;
+        nearSelection = VXRectMeetsRgn(&around, gDrawElmtSelRgn);
     }
     VXGrafStateScope scope(graf);
     VXPenNormal();  // as the play begins, kept or not
@@ -429,7 +439,7 @@ bool DrawCapturedSymbol(VXGrafState* graf, const void* data, uint32_t size, Imag
     VXCaptureWindowWords(graf, phase, key.words);
     key.words[5] = reinterpret_cast<uintptr_t>(data);
     key.words[6] = uint64_t(size) << 32 | uint32_t(transform & 7) | (portMarkers ? 8u : 0u) |
-                   (PrefsColorDrawing() ? 16u : 0u);
+                   (PrefsColorDrawing() ? 16u : 0u) | (nearSelection ? kNearSelection : 0u);
     key.words[7] = uint64_t(uint16_t(pinColor)) << 16 | uint16_t(bodyColor);
     key.words[8] = uint64_t(pinRGB) << 32 | bodyRGB;
     key.words[9] = gGenFlags;
@@ -437,10 +447,18 @@ bool DrawCapturedSymbol(VXGrafState* graf, const void* data, uint32_t size, Imag
     if (const CapturedDrawing* kept = cache.Find(key, data, size))
         return VXPlayKeptDrawing(graf, playPoint, device, *kept);
     if (!VXBeginKeptDrawing(graf)) return false;
+    gDrawDL.selectionPaintable = false;
     DrawSymbolGraphics(graf, data, size, images, playPoint, pinColor, bodyColor, transform, portMarkers);
+    const bool paintable = gDrawDL.selectionPaintable;
     CapturedDrawing kept;
-    if (VXEndKeptDrawing(graf, playPoint, data, size, device, true, &kept) != KeptOutcome::kNotHere)
+    const KeptOutcome outcome = VXEndKeptDrawing(graf, playPoint, data, size, device, true, &kept);
+    if (nearSelection && paintable) {
+        // What the region let through is in the capture: keep only the note to play it anew.
+        kept.capture.reset();
         cache.Keep(key, std::move(kept));
+    } else if (outcome != KeptOutcome::kNotHere) {
+        cache.Keep(key, std::move(kept));
+    }
     return true;
 }
 

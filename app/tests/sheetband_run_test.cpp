@@ -164,6 +164,31 @@ TEST_F(SheetBandRun, ADragReleaseDrawsAsAFullRedraw) {
     }
 }
 
+// Select All at the fit view highlights every item at once: the window shows what a full redraw
+// of it shows, not only the part that a rectangle of window pixels covers at 100 %.
+TEST_F(SheetBandRun, SelectAllAtTheFitViewDrawsAsAFullRedraw) {
+    FillWithGates();
+    if (HasFatalFailure()) return;
+    const std::string at = WriteSheetAtScale("Everything.SHX", 100);
+    const std::string selected = OutputPath("sheet-select-all-fit.png"),
+                      redrawn = OutputPath("sheet-select-all-fit-redrawn.png");
+    ScriptedRun run(PLEXA_PROGRAM);
+    const ScriptedRunResult result = run.Run("wait-window Everything\nwait-drawn Everything\n"
+                                             "menu View > Scale to Fit\n"
+                                             "menu Edit > Select All\n"
+                                             "screenshot " + selected + " Everything\n"
+                                             "menu View > Redraw Window\n"
+                                             "screenshot " + redrawn + " Everything\n"
+                                             "close Everything\nbutton Don't Save\n",
+                                             {at});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    const auto highlight = [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; };
+    EXPECT_GT(CountPicturePixels(redrawn, highlight), 40000);
+    const PicturePixels differing = DifferingPixels(selected, redrawn);
+    EXPECT_EQ(differing.count, 0) << "differ in (" << differing.left << "," << differing.top << ")-("
+                                  << differing.right << "," << differing.bottom << ")";
+}
+
 // At the fit view, everything selected and dragged by a gate that was already selected: the
 // press leaves the sheet as it is, and after the release the window shows what a full redraw of
 // it shows.
@@ -190,6 +215,49 @@ TEST_F(SheetBandRun, ADragOfEverythingAtTheFitViewDrawsAsAFullRedraw) {
     const PicturePixels differing = DifferingPixels(moved, redrawn);
     EXPECT_EQ(differing.count, 0) << "differ in (" << differing.left << "," << differing.top << ")-("
                                   << differing.right << "," << differing.bottom << ")";
+}
+
+// At the fit view, everything selected and dragged, then the move undone and redone: after each
+// the window shows what a full redraw of it shows, and the undo brings back the picture from
+// before the drag.
+TEST_F(SheetBandRun, UndoAndRedoOfAMoveOfEverythingDrawAsAFullRedraw) {
+    FillWithGates();
+    if (HasFatalFailure()) return;
+    const std::string at = WriteSheetAtScale("Undone.SHX", 100);
+    const std::string before = OutputPath("sheet-undo-fit-before.png"), moved = OutputPath("sheet-undo-fit-moved.png"),
+                      undone = OutputPath("sheet-undo-fit-undone.png"),
+                      undoneRedrawn = OutputPath("sheet-undo-fit-undone-redrawn.png"),
+                      redone = OutputPath("sheet-undo-fit-redone.png"),
+                      redoneRedrawn = OutputPath("sheet-undo-fit-redone-redrawn.png");
+    ScriptedRun run(PLEXA_PROGRAM);
+    const ScriptedRunResult result = run.Run("wait-window Undone\nwait-drawn Undone\n"
+                                             "menu View > Scale to Fit\n"
+                                             "menu Edit > Select All\n"
+                                             "screenshot " + before + " Undone\n"
+                                             "drag 200 200 230 215\n"
+                                             "screenshot " + moved + " Undone\n"
+                                             "menu Edit > Undo Move\n"
+                                             "screenshot " + undone + " Undone\n"
+                                             "menu View > Redraw Window\n"
+                                             "screenshot " + undoneRedrawn + " Undone\n"
+                                             "menu Edit > Redo Move\n"
+                                             "screenshot " + redone + " Undone\n"
+                                             "menu View > Redraw Window\n"
+                                             "screenshot " + redoneRedrawn + " Undone\n"
+                                             "close Undone\nbutton Don't Save\n",
+                                             {at});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    // The drag moved the gates, the undo took them back and the redo moved them again.
+    EXPECT_GT(DifferingPixels(before, moved).count, 10000);
+    EXPECT_GT(DifferingPixels(moved, undone).count, 10000);
+    EXPECT_GT(DifferingPixels(undone, redone).count, 10000);
+    for (const auto& [shown, redrawn] :
+         {std::pair{undone, undoneRedrawn}, std::pair{before, undoneRedrawn}, std::pair{redone, redoneRedrawn},
+          std::pair{moved, redoneRedrawn}}) {
+        const PicturePixels differing = DifferingPixels(shown, redrawn);
+        EXPECT_EQ(differing.count, 0) << shown << " differs from " << redrawn << " in (" << differing.left << ","
+                                      << differing.top << ")-(" << differing.right << "," << differing.bottom << ")";
+    }
 }
 
 // The library part tool's part follows the pointer over the sheet, jumping far and back: the

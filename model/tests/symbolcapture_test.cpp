@@ -1,7 +1,8 @@
 // Symbols laid down from the pixels kept of an earlier symbol of the same definition: byte for
 // byte what playing each definition anew gives, over a background that every blend shows, with
 // symbols overlapping, in all eight orientations, at 100 %, at scales whose factors are whole
-// fractions and zoomed in to 200, 400 and 800 %; and a definition changed in place, or a colour changed, is drawn anew.
+// fractions and zoomed in to 200, 400 and 800 %; near the selection region as well; and a
+// definition changed in place, or a colour changed, is drawn anew.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "graphics/regions.h"
 #include "graphics/render.h"
 #include "model/drawglobals.h"
+#include "model/elements.h"
 #include "model/symboldraw.h"
 #include "model/tests/gate_symbol.h"
 #include "model/tests/symbol_testing.h"
@@ -77,6 +79,8 @@ protected:
         ForgetCapturedSymbols();
     }
     void TearDown() override {
+        if (gDrawElmtSelRgn) VXDestroyRgn(gDrawElmtSelRgn);
+        gDrawElmtSelRgn = nullptr;
         ForgetCapturedSymbols();
         gGenFlags = flags_;
         SheetTest::TearDown();
@@ -326,6 +330,55 @@ TEST_F(CapturedSymbols, SymbolsFirstDrawnWhereNothingIsKeptAreKeptLater) {
     DrawAll(kept, true);
     EXPECT_GT(CapturedSymbolCount(), 0u);
     ExpectSamePixels(played, kept);
+}
+
+// With a selection region over the sheet, as a sheet window draws its selected items, symbols
+// near it are laid down from kept pixels exactly as played anew: a definition without fills
+// (the gate) is kept there too, one whose fills the selection brush paints over is played anew,
+// each symbol showing the brush only where the region lies: wholly inside it, across its edge
+// and outside it.
+TEST_F(CapturedSymbols, SymbolsNearTheSelectionKeepItsBrushWhereItLies) {
+    const int32_t gate = AddGateSymbolDefinition(&sheet);
+    // The gate with its body filled in the body colour.
+    const int32_t filled = Define({
+        BuildNodeElement({8, 0}, {8, 10}, 1, 0, false, 0, false, 0, false, 0),
+        BuildNodeElement({22, 0}, {22, 10}, 1, 0, false, 0, false, 0, false, 0),
+        BuildNodeElement({15, 66}, {15, 56}, 1, 0, false, 0, false, 0, false, 0),
+        BuildCommonElement(kElementRect, {0, 10}, {30, 50}, 1, 0, 0, true, false, 0, false, 0, false),
+        BuildCommonElement(kElementOval, {12, 50}, {18, 56}, 1, 0, 0, false, false, 0, false, 0, false),
+    });
+    PlaceRows({gate, filled, MixedDefinition(), gate}, {60, 60}, 34, 90);
+    for (int32_t scale : {kFixed24One, kFixed24One / 2}) {
+        SCOPED_TRACE(scale);
+        // A band across the rows, each row's symbols met by its edges in other places.
+        const LRect band{0, 150, kHeight * 2, 430};
+        gDrawElmtSelRgn = VXCreateRgn(&band);
+        PixelWindow played(scale), kept(scale), unselected(scale);
+        DrawAll(played, false);
+        ForgetCapturedSymbols();
+        DrawAll(kept, true);
+        EXPECT_GT(CapturedSymbolCount(), 0u);  // the gates near the band among them
+        ExpectSamePixels(played, kept);
+        DrawAll(kept, true);
+        ExpectSamePixels(played, kept);
+        VXDestroyRgn(gDrawElmtSelRgn);
+        gDrawElmtSelRgn = nullptr;
+        // The brush showed on the filled shapes.
+        DrawAll(unselected, false);
+        EXPECT_NE(unselected.pixels(), played.pixels());
+        // Everything selected: the gates come from kept pixels.
+        const LRect all{-1000, -1000, 10000, 10000};
+        gDrawElmtSelRgn = VXCreateRgn(&all);
+        ForgetCapturedSymbols();
+        PixelWindow playedAll(scale), keptAll(scale);
+        DrawAll(playedAll, false);
+        DrawAll(keptAll, true);
+        EXPECT_GT(CapturedSymbolCount(), 0u);
+        ExpectSamePixels(playedAll, keptAll);
+        VXDestroyRgn(gDrawElmtSelRgn);
+        gDrawElmtSelRgn = nullptr;
+        ForgetCapturedSymbols();
+    }
 }
 
 TEST_F(CapturedSymbols, AChangedDefinitionOrColourIsDrawnAnew) {
