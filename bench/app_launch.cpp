@@ -7,8 +7,8 @@
 // peak memory (its largest resident set) at its first drawn window, with the resident set then
 // split into pages of files (program, libraries, fonts), anonymous pages (heap, images) and shared
 // memory (the window system's image of the window). Beside them, in the same run, the same sheet's
-// load alone in this process. The windows' times come from the platform's record of each window's first paint
-// on the system's monotonic clock, which both processes share.
+// load alone in this process. The windows' times come from the platform's record of each window's
+// first paint on the system's monotonic clock, which both processes share.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
