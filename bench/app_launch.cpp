@@ -4,9 +4,11 @@
 // (bench/chain_sheet.h, a designator text on each symbol) named on its command line, to the
 // sheet window's first drawing; the start-up again on a virtual X display (Xvfb, with a window
 // manager), where the windows are drawn through the X server. Each run also tells the program's
-// peak memory (its largest resident set) at its first drawn window. Beside them, in the same run, the same sheet's load alone in
-// this process. The windows' times come from the platform's record of each window's first paint
-// on the system's monotonic clock, which both processes share.
+// peak memory (its largest resident set) at its first drawn window, with the resident set then
+// split into pages of files (program, libraries, fonts), anonymous pages (heap, images) and shared
+// memory (the window system's image of the window). Beside them, in the same run, the same sheet's
+// load alone in this process. The windows' times come from the platform's record of each window's
+// first paint on the system's monotonic clock, which both processes share.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,6 +33,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/scripted_run.h"
@@ -73,22 +76,41 @@ void WriteChainSheet() {
 }
 
 #ifdef PLEXA_PROGRAM
-// The most memory the process has held so far (its peak resident set), in KiB; 0 when unknown.
-double PeakResidentKiB(int pid) {
+// The process's memory at one moment, in KiB, from its status; 0 where unknown. The resident set
+// is split by where its pages come from: files (the program, its shared libraries, fonts and caches
+// mapped from files), anonymous memory (heap, images, stacks) and shared memory (on X, the window
+// system's image of each window).
+struct Memory {
+    double peakKiB = 0;   // the most the process has held so far (its peak resident set)
+    double fileKiB = 0;
+    double anonKiB = 0;
+    double shmemKiB = 0;
+};
+
+Memory MemoryOf(int pid) {
+    Memory memory;
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr);
-    return 0;
+    const auto field = [](const std::string& line, const char* name, double* value) {
+        const size_t length = std::strlen(name);
+        if (line.compare(0, length, name) == 0) *value = std::strtod(line.c_str() + length, nullptr);
+    };
+    for (std::string line; std::getline(in, line);) {
+        field(line, "VmHWM:", &memory.peakKiB);
+        field(line, "RssFile:", &memory.fileKiB);
+        field(line, "RssAnon:", &memory.anonKiB);
+        field(line, "RssShmem:", &memory.shmemKiB);
+    }
+    return memory;
 }
 
 struct Launch {
     double seconds = -1;  // from the start of the process to the window's first paint; < 0: failed
-    double peakKiB = 0;   // the process's peak resident set once the window is drawn
+    Memory memory;        // the process's memory once the window is drawn
 };
 
 // One run of the program, with extra environment entries: the time from its start to the first
-// paint of the window the script waits for, and its peak memory at that moment (read while the
-// script holds the program there, before it quits).
+// paint of the window the script waits for, and its memory at that moment (read while the script
+// holds the program there, before it quits).
 Launch FirstDrawing(const std::string& window, const std::vector<std::string>& arguments,
                     const std::vector<std::string>& environment = {}) {
     test::ScriptedRun run(PLEXA_PROGRAM);
@@ -99,19 +121,27 @@ Launch FirstDrawing(const std::string& window, const std::vector<std::string>& a
     const int64_t start = NowNanos();
     Launch launch;
     if (!run.Start(script, arguments)) return launch;
-    const double peak = run.WaitForLog("measured") ? PeakResidentKiB(run.pid()) : 0;
+    const Memory memory = run.WaitForLog("measured") ? MemoryOf(run.pid()) : Memory();
     (void)test::WriteFile(go, "");
     const test::ScriptedRunResult result = run.Finish();
     const std::vector<std::string> drawn = result.Lines("drawn ");
-    if (!result.Exited(0) || drawn.size() != 1 || peak <= 0) return launch;
+    if (!result.Exited(0) || drawn.size() != 1 || memory.peakKiB <= 0) return launch;
     launch.seconds = double(std::stoll(drawn[0].substr(6)) - start) / 1e9;
-    launch.peakKiB = peak;
+    launch.memory = memory;
     return launch;
+}
+
+// The middle of the runs' figures (the mean of the middle two for an even count); 0 for none.
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
 void Time(benchmark::State& state, const std::string& window, const std::vector<std::string>& arguments,
           const std::vector<std::string>& environment = {}) {
-    double peakMiB = 0;
+    std::vector<double> peak, file, anon, shmem;
     for (auto _ : state) {
         const Launch launch = FirstDrawing(window, arguments, environment);
         if (launch.seconds < 0) {
@@ -119,10 +149,18 @@ void Time(benchmark::State& state, const std::string& window, const std::vector<
             break;
         }
         state.SetIterationTime(launch.seconds);
-        peakMiB = std::max(peakMiB, launch.peakKiB / 1024);
+        peak.push_back(launch.memory.peakKiB / 1024);
+        file.push_back(launch.memory.fileKiB / 1024);
+        anon.push_back(launch.memory.anonKiB / 1024);
+        shmem.push_back(launch.memory.shmemKiB / 1024);
     }
-    // The largest of the runs' peaks.
-    state.counters["peak_rss_MiB"] = peakMiB;
+    // The largest of the runs' peaks, then the medians of the runs: the peak, and the resident set
+    // at the first drawn window by where its pages come from.
+    state.counters["peak_rss_MiB"] = peak.empty() ? 0 : *std::max_element(peak.begin(), peak.end());
+    state.counters["peak_rss_median_MiB"] = Median(peak);
+    state.counters["file_median_MiB"] = Median(file);
+    state.counters["anon_median_MiB"] = Median(anon);
+    state.counters["shmem_median_MiB"] = Median(shmem);
 }
 
 void BM_StartupToFirstWindowDrawn(benchmark::State& state) { Time(state, "Untitled*", {}); }
