@@ -129,11 +129,7 @@ uint32_t PrintSheetOperationHandler(VXWindowRecordTag* window, VXPrintRec* recor
     switch (message) {
     case -4:
         CalcTextListBounds(sheet->window, sheet->textFrameList, sheet->textList, sheet->stringBlock);
-        if (sheet->window) {
-            Rect all{};
-            VXGetClientRect(sheet->window, &all);
-            VXInvalRect(sheet->window, &all);
-        }
+        VXLInvalRect(sheet->window, nullptr);  // the whole view, whatever its scale and scroll
         return 0;
     case -3: CalcTextListBounds(window, sheet->textFrameList, sheet->textList, sheet->stringBlock); return 0;
     case -2: {
@@ -267,11 +263,7 @@ uint32_t PrintSpoolOperationHandler(VXWindowRecordTag* window, VXPrintRec* recor
             if (SheetDone(done, e.sheet)) continue;
             done.push_back(e.sheet);
             CalcTextListBounds(e.sheet->window, e.sheet->textFrameList, e.sheet->textList, e.sheet->stringBlock);
-            if (e.sheet->window) {
-                Rect all{};
-                VXGetClientRect(e.sheet->window, &all);
-                VXInvalRect(e.sheet->window, &all);
-            }
+            VXLInvalRect(e.sheet->window, nullptr);  // the whole view, whatever its scale and scroll
         }
         return 0;
     default: {
