@@ -16,6 +16,7 @@
 #include "foundation/memory.h"
 #include "platform/input_platform.h"
 #include "platform/testseam_platform.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/symtools.h"
 #include "symboleditor/symundo.h"
 #include "symboleditor/symundoreplay.h"
