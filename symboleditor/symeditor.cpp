@@ -53,10 +53,9 @@ constexpr int16_t kDefaultResolution = 96;
 constexpr Point kFirstPinPoint = {55, 55};
 constexpr uint32_t kBlack = 0x00000000;
 
-// ---- Hooks with their defaults ----
+// ---- What lives in the window ----
 
-// Typing, tools and the selection live in the window: an editor without one only takes the
-// select tool.
+// Typing and the selection live in the window: an editor without one has neither.
 void EndTextEditing(SymbolEditorRecord* editor) {
     if (editor->window) DestroySymbolEditorTE(editor);
 }
