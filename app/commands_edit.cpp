@@ -36,6 +36,7 @@
 #include "symboleditor/filesympins.h"
 #include "symboleditor/symclip.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/symtools.h"
 #include "symboleditor/symundo.h"
 #include "symboleditor/symundoreplay.h"

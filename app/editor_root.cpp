@@ -3,6 +3,7 @@
 // editors' own tables; each table is set once.
 #include "app/editor_root.h"
 #include "app/editor_tables.h"
+#include "symboleditor/symopen.h"
 #include "toolkit/vx_about.h"
 
 namespace plexa {
@@ -50,6 +51,8 @@ void InstallEditorHooks() {
     ComposeToolkit(editor);
     SetCoreHooks(core);
     SetEditorHooks(editor);
+    // The editor's symbol editors have windows.
+    SetSymbolEditorsOpenWithWindows(true);
 }
 
 }  // namespace plexa

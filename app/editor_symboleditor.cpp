@@ -26,6 +26,7 @@
 #include "sheeteditor/textframeedit.h"
 #include "symboleditor/libeditorlink.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/symwindow.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_celledit.h"
@@ -86,8 +87,7 @@ void ComposeSymbolEditor(CoreHookTables& core, EditorHookTables& editor) {
     AddFileSymbolEditorHooks(editor.symbolEditor);
     // The library editor: its items open in symbol editors; its messages are alerts.
     AddLibEditorLinks(editor.symbolEditor, editor.libEditor);
-    // The symbol editor's window and its dialogs.
-    AddSymbolEditorWindowHooks(editor.symbolEditor);
+    // The symbol editor's dialogs and drawing aids (its window is its own, symboleditor/symopen.h).
     editor.symbolEditor.createFrameEditor = CreateTextFrameEditor;
     editor.symbolEditor.frameEditorGrowHandle = CalcTEGrowHandle;
     editor.symbolEditor.drawFrameEditor = FrameEditTE;

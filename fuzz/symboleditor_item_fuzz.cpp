@@ -26,6 +26,7 @@
 #include "model/themes.h"
 #include "symboleditor/symeditor.h"
 #include "symboleditor/symmodified.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/sympins.h"
 
 using namespace plexa;

@@ -35,6 +35,7 @@
 #include "sheeteditor/symbolimage.h"
 #include "sheeteditor/wiretracking.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symopen.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_commands.h"
 #include "toolkit/vx_control_items.h"

@@ -12,6 +12,7 @@
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/symbolupdate.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symopen.h"
 #include "toolkit/vx_app.h"
 #include "toolkit/vx_control_items.h"
 #include "toolkit/vx_dialogs.h"

@@ -11,6 +11,7 @@
 #include "model/symbols.h"
 #include "symboleditor/filesympins.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symopen.h"
 #include "toolkit/vx_control_items.h"
 #include "toolkit/vx_dialogs.h"
 #include "toolkit/vx_events.h"

@@ -28,6 +28,7 @@
 #include "symboleditor/symbolview.h"
 #include "symboleditor/symeditor.h"
 #include "symboleditor/symlists.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/symtitle.h"
 #include "symboleditor/symmodified.h"
 #include "symboleditor/sympins.h"

@@ -1,8 +1,9 @@
 // The symbol and library editors' process-wide values that change while the program runs, in one
 // record so that all of them can be put back at once (symboleditorreset.h; a test program does so
 // after every test): the row layout of the library windows, the last find, the library editors'
-// clipboard and the catalogue's print record. The lists of open editors, which own their records,
-// and the hook tables that the composition root installs live with their modules.
+// clipboard, the catalogue's print record and whether symbol editors open with windows. The lists
+// of open editors, which own their records, and the hook tables that the composition root
+// installs live with their modules.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ struct SymbolEditorState {
     bool findPartials = true;
     LibEditorRecord* libEditorClip = nullptr;  // owned
     VXPrintRec* libPrintRec = nullptr;         // owned
+    // Whether symbol editors open with windows (symboleditor/symopen.h): the editor's start-up
+    // turns it on; the record tests, fuzzers and benchmarks drive editors without windows.
+    bool opensWindows = false;
 };
 
 extern SymbolEditorState gSymbolEditorState;

@@ -26,6 +26,7 @@
 #include "model/themes.h"
 #include "model/waitcursor.h"
 #include "symboleditor/symarea.h"
+#include "symboleditor/symeditor_internal.h"
 #include "symboleditor/symbolview.h"
 #include "symboleditor/symlists.h"
 #include "symboleditor/symmodified.h"
@@ -52,16 +53,11 @@ constexpr int16_t kDefaultResolution = 96;
 constexpr Point kFirstPinPoint = {55, 55};
 constexpr uint32_t kBlack = 0x00000000;
 
-// ---- Hooks with their defaults ----
+// ---- What lives in the window ----
 
-// Typing, tools and the selection live in the window: an editor without one only takes the
-// select tool.
+// Typing and the selection live in the window: an editor without one has neither.
 void EndTextEditing(SymbolEditorRecord* editor) {
     if (editor->window) DestroySymbolEditorTE(editor);
-}
-void FinishTool(SymbolEditorRecord* editor) {
-    if (editor->window) FinishSymbolEditorTool(editor);
-    else editor->tool = kSymEditToolSelect;
 }
 void ClearSelection(SymbolEditorRecord* editor) {
     if (editor->window) ClearSymbolEditorSelection(editor);
@@ -69,36 +65,10 @@ void ClearSelection(SymbolEditorRecord* editor) {
 void ClearUndo(SymbolEditorRecord* editor) {
     ClearSymbolEditorUndoAction(editor);
 }
-void ShowWindow(SymbolEditorRecord* editor, bool frontOnly) {
-    if (Hooks().showWindow) Hooks().showWindow(editor, frontOnly);
-}
-void Report(OSStatus status, const char* message) {
-    if (Hooks().reportError) Hooks().reportError(status, message);
-}
 // ---- Small helpers ----
 
 bool WindowVisible(const SymbolEditorRecord* editor) {
     return editor->window && VXIsWindowVisible(editor->window, false);
-}
-
-// The frontmost visible editor window, other than the editor's, of an editor with the same owner.
-VXWindowRecordTag* FrontmostSiblingWindow(const SymbolEditorRecord* editor) {
-    for (VXWindowRecordTag* w = VXGetNextVisibleWindow(nullptr, 8, false); w;
-         w = VXGetNextVisibleWindow(w, 8, false)) {
-        const SymbolEditorRecord* other = WindowToSymbolEditor(w);
-        if (!other || other == editor) continue;
-        if ((editor->sheet && other->sheet == editor->sheet) ||
-            (editor->libEditor && other->libEditor == editor->libEditor))
-            return w;
-    }
-    return nullptr;
-}
-
-void PlaceNewWindow(SymbolEditorRecord* editor, VXWindowRecordTag* ownerWindow) {
-    if (!editor->window) return;
-    VXWindowRecordTag* anchor = FrontmostSiblingWindow(editor);
-    if (!anchor) anchor = ownerWindow;
-    if (anchor) PlaceSymbolEditorWindow(editor, anchor);
 }
 
 // Whether any name of the item equals the name, ignoring case.
@@ -106,25 +76,6 @@ bool ItemHasName(const LibraryItem* item, const char* name) {
     for (int32_t i = 0; i < CountLibraryItemNames(item); ++i)
         if (StrCINCmp(GetLibraryItemNamePtr(item, i), name, kLibItemTextSize) == 0) return true;
     return false;
-}
-
-FileSymbolEntry* FindFileSymbolByName(SheetRecord* sheet, const char* name) {
-    if (!sheet || !name || !*name) return nullptr;
-    for (auto* entry = static_cast<FileSymbolEntry*>(LLFirst(sheet->fileSymbolList)); entry;
-         entry = entry->next) {
-        if (entry->editor && entry->editor->item) {
-            if (ItemHasName(entry->editor->item, name)) return entry;
-            continue;
-        }
-        int32_t count = 0;
-        if (!entry->item || CheckFlattenedLibraryItemNames(entry->item, &count) != 0) continue;
-        for (int32_t i = 0; i < count; ++i) {
-            char itemName[kFlatItemNameBufferSize];
-            GetFlattenedLibraryItemName(entry->item, i, itemName, sizeof itemName);
-            if (StrCINCmp(itemName, name, kFlatItemNameBufferSize) == 0) return entry;
-        }
-    }
-    return nullptr;
 }
 
 // The bounds that the stored drawings of the symbol take at (0, 0): every element, and the texts
@@ -204,7 +155,7 @@ void StoreView(SymbolEditorRecord* editor, int32_t view) {
         MemFree(data);
         if (!block) return;
     }
-    Report(SetLibSymbolData(item, editor->symbol, view, block, nullptr), nullptr);
+    ReportSymbolEditorStatus(SetLibSymbolData(item, editor->symbol, view, block, nullptr), nullptr);
 }
 
 void DestroyRecord(SymbolEditorRecord* editor) {
@@ -253,6 +204,29 @@ int32_t IndexAfterPurge(LibraryItem* item, int32_t symbol) {
 
 }  // namespace
 
+void ReportSymbolEditorStatus(OSStatus status, const char* message) {
+    if (Hooks().reportError) Hooks().reportError(status, message);
+}
+
+FileSymbolEntry* FindFileSymbolByName(SheetRecord* sheet, const char* name) {
+    if (!sheet || !name || !*name) return nullptr;
+    for (auto* entry = static_cast<FileSymbolEntry*>(LLFirst(sheet->fileSymbolList)); entry;
+         entry = entry->next) {
+        if (entry->editor && entry->editor->item) {
+            if (ItemHasName(entry->editor->item, name)) return entry;
+            continue;
+        }
+        int32_t count = 0;
+        if (!entry->item || CheckFlattenedLibraryItemNames(entry->item, &count) != 0) continue;
+        for (int32_t i = 0; i < count; ++i) {
+            char itemName[kFlatItemNameBufferSize];
+            GetFlattenedLibraryItemName(entry->item, i, itemName, sizeof itemName);
+            if (StrCINCmp(itemName, name, kFlatItemNameBufferSize) == 0) return entry;
+        }
+    }
+    return nullptr;
+}
+
 // ---- Open editors ----
 
 int32_t CountSymbolEditors() { return int32_t(Editors().size()); }
@@ -276,7 +250,7 @@ SymbolEditorRecord* WindowToSymbolEditor(VXWindowRecordTag* window) {
 
 // ---- Life ----
 
-SymbolEditorRecord* CreateSymbolEditor(LibraryItem* item, uint16_t stateFlags) {
+SymbolEditorRecord* MakeSymbolEditorRecord(LibraryItem* item, uint16_t stateFlags) {
     if (!item) return nullptr;
     auto* editor = reinterpret_cast<SymbolEditorRecord*>(AllocPtrClear(gGenPool, sizeof(SymbolEditorRecord)));
     if (!editor) return nullptr;
@@ -309,12 +283,14 @@ SymbolEditorRecord* CreateSymbolEditor(LibraryItem* item, uint16_t stateFlags) {
     editor->item = item;
     editor->kind = item->head.kind;
     if (editor->kind == kLibItemComponent) SetupPinSets(editor);
-    if (Hooks().createWindow && !Hooks().createWindow(editor)) {
-        DestroyRecord(editor);
-        return nullptr;
-    }
+    return editor;
+}
+
+void DisposeSymbolEditorRecord(SymbolEditorRecord* editor) { DestroyRecord(editor); }
+
+void JoinOpenSymbolEditors(SymbolEditorRecord* editor) {
     Editors().push_back(editor);
-    if (item->head.symbolCount == 0) {
+    if (editor->item->head.symbolCount == 0) {
         NewLibItemSymbol(editor, -1, nullptr);
         if (editor->kind != kLibItemComponent) {
             Point at = kFirstPinPoint;
@@ -328,39 +304,6 @@ SymbolEditorRecord* CreateSymbolEditor(LibraryItem* item, uint16_t stateFlags) {
         }
     }
     SetSymbolEditorSymbol(editor, 0, nullptr);
-    return editor;
-}
-
-SymbolEditorRecord* OpenLibSymbolEditor(LibEditorRecord* libEditor, LibEditorItemRef* ref) {
-    for (SymbolEditorRecord* editor : Editors()) {
-        if (editor->libEditor != libEditor || editor->itemRef != ref) continue;
-        ShowWindow(editor, true);
-        CurrEdit = editor;
-        return editor;
-    }
-    Handle data = Hooks().getLibItemData ? Hooks().getLibItemData(libEditor, ref) : nullptr;
-    if (!data) return nullptr;
-    LibraryItem* item = nullptr;
-    const OSStatus status = InflateLibraryItem(data, &item, true);
-    if (Hooks().releaseLibItemData) Hooks().releaseLibItemData(ref);
-    if (status != 0) {
-        Report(status, status == status::kVersionTooNew ? kNewerItemMessage : nullptr);
-        return nullptr;
-    }
-    SymbolEditorRecord* editor = CreateSymbolEditor(item, 0);
-    if (!editor) {
-        DestroyLibraryItem(item);
-        Report(status::kOutOfMemory, nullptr);
-        return nullptr;
-    }
-    CurrEdit = editor;
-    editor->libEditor = libEditor;
-    editor->itemRef = ref;
-    if (Hooks().setLibItemEditor) Hooks().setLibItemEditor(ref, editor);
-    PlaceNewWindow(editor, Hooks().libEditorWindow ? Hooks().libEditorWindow(libEditor) : nullptr);
-    UpdateSymbolEditorTitle(editor);
-    ShowWindow(editor, false);
-    return editor;
 }
 
 bool IsFileSymbolNameTaken(SheetRecord* sheet, const char* name) {
@@ -391,78 +334,6 @@ FileSymbolEntry* GetFileSymbolFromEditor(const SymbolEditorRecord* editor) {
          entry = entry->next)
         if (entry->editor == editor) return entry;
     return nullptr;
-}
-
-OSStatus OpenSheetFileSymbolEditor(SheetRecord* sheet, const char* name, int32_t index, bool show,
-                                   SymbolEditorRecord** out) {
-    if (out) *out = nullptr;
-    if (!sheet) return status::kParamErr;
-    FileSymbolEntry* entry = nullptr;
-    bool created = false;
-    char itemName[kFileSymbolNameLength + 1] = "";
-    if (name && *name) {
-        if (!(entry = FindFileSymbolByName(sheet, name))) return status::kNotFound;
-        std::snprintf(itemName, sizeof itemName, "%s", name);
-    } else if (index >= 0) {
-        if (!(entry = GetIndexedFileSymbol(sheet, index))) return status::kNotFound;
-    } else {
-        if (CountFileSymbols(sheet) > kMaxFileSymbols) return kFileSymbolListFull;
-        ProposeFileSymbolName(sheet, itemName);
-        const bool named = Hooks().askFileSymbolName ? Hooks().askFileSymbolName(itemName) : true;
-        itemName[kFileSymbolNameLength] = 0;
-        if (!named || !*itemName) return status::kUserCancelled;
-        if (!(entry = CreateFileSymbol(sheet))) return status::kOutOfMemory;
-        created = true;
-    }
-    if (SymbolEditorRecord* open = entry->editor) {
-        if (show) {
-            ShowWindow(open, true);
-            CurrEdit = open;
-        }
-        if (out) *out = open;
-        return kFileSymbolEditorWasOpen;
-    }
-    const bool fresh = !entry->item;
-    LibraryItem* item = nullptr;
-    OSStatus status = status::kNoErr;
-    if (!fresh) {
-        status = InflateLibraryItem(entry->item, &item, true);
-    } else if ((item = CreateLibraryItem(kLibItemComponent))) {
-        if (*itemName) (void)SetLibraryItemNameInfo(item, kLibAppendName, itemName, 0);  // out of memory leaves the new item unnamed
-        SetLibraryItemRefPrefix(item, "U");
-    } else {
-        status = status::kOutOfMemory;
-    }
-    SymbolEditorRecord* editor = item ? CreateSymbolEditor(item, kSymEditFileSymbol) : nullptr;
-    if (!editor) {
-        if (item) DestroyLibraryItem(item);
-        if (created) DestroyFileSymbol(sheet, entry);
-        if (status == status::kNoErr) status = status::kOutOfMemory;
-        Report(status, status == status::kVersionTooNew ? kNewerItemMessage : nullptr);
-        return status;
-    }
-    editor->sheet = sheet;
-    editor->fileSymbol = entry;
-    entry->editor = editor;
-    PlaceNewWindow(editor, sheet->window);
-    if (fresh) {
-        if (Hooks().buildStandardFileSymbol) Hooks().buildStandardFileSymbol(editor);
-        editor->symbolFlags |= kSymFlagsStandardSymbol;
-    } else if (Hooks().updateFileSymbolPins) {
-        Hooks().updateFileSymbolPins(editor);
-    }
-    UpdateSymbolEditorTitle(editor);
-    if (show) {
-        CurrEdit = editor;
-        ShowWindow(editor, false);
-    }
-    if (out) *out = editor;
-    return status::kNoErr;
-}
-
-bool OpenFileSymbolEditorNamed(SheetRecord* sheet, const char* name) {
-    const OSStatus st = OpenSheetFileSymbolEditor(sheet, name, -1, true, nullptr);
-    return st == status::kNoErr || st == kFileSymbolEditorWasOpen;
 }
 
 void MarkFileSymbolEditorsStale(const SheetRecord* sheet) {
@@ -698,50 +569,6 @@ Handle FlattenSymbolEditorItem(SymbolEditorRecord* editor, OSStatus* status) {
 
 // ---- Closing and saving ----
 
-bool CloseLibrarySymbolEditor(SymbolEditorRecord* editor, bool flush, bool validate) {
-    if (editor->currentTab == kSymEditTabDrawing) FinishTool(editor);
-    if (flush) {
-        if (validate && !ValidateSymbolEditorSymbol(editor)) {
-            ShowWindow(editor, true);
-            const InvalidSymbolAnswer answer = Hooks().askInvalidSymbol
-                                                   ? Hooks().askInvalidSymbol(editor)
-                                                   : InvalidSymbolAnswer::kCloseAnyway;
-            if (answer == InvalidSymbolAnswer::kEdit) return false;
-        }
-        if (!FlushSymbolEditor(editor, false)) return false;
-        if (Hooks().syncLibItemRef) Hooks().syncLibItemRef(editor->libEditor, editor->itemRef);
-    }
-    DestroySymbolEditor(editor);
-    return true;
-}
-
-bool CloseLibrarySymbolEditorWindow(SymbolEditorRecord* editor) {
-    if (editor->currentTab == kSymEditTabDrawing) FinishTool(editor);
-    if (!SymbolEditorHasChanges(editor) || !Hooks().askSaveItem) return CloseLibrarySymbolEditor(editor, true, true);
-    switch (Hooks().askSaveItem(editor)) {
-        case SaveItemAnswer::kCancel: return false;
-        case SaveItemAnswer::kDontSave: return CloseLibrarySymbolEditor(editor, false, false);
-        case SaveItemAnswer::kSave:
-            // A save that fails (or finds no place) keeps the window and its changes.
-            if (!Hooks().saveLibrary || !Hooks().saveLibrary(editor->libEditor)) return false;
-            return CloseLibrarySymbolEditor(editor, true, true);
-    }
-    return false;
-}
-
-bool CloseSheetSymbolEditor(SymbolEditorRecord* editor, bool discard) {
-    if (editor->currentTab == kSymEditTabDrawing) FinishTool(editor);
-    if (!discard) {
-        if (!FlushSymbolEditor(editor, false)) return false;
-        // An item that cannot be stored keeps its editor, unless its file symbol is gone.
-        if ((editor->state & kSymEditItemModified) && !StoreSheetSymbolEditorData(editor) &&
-            GetFileSymbolFromEditor(editor))
-            return false;
-    }
-    DestroySymbolEditor(editor);
-    return true;
-}
-
 bool SaveSheetSymbolEditor(SymbolEditorRecord* editor, bool listFlag) {
     if (!FlushSymbolEditor(editor, listFlag)) return false;
     if (editor->state & kSymEditItemModified) {
@@ -758,7 +585,7 @@ bool StoreSheetSymbolEditorData(SymbolEditorRecord* editor) {
     OSStatus status = status::kNoErr;
     Handle flat = FlattenSymbolEditorItem(editor, &status);
     if (!flat) {
-        Report(status, nullptr);
+        ReportSymbolEditorStatus(status, nullptr);
         return false;
     }
     if (entry->item) MemFree(entry->item);
@@ -768,8 +595,7 @@ bool StoreSheetSymbolEditorData(SymbolEditorRecord* editor) {
     return true;
 }
 
-void DestroySymbolEditor(SymbolEditorRecord* editor) {
-    if (!editor) return;
+void ReleaseSymbolEditorItem(SymbolEditorRecord* editor) {
     EndTextEditing(editor);
     if (editor == CurrEdit) ClearSelection(editor);
     DetachAlternatePins(editor);
@@ -785,7 +611,9 @@ void DestroySymbolEditor(SymbolEditorRecord* editor) {
     }
     DestroyLibraryItem(editor->item);
     editor->item = nullptr;
-    if (Hooks().destroyWindow) Hooks().destroyWindow(editor);
+}
+
+void LeaveOpenSymbolEditors(SymbolEditorRecord* editor) {
     FreePinListEditArray(editor);
     std::erase(Editors(), editor);
     if (CurrEdit == editor) {

@@ -3,16 +3,16 @@
 //   - a library editor's item reference: closing writes the item back into the reference;
 //   - a sheet's file symbol (files/filesymbols.h): saving flattens the item back into the
 //     sheet's entry and marks the sheet modified.
-// This module owns the record's life (the record itself, its flags and its hooks are
-// symboleditor/symrecord.h): its making over an item, the loading of one
-// symbol definition into editable element, text and frame lists for both drawings (reading back),
-// the flushing of those lists into the item (writing out), validation, saving into the owner,
-// closing and destruction, and the list of open editors with the current one (`CurrEdit`).
+// This module owns the record's content (the record itself, its flags and its hooks are
+// symboleditor/symrecord.h): the loading of one symbol definition into editable element, text and
+// frame lists for both drawings (reading back), the flushing of those lists into the item (writing
+// out), validation, saving into the owner, activation, and the list of open editors with the
+// current one (`CurrEdit`). Making, opening, closing and destroying an editor, which make, show
+// and destroy its window, sit above the window layer in symboleditor/symopen.h.
 //
-// The record lives with or without a window. What needs the window, the user or a module above
-// this one goes through the hooks of symboleditor/symrecord.h, which the window layer and the application install; each
-// hook has a default that lets the record work without them (named beside it), so that the sheet
-// files and the document converter can open, flush, save and close editors with no window.
+// The record lives with or without a window. What needs the user or a module above the symbol
+// editor goes through the hooks of symboleditor/symrecord.h, which the application installs; each
+// hook has a default that lets the record work without them (named beside it).
 //
 // Words: the editor edits one of two drawings of the current symbol, its view context (0 the
 // primary drawing, 1 the alternate, symboleditor/symbolview.h); its window shows one of six tabs
@@ -36,24 +36,8 @@ SymbolEditorRecord* GetIndexedSymbolEditor(int32_t index);
 // The editor of a window (or of one of its child windows), or none.
 SymbolEditorRecord* WindowToSymbolEditor(VXWindowRecordTag* window);
 
-// ---- Life ----
+// ---- Content ----
 
-// A new editor on the item (which it takes over only when it returns an editor) with the state
-// flags given and kSymEditCreationFlags; its first symbol is loaded. None when memory fails or
-// the window cannot be made.
-SymbolEditorRecord* CreateSymbolEditor(LibraryItem* item, uint16_t stateFlags);
-// Opens the editor of a library editor's item, or brings the one open on it forward. None when
-// the reference has no data, the data does not inflate (reported) or the editor cannot be made.
-SymbolEditorRecord* OpenLibSymbolEditor(LibEditorRecord* libEditor, LibEditorItemRef* ref);
-// Opens the editor of a sheet's file symbol: by name (ignoring case) when one is given, by list
-// index when it is 0 or more, else a new file symbol, named as the user confirms (see
-// ProposeFileSymbolName). *editor (when asked) is the editor, none on failure. See
-// kFileSymbolEditorWasOpen for the statuses.
-OSStatus OpenSheetFileSymbolEditor(SheetRecord* sheet, const char* name, int32_t index, bool show,
-                                   SymbolEditorRecord** editor);
-// Opens (or brings forward) the editor of the sheet's file symbol of that name; false when none
-// could be opened.
-bool OpenFileSymbolEditorNamed(SheetRecord* sheet, const char* name);
 // The name proposed for a new file symbol of the sheet: the sheet file's name less ".ASC" and
 // ".SHX" (empty without a file), made unique among the sheet's file symbols with " 1", " 2", ...;
 // at most kFileSymbolNameLength bytes, in a buffer of kFileSymbolNameLength + 1.
@@ -70,9 +54,6 @@ void DoSymbolEditorActivate(SymbolEditorRecord* editor);
 
 // Whether the editor holds changes not yet taken by its owner (drawn, or flushed into its item).
 bool SymbolEditorHasChanges(const SymbolEditorRecord* editor);
-// Closing the window of a library item's editor: a changed item asks whether to save it first
-// (askSaveItem); false when the window stays open.
-bool CloseLibrarySymbolEditorWindow(SymbolEditorRecord* editor);
 // The window icon: 2031 for a file-symbol editor, else the icon of the item's kind.
 int16_t GetSymbolWindowIconId(const SymbolEditorRecord* editor);
 
@@ -101,18 +82,12 @@ void FlushNodeDataToLibItem(SymbolEditorRecord* editor);
 // shows the item's first symbol (or a new one) instead.
 Handle FlattenSymbolEditorItem(SymbolEditorRecord* editor, OSStatus* status);
 
-// Closing and saving; each true when the editor was closed (saved). Closing a library item's
-// editor that is to be flushed and validated asks, for an invalid symbol, whether to go on
-// editing (false) or to close anyway, keeping the edits. A list tab that refuses its edits
-// keeps every editor open (false); so does a file symbol that cannot be stored while its entry
-// is there.
-bool CloseLibrarySymbolEditor(SymbolEditorRecord* editor, bool flush, bool validate);
-bool CloseSheetSymbolEditor(SymbolEditorRecord* editor, bool discard);
+// Saving a file symbol's editor; true when saved. A list tab that refuses its edits keeps it
+// unsaved (false); so does a file symbol that cannot be stored.
 [[nodiscard]] bool SaveSheetSymbolEditor(SymbolEditorRecord* editor, bool listFlag);
 // Flattens the item into the editor's file-symbol entry; false when the entry is gone or the
 // item cannot be flattened (the entry then keeps what it held).
 [[nodiscard]] bool StoreSheetSymbolEditorData(SymbolEditorRecord* editor);
-void DestroySymbolEditor(SymbolEditorRecord* editor);
 
 // Rebuilds the theme-styled texts of every visible component editor from the default themes.
 void UpdateSymbolEditorDefaultStyles();

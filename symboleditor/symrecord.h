@@ -174,17 +174,7 @@ extern SymbolEditorRecord* CurrEdit;
 // ---- Hooks ----
 
 struct SymbolEditorHooks {
-    // -- The window (the symbol editor's window layer, symboleditor/symwindow.h) --
-    // Without them an editor lives without a window as the defaults say, which is how the sheet
-    // files and the converter use it.
-    // Makes the window (kind 111, its tab pane, tool bars and their tips) and, for a component,
-    // the attribute editor and, when the item has symbol definitions, the parts tree; false
-    // when they cannot be made (the editor is then not made). Default: no window, true.
-    bool (*createWindow)(SymbolEditorRecord* editor) = nullptr;
-    // Destroys what createWindow made. Default: nothing.
-    void (*destroyWindow)(SymbolEditorRecord* editor) = nullptr;
-    // Shows the window, or only brings it to the front. Default: nothing.
-    void (*showWindow)(SymbolEditorRecord* editor, bool frontOnly) = nullptr;
+    // -- The window's dialogs and drawing aids --
     // The information dialog of a graphic element; whether it changed the element. Default:
     // nothing changes.
     bool (*editElementInfo)(ElementRecord* element) = nullptr;

@@ -54,28 +54,28 @@ VXRgn* SelectionRegion(SymbolEditorRecord* editor) {
 
 bool IsSelected(const ElementRecord* e) { return e->flags & kElementSelected; }
 
-// ---- Window hooks ----
+}  // namespace
 
-void DestroyEditorWindow(SymbolEditorRecord* editor);
+// ---- The window ----
 
-bool CreateEditorWindow(SymbolEditorRecord* editor) {
+bool CreateSymbolEditorWindow(SymbolEditorRecord* editor, SymbolEditorWindowHandler handler) {
     const bool component = editor->kind == kLibItemComponent;
     const Rect content{50, 50, int16_t(component ? 560 : 390), int16_t(component ? 635 : 425)};
     VXWindowRecordTag* window = VXCreateWindow(kVXWindowDocument, 0, SymbolEditorWindowFlags(), kSymbolEditorWindowKind, 0, 0,
-                                               &content, "", 0, editor, SymbolEditEventHandler);
+                                               &content, "", 0, editor, handler);
     if (!window) return false;
     editor->window = window;
-    editor->drawingHandler = SymbolEditEventHandler;
+    editor->drawingHandler = handler;
     VXSetPadSize(window, kSymbolEditorSurface.right, kSymbolEditorSurface.bottom, false);
     const Rect limits{140, 200, 5000, 5000};
     VXSetMinMaxRect(window, &limits);
     if (const auto rulers = GetSymbolEditorHooks().hideShowRulers) rulers(window, editor->rulers);
     if (CreateSymbolEditorPanes(editor)) return true;
-    DestroyEditorWindow(editor);
+    DestroySymbolEditorWindow(editor);
     return false;
 }
 
-void DestroyEditorWindow(SymbolEditorRecord* editor) {
+void DestroySymbolEditorWindow(SymbolEditorRecord* editor) {
     FreePinListEditArray(editor);
     VXWindowRecordTag* window = editor->window;
     if (!window) return;
@@ -85,7 +85,7 @@ void DestroyEditorWindow(SymbolEditorRecord* editor) {
     VXDestroyWindow(window);
 }
 
-void ShowEditorWindow(SymbolEditorRecord* editor, bool frontOnly) {
+void ShowSymbolEditorWindow(SymbolEditorRecord* editor, bool frontOnly) {
     if (!editor->window) return;
     if (!frontOnly) {
         char title[256];
@@ -96,14 +96,6 @@ void ShowEditorWindow(SymbolEditorRecord* editor, bool frontOnly) {
         VXShowWindow(editor->window);
     }
     VXSelectWindow(editor->window);
-}
-
-}  // namespace
-
-void AddSymbolEditorWindowHooks(SymbolEditorHooks& hooks) {
-    hooks.createWindow = CreateEditorWindow;
-    hooks.destroyWindow = DestroyEditorWindow;
-    hooks.showWindow = ShowEditorWindow;
 }
 
 // ---- Changing the selected elements ----
@@ -447,6 +439,8 @@ void DoUpdateEvent(SymbolEditorRecord* editor, const VXEventRecord* event) {
 int32_t SymbolEditEventHandler(VXWindowRecordTag* window, VXEventRecord* event) {
     // The open editor of the window (a window whose editor is gone has none).
     SymbolEditorRecord* editor = WindowToSymbolEditor(window);
+    // The close event is the editor's life's (symboleditor/symopen.h), whose handler takes it
+    // before this one.
     if (event->kind == kVXDestroyEvent) {
         if (editor && editor->window == window) editor->window = nullptr;
         return VXDefaultEventHandler(window, event);
@@ -460,11 +454,6 @@ int32_t SymbolEditEventHandler(VXWindowRecordTag* window, VXEventRecord* event) 
             Set_Bak_Color();
             VXSetWindowIdleInterval(window, kVXCaretInterval, 0);
             return VXDefaultEventHandler(window, event);
-        case kVXCloseEvent:
-            // Stays open on Cancel, on a failed save and on Edit.
-            if (editor->libEditor) (void)CloseLibrarySymbolEditorWindow(editor);
-            else (void)CloseSheetSymbolEditor(editor, false);  // stays open when its list refuses
-            return 1;
         case kVXActivateEvent:
             if (event->u.activate.activated) {
                 DoSymbolEditorActivate(editor);

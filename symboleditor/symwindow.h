@@ -14,7 +14,6 @@
 namespace plexa {
 
 struct ElementRecord;
-struct SymbolEditorHooks;
 struct SymbolEditorRecord;
 struct TextFrameRecord;
 struct TextRecord;
@@ -25,9 +24,21 @@ using TextFrameHandle = TextFrameRecord**;
 // UpdateElements' change bits.
 constexpr uint16_t kUpdatePenWidth = 1, kUpdatePinValue = 2, kUpdateFill = 4;
 
-// Puts the window layer's calls into the editor's hook table.
-void AddSymbolEditorWindowHooks(SymbolEditorHooks& hooks);
+using SymbolEditorWindowHandler = int32_t (*)(VXWindowRecordTag* window, VXEventRecord* event);
 
+// Makes the editor's window (kind 111, its tab pane, tool bars and their tips) and, for a
+// component, the attribute editor and, when the item has symbol definitions, the parts tree, with
+// the handler as the window's and the drawing's event handler; false when they cannot be made
+// (nothing of them is left then).
+bool CreateSymbolEditorWindow(SymbolEditorRecord* editor, SymbolEditorWindowHandler handler);
+// Destroys what CreateSymbolEditorWindow made, and the pin list's rows; nothing else without a
+// window.
+void DestroySymbolEditorWindow(SymbolEditorRecord* editor);
+// Shows the window (its title, parts tree and section brought up to date), or only brings it to
+// the front; nothing without a window.
+void ShowSymbolEditorWindow(SymbolEditorRecord* editor, bool frontOnly);
+
+// The window's events but its close (which closes the editor, symboleditor/symopen.h).
 int32_t SymbolEditEventHandler(VXWindowRecordTag* window, VXEventRecord* event);
 // A character typed into the drawing; true when handled (every key is).
 bool DoSymbolEditorKey(SymbolEditorRecord* editor, const VXEventRecord* event);

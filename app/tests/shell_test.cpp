@@ -51,6 +51,7 @@
 #include "sheeteditor/tests/dialogs_testing.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/symundo.h"
 #include "symboleditor/symwindow.h"
 #include "tests/support/unprivileged.h"

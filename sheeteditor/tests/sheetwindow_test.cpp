@@ -22,6 +22,7 @@
 #include "sheeteditor/sheetgrid.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symopen.h"
 #include "toolkit/tests/windows_fixture.h"
 #include "toolkit/vx_panels.h"
 #include "toolkit/vx_tracking.h"

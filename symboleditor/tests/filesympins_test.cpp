@@ -14,6 +14,7 @@
 #include "files/sheetports.h"
 #include "files/sheetsave.h"
 #include "model/sheetsymbols.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/tests/symeditor_testing.h"
 
 namespace plexa::test {

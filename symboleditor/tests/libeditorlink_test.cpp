@@ -9,6 +9,7 @@
 #include "library/tests/library_testing.h"
 #include "symboleditor/libeditorlink.h"
 #include "symboleditor/symmodified.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/tests/symeditor_testing.h"
 #include "toolkit/vx_controls.h"
 #include "toolkit/vx_events.h"

@@ -15,6 +15,7 @@
 #include "symboleditor/symbolview.h"
 #include "symboleditor/symclip.h"
 #include "symboleditor/symmodified.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/symselect.h"
 #include "symboleditor/symundo.h"
 #include "symboleditor/symwindow.h"

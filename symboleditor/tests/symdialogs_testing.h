@@ -11,6 +11,7 @@
 #include "platform/control_platform.h"
 #include "platform/testseam_platform.h"
 #include "sheeteditor/tests/dialogs_testing.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/tests/symeditor_testing.h"
 #include "toolkit/tests/toolkit_fixture.h"
 #include "toolkit/tests/windows_fixture.h"

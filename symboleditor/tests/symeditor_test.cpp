@@ -22,6 +22,7 @@
 #include "platform/testseam_platform.h"
 #include "symboleditor/symbolview.h"
 #include "symboleditor/symlists.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/symtitle.h"
 #include "symboleditor/sympins.h"
 #include "symboleditor/tests/symeditor_testing.h"

@@ -23,6 +23,7 @@
 #include "symboleditor/symbolview.h"
 #include "symboleditor/symeditor.h"
 #include "symboleditor/symmodified.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/sympins.h"
 
 namespace plexa::test {
@@ -34,6 +35,7 @@ protected:
         InitImageLists();
         globalImages_ = GlobalImageCount();
         SetSymbolEditorHooks(SymbolEditorHooks{});
+        SetSymbolEditorsOpenWithWindows(false);
         gDefSheetSettings.gridSpacing = 12;
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include "foundation/memory.h"
 #include "model/libitem.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/tests/symeditor_testing.h"
 
 namespace plexa::test {

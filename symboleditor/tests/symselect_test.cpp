@@ -11,6 +11,7 @@
 #include "model/texts.h"
 #include "platform/input_platform.h"
 #include "platform/testseam_platform.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/symwindow.h"
 #include "symboleditor/tests/symwindow_testing.h"
 #include "toolkit/tests/toolkit_fixture.h"

@@ -16,6 +16,7 @@
 #include "foundation/memory.h"
 #include "platform/input_platform.h"
 #include "platform/testseam_platform.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/symtools.h"
 #include "symboleditor/symundo.h"
 #include "symboleditor/symundoreplay.h"
@@ -285,6 +286,48 @@ TEST_F(SymWindow, TheWindowDrawsTheView) {
     VXUpdateWindow(editor->window);
     const std::string png = WriteScreenshot(editor->window, "symwindow.png");
     EXPECT_GT(png.size(), 500u);
+}
+
+TEST_F(SymWindow, EditorsMadeWhileTheyOpenWithoutWindowsHaveNone) {
+    SetSymbolEditorsOpenWithWindows(false);
+    SymbolEditorRecord* bare = CreateSymbolEditor(NewItem(kLibItemComponent, {"Bare"}), 0);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->window, nullptr);
+    SetSymbolEditorsOpenWithWindows(true);
+    SymbolEditorRecord* framed = CreateSymbolEditor(NewItem(kLibItemComponent, {"Framed"}), 0);
+    ASSERT_NE(framed, nullptr);
+    ASSERT_NE(framed->window, nullptr);
+    EXPECT_EQ(WindowToSymbolEditor(framed->window), framed);
+    EXPECT_EQ(CountSymbolEditors(), 2);
+    DestroySymbolEditor(bare);
+    EXPECT_EQ(CountSymbolEditors(), 1);
+}
+
+// Closing the window closes its file symbol's editor, the drawing stored into the sheet's entry
+// first, whether the window shows the drawing or a list tab (whose list hands the close to the
+// drawing's handler).
+TEST_F(SymWindow, ClosingTheWindowStoresTheFileSymbolAndClosesItsEditor) {
+    for (const uint16_t tab : {kSymEditTabDrawing, kSymEditTabPins}) {
+        SCOPED_TRACE(tab);
+        FileSymbolEntry* entry = AddFileSymbol({tab == kSymEditTabPins ? "Listed" : "Drawn"});
+        SymbolEditorRecord* editor = nullptr;
+        ASSERT_EQ(OpenSheetFileSymbolEditor(&sheet, nullptr, CountFileSymbols(&sheet) - 1, true, &editor),
+                  status::kNoErr);
+        ASSERT_NE(editor->window, nullptr);
+        AddRect(editor, {48, 48}, {144, 120});
+        SetSymbolEditorView(editor, kSymEditTabPins, -1);
+        if (tab == kSymEditTabDrawing) SetSymbolEditorView(editor, kSymEditTabDrawing, -1);
+        ASSERT_EQ(editor->currentTab, tab);
+        VXEventRecord close = VXClearedEvent(kVXCloseEvent);
+        DispatchEvent(editor->window, &close);
+        EXPECT_EQ(CountSymbolEditors(), 0);
+        EXPECT_EQ(entry->editor, nullptr);
+        LibraryItem* stored = nullptr;
+        ASSERT_EQ(InflateLibraryItem(entry->item, &stored, true), 0);
+        Own(stored);
+        ASSERT_EQ(stored->head.symbolCount, 1);
+        EXPECT_NE(GetLibSymbolData(stored, 0, 0), nullptr);
+    }
 }
 
 }  // namespace

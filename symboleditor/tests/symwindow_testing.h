@@ -8,6 +8,7 @@
 #include "platform/input_platform.h"
 #include "platform/testseam_platform.h"
 #include "symboleditor/symeditor.h"
+#include "symboleditor/symopen.h"
 #include "symboleditor/symwindow.h"
 #include "symboleditor/tests/symeditor_testing.h"
 #include "toolkit/tests/toolkit_fixture.h"
@@ -24,9 +25,7 @@ protected:
         VXInitWindows();
         VXInitControls();
         VXInstallInputSink();
-        SymbolEditorHooks hooks;
-        AddSymbolEditorWindowHooks(hooks);
-        SetSymbolEditorHooks(hooks);
+        SetSymbolEditorsOpenWithWindows(true);
     }
     void TearDown() override {
         SymEditTest::TearDown();
