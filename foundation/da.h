@@ -225,7 +225,9 @@ inline void SetRun(char* slot, int32_t run) {
     // Small items are copied without a library call. The compiler cannot know that the cases
     // other than the destination's own size are never taken.
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wstringop-overflow"  // gcc's own warning; clang has none
+#endif
 #pragma GCC diagnostic ignored "-Warray-bounds"
     switch (h->itemSize) {
         case 4: std::memcpy(destination, source, 4); break;
@@ -246,7 +248,9 @@ template <class T>
     const DAHeader* h = *array;
     const char* source = da_detail::GetSource(h, id);
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wstringop-overflow"  // gcc's own warning; clang has none
+#endif
 #pragma GCC diagnostic ignored "-Warray-bounds"
     if (h->itemSize == sizeof(T)) [[likely]] std::memcpy(static_cast<void*>(destination), source, sizeof(T));
     else std::memcpy(static_cast<void*>(destination), source, h->itemSize);
