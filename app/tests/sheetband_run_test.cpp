@@ -68,6 +68,16 @@ PicturePixels DifferingPixels(const std::string& a, const std::string& b) {
     return found;
 }
 
+// Fails unless the picture shown is, pixel for pixel, the one that was redrawn whole.
+void ExpectSamePixels(const std::string& shown, const std::string& redrawn) {
+    const PicturePixels differing = DifferingPixels(shown, redrawn);
+    EXPECT_EQ(differing.count, 0) << shown << " differs from " << redrawn << " in (" << differing.left << ","
+                                  << differing.top << ")-(" << differing.right << "," << differing.bottom << ")";
+}
+
+// The selection's highlight.
+bool Highlight(uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; }
+
 TEST_F(SheetBandRun, ABandAtTheFitViewDrawsAsAFullRedraw) {
     // The band starts on the empty sheet left of the gates.
     FillWithGates();
@@ -85,11 +95,8 @@ TEST_F(SheetBandRun, ABandAtTheFitViewDrawsAsAFullRedraw) {
                                              {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     // The band took many gates: their highlight fills much of the sheet in both pictures.
-    const auto highlight = [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; };
-    EXPECT_GT(CountPicturePixels(redrawn, highlight), 20000);
-    const PicturePixels differing = DifferingPixels(banded, redrawn);
-    EXPECT_EQ(differing.count, 0) << "differ in (" << differing.left << "," << differing.top << ")-("
-                                  << differing.right << "," << differing.bottom << ")";
+    EXPECT_GT(CountPicturePixels(redrawn, Highlight), 20000);
+    ExpectSamePixels(banded, redrawn);
 }
 
 // While the band is dragged out its frame follows the pointer: the frames of the moves before
@@ -158,9 +165,7 @@ TEST_F(SheetBandRun, ADragReleaseDrawsAsAFullRedraw) {
     EXPECT_GT(DifferingPixels(before, one).count, 100);
     EXPECT_GT(DifferingPixels(oneRedrawn, all).count, 1000);
     for (const auto& [shown, redrawn] : {std::pair{one, oneRedrawn}, std::pair{all, allRedrawn}}) {
-        const PicturePixels differing = DifferingPixels(shown, redrawn);
-        EXPECT_EQ(differing.count, 0) << shown << " differs in (" << differing.left << "," << differing.top
-                                      << ")-(" << differing.right << "," << differing.bottom << ")";
+        ExpectSamePixels(shown, redrawn);
     }
 }
 
@@ -182,11 +187,8 @@ TEST_F(SheetBandRun, SelectAllAtTheFitViewDrawsAsAFullRedraw) {
                                              "close Everything\nbutton Don't Save\n",
                                              {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
-    const auto highlight = [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; };
-    EXPECT_GT(CountPicturePixels(redrawn, highlight), 40000);
-    const PicturePixels differing = DifferingPixels(selected, redrawn);
-    EXPECT_EQ(differing.count, 0) << "differ in (" << differing.left << "," << differing.top << ")-("
-                                  << differing.right << "," << differing.bottom << ")";
+    EXPECT_GT(CountPicturePixels(redrawn, Highlight), 40000);
+    ExpectSamePixels(selected, redrawn);
 }
 
 // At the fit view, everything selected and dragged by a gate that was already selected: the
@@ -212,9 +214,7 @@ TEST_F(SheetBandRun, ADragOfEverythingAtTheFitViewDrawsAsAFullRedraw) {
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     // The drag moved the gates.
     EXPECT_GT(DifferingPixels(before, moved).count, 10000);
-    const PicturePixels differing = DifferingPixels(moved, redrawn);
-    EXPECT_EQ(differing.count, 0) << "differ in (" << differing.left << "," << differing.top << ")-("
-                                  << differing.right << "," << differing.bottom << ")";
+    ExpectSamePixels(moved, redrawn);
 }
 
 // At the fit view, everything selected and dragged, then the move undone and redone: after each
@@ -254,9 +254,7 @@ TEST_F(SheetBandRun, UndoAndRedoOfAMoveOfEverythingDrawAsAFullRedraw) {
     for (const auto& [shown, redrawn] :
          {std::pair{undone, undoneRedrawn}, std::pair{before, undoneRedrawn}, std::pair{redone, redoneRedrawn},
           std::pair{moved, redoneRedrawn}}) {
-        const PicturePixels differing = DifferingPixels(shown, redrawn);
-        EXPECT_EQ(differing.count, 0) << shown << " differs from " << redrawn << " in (" << differing.left << ","
-                                      << differing.top << ")-(" << differing.right << "," << differing.bottom << ")";
+        ExpectSamePixels(shown, redrawn);
     }
 }
 
@@ -279,9 +277,7 @@ TEST_F(SheetBandRun, ATrackingMoveDrawsAsAFullRedraw) {
                   tracked, [](uint32_t r, uint32_t g, uint32_t b) { return std::min({r, g, b}) < 160; }, 240, 210,
                   370, 340),
               20);
-    const PicturePixels differing = DifferingPixels(tracked, redrawn);
-    EXPECT_EQ(differing.count, 0) << "differ in (" << differing.left << "," << differing.top << ")-("
-                                  << differing.right << "," << differing.bottom << ")";
+    ExpectSamePixels(tracked, redrawn);
 }
 
 #endif
