@@ -63,6 +63,26 @@ void CaptureCache::Rehash(size_t slots) {
     }
 }
 
+// A redraw going on through the entries reads, for each drawing, its entry, then its bytes and
+// capture, then the capture's operations, each found through the one before: they are asked for
+// three, two and one drawings ahead, so that they are in the caches when their turn comes rather
+// than fetched from memory one after another.
+void CaptureCache::Prefetch(size_t at) const {
+    const size_t n = entries_.size();
+    auto ahead = [&](size_t k) { return backward_ ? (at >= k ? at - k : n) : at + k; };
+    if (const size_t e = ahead(3); e < n) {
+        const char* p = reinterpret_cast<const char*>(&entries_[e]);
+        for (size_t b = 0; b < sizeof(Entry); b += 64) __builtin_prefetch(p + b);
+    }
+    if (const size_t e = ahead(2); e < n) {
+        const CapturedDrawing& d = entries_[e].drawing;
+        if (d.capture) __builtin_prefetch(d.capture.get());
+        for (size_t b = 0; b < d.bytes.size() && b < 256; b += 64) __builtin_prefetch(d.bytes.data() + b);
+    }
+    if (const size_t e = ahead(1); e < n && entries_[e].drawing.capture)
+        DrawContext::PrefetchCapture(*entries_[e].drawing.capture);
+}
+
 const CapturedDrawing* CaptureCache::Find(const CaptureKey& key, const void* bytes, uint32_t size) const {
     if (slots_.empty()) return nullptr;
     // A redraw asks for the drawings in the order it asked before (or the reverse): the one next
@@ -75,6 +95,7 @@ const CapturedDrawing* CaptureCache::Find(const CaptureKey& key, const void* byt
         backward_ = at + 1 == last_;
     }
     last_ = at;
+    Prefetch(at);
     const CapturedDrawing& d = entries_[at].drawing;
     if (d.bytes.size() != size || std::memcmp(d.bytes.data(), bytes, size) != 0) return nullptr;
     return &d;

@@ -72,6 +72,8 @@ private:
     // The slot holding the key's entry, or the empty slot where it would go.
     size_t SlotOf(const CaptureKey& key, uint64_t hash) const;
     void Rehash(size_t slots);
+    // Brings the drawings after the one at `at`, in the way the look-ups go, into the caches.
+    void Prefetch(size_t at) const;
 
     size_t most_;
     std::vector<Entry> entries_;

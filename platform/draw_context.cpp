@@ -1450,6 +1450,22 @@ bool DrawContext::PlayCapture(const DrawCapture& capture, int dx, int dy) {
 
 size_t DrawContext::CaptureSize(const DrawCapture& capture) { return capture.ops.size(); }
 
+namespace {
+
+// The first `most` bytes of an array, or all of it when shorter.
+void PrefetchBytes(const void* data, size_t size, size_t most) {
+    const auto* p = static_cast<const char*>(data);
+    for (size_t b = 0; b < size && b < most; b += 64) __builtin_prefetch(p + b);
+}
+
+}  // namespace
+
+void DrawContext::PrefetchCapture(const DrawCapture& capture) {
+    PrefetchBytes(capture.ops.data(), capture.ops.size() * sizeof(CapturedOp), 128);
+    PrefetchBytes(capture.bars.data(), capture.bars.size() * sizeof(Bar), 256);
+    PrefetchBytes(capture.glyphs.data(), capture.glyphs.size() * sizeof(PlacedCoverage), 512);
+}
+
 void DrawContext::CaptureBounds(const DrawCapture& capture, int* left, int* top, int* right, int* bottom) {
     const QRect& b = capture.bounds;
     const bool none = b.isEmpty();
