@@ -1,7 +1,8 @@
 // The drawing path as a schematic sheet uses it: 1,000, 5,000, 20,000 and 30,000 symbols recorded as
 // display lists (a body frame, four pins, an inversion bubble and two labels) played into a
-// 1920x1080 image at 100 % and at 25 %, and a sheet-like redraw (5,000 symbols with two labels each and 20,000 wire
-// segments) at fit and at 4x zoom. Each case has a baseline in the same run: the backing
+// 1920x1080 image at 100 % and at 25 % (with labels also with references all of one length), and
+// a sheet-like redraw (5,000 symbols with two labels each and 20,000 wire segments) at fit and at
+// 4x zoom. Each case has a baseline in the same run: the backing
 // library's painter drawing the same primitives at the same device positions. Items outside
 // the visible part of the sheet are skipped by both, by their bounds, as an editor skips them.
 // Scrolling at 4x zoom moves the pixels that stay and draws only the strip that comes into view,
@@ -68,12 +69,14 @@ struct Pin {
 const Pin kPins[4] = {{8, 0, 10}, {22, 0, 10}, {8, 56, 66}, {22, 56, 66}};
 constexpr int16_t kReferenceV = -3, kValueV = 42, kLabelH = 10;
 
-// Symbols in rows of cols, dh and dv apart; rows past the height start again at the top.
-std::vector<Symbol> MakeSymbols(int count, int cols, int dh, int dv, int height) {
+// Symbols in rows of cols, dh and dv apart; rows past the height start again at the top. The
+// references run U1, U2, ... (longer as there are more symbols), or with `sameLength` U00001,
+// U00002, ..., six characters whatever the count.
+std::vector<Symbol> MakeSymbols(int count, int cols, int dh, int dv, int height, bool sameLength = false) {
     std::vector<Symbol> out;
     for (int i = 0; i < count; i++) {
         char reference[16], value[16];
-        std::snprintf(reference, sizeof reference, "U%d", i + 1);
+        std::snprintf(reference, sizeof reference, sameLength ? "U%05d" : "U%d", i + 1);
         std::snprintf(value, sizeof value, "74HC%02d", i % 100);
         out.push_back({reference, value,
                        {int16_t(((i / cols) * dv) % height + 20), int16_t((i % cols) * dh + 20)}});
@@ -240,9 +243,9 @@ std::vector<BaselineShape> BaselineShapes(const Scene& scene, const LRect& visib
 // n symbols (argument 1), with or without their labels (argument 0), at 100 % packed over the
 // image, or at 25 % (argument 2) spread four times as far apart over a sheet that the image shows
 // whole.
-Scene SymbolScene(const benchmark::State& state) {
+Scene SymbolScene(const benchmark::State& state, bool sameLength = false) {
     const int spread = state.range(2) == 25 ? 4 : 1;
-    return Scene(MakeSymbols(int(state.range(1)), 100, 19 * spread, 21 * spread, (kHeight - 60) * spread),
+    return Scene(MakeSymbols(int(state.range(1)), 100, 19 * spread, 21 * spread, (kHeight - 60) * spread, sameLength),
                  state.range(0) != 0);
 }
 
@@ -278,6 +281,47 @@ void BM_SymbolsBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_SymbolsBaseline)
     ->ArgsProduct({{0, 1}, {1000, 5000, 20000, 30000}, {100, 25}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The rows above with labels, their references all of one length, so that every count draws the
+// same glyphs per symbol (U1 to U30000 grow from two to six characters); the whole drawing's time
+// per glyph drawn is counted too.
+void SetGlyphCounter(benchmark::State& state, const Scene& scene) {
+    double glyphs = 0;
+    for (const Symbol& s : scene.symbols) glyphs += double(s.reference.size() + s.value.size());
+    state.counters["per_glyph"] =
+        benchmark::Counter(glyphs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_SymbolsSameLength(benchmark::State& state) {
+    Scene scene = SymbolScene(state, true);
+    scene.SetView(SymbolScale(state), 0, 0);
+    const LRect all{-32768, -32768, 32767, 32767};
+    for (auto _ : state) {
+        scene.image.Clear();
+        DrawOurs(scene, all);
+    }
+    SetGlyphCounter(state, scene);
+}
+BENCHMARK(BM_SymbolsSameLength)
+    ->ArgsProduct({{1}, {1000, 5000, 20000, 30000}, {100, 25}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_SymbolsSameLengthBaseline(benchmark::State& state) {
+    Scene scene = SymbolScene(state, true);
+    const int32_t scale = SymbolScale(state);
+    const std::vector<BaselineShape> shapes = BaselineShapes(scene, {-32768, -32768, 32767, 32767}, scale, 0, 0);
+    for (auto _ : state) {
+        scene.image.Clear();
+        BaselineDrawShapes(scene.image.bytes(), kWidth, kHeight, kWidth * 4, shapes.data(), shapes.size(), kFamily,
+                           kTextSize, double(scale) / kFixed24One);
+    }
+    SetGlyphCounter(state, scene);
+}
+BENCHMARK(BM_SymbolsSameLengthBaseline)
+    ->ArgsProduct({{1}, {1000, 5000, 20000, 30000}, {100, 25}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,6 +1,7 @@
 // Kept drawings; see capturecache.h.
 #include "graphics/capturecache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -36,27 +37,100 @@ size_t CaptureKeyHash::operator()(const CaptureKey& k) const {
     return size_t(h);
 }
 
+namespace {
+
+uint64_t Tag(uint64_t hash) { return hash & 0xFFFFFFFF00000000ull; }
+
+}  // namespace
+
+size_t CaptureCache::SlotOf(const CaptureKey& key, uint64_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const uint64_t slot = slots_[i];
+        if (slot == 0) return i;
+        if (Tag(slot) == Tag(hash) && entries_[size_t(uint32_t(slot)) - 1].key == key) return i;
+    }
+}
+
+void CaptureCache::Rehash(size_t slots) {
+    slots_.assign(slots, 0);
+    const size_t mask = slots - 1;
+    for (size_t n = 0; n < entries_.size(); n++) {
+        const uint64_t hash = CaptureKeyHash()(entries_[n].key);
+        size_t i = size_t(hash) & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = Tag(hash) | uint64_t(n + 1);
+    }
+}
+
+// A redraw going on through the entries reads, for each drawing, its entry, then its bytes and
+// capture, then the capture's operations, each found through the one before: they are asked for
+// three, two and one drawings ahead, so that they are in the caches when their turn comes rather
+// than fetched from memory one after another.
+void CaptureCache::Prefetch(size_t at) const {
+    const size_t n = entries_.size();
+    auto ahead = [&](size_t k) { return backward_ ? (at >= k ? at - k : n) : at + k; };
+    if (const size_t e = ahead(3); e < n) {
+        const char* p = reinterpret_cast<const char*>(&entries_[e]);
+        for (size_t b = 0; b < sizeof(Entry); b += 64) __builtin_prefetch(p + b);
+    }
+    if (const size_t e = ahead(2); e < n) {
+        const CapturedDrawing& d = entries_[e].drawing;
+        if (d.capture) __builtin_prefetch(d.capture.get());
+        for (size_t b = 0; b < d.bytes.size() && b < 256; b += 64) __builtin_prefetch(d.bytes.data() + b);
+    }
+    if (const size_t e = ahead(1); e < n && entries_[e].drawing.capture)
+        DrawContext::PrefetchCapture(*entries_[e].drawing.capture);
+}
+
 const CapturedDrawing* CaptureCache::Find(const CaptureKey& key, const void* bytes, uint32_t size) const {
-    auto found = map_.find(key);
-    if (found == map_.end()) return nullptr;
-    const CapturedDrawing& d = found->second;
+    if (slots_.empty()) return nullptr;
+    // A redraw asks for the drawings in the order it asked before (or the reverse): the one next
+    // to the last found, onwards in the way the look-ups go, is tried first, without the table.
+    size_t at = backward_ ? last_ - 1 : last_ + 1;
+    if (at >= entries_.size() || !(entries_[at].key == key)) {
+        const uint64_t slot = slots_[SlotOf(key, CaptureKeyHash()(key))];
+        if (slot == 0) return nullptr;
+        at = size_t(uint32_t(slot)) - 1;
+        backward_ = at + 1 == last_;
+    }
+    last_ = at;
+    Prefetch(at);
+    const CapturedDrawing& d = entries_[at].drawing;
     if (d.bytes.size() != size || std::memcmp(d.bytes.data(), bytes, size) != 0) return nullptr;
     return &d;
 }
 
 size_t CaptureCache::KeptCount() const {
     size_t n = 0;
-    for (const auto& entry : map_) n += entry.second.capture != nullptr;
+    for (const Entry& entry : entries_) n += entry.drawing.capture != nullptr;
     return n;
 }
 
+void CaptureCache::Clear() {
+    entries_.clear();
+    slots_.clear();
+    last_ = kNone;
+    backward_ = false;
+}
+
 void CaptureCache::Keep(const CaptureKey& key, CapturedDrawing drawing) {
-    if (auto found = map_.find(key); found != map_.end()) {
-        found->second = std::move(drawing);
-        return;
+    const uint64_t hash = CaptureKeyHash()(key);
+    if (!slots_.empty()) {
+        if (const uint64_t slot = slots_[SlotOf(key, hash)]; slot != 0) {
+            entries_[size_t(uint32_t(slot)) - 1].drawing = std::move(drawing);
+            last_ = size_t(uint32_t(slot)) - 1;
+            backward_ = false;
+            return;
+        }
     }
-    if (map_.size() >= most_) map_.clear();
-    map_.emplace(key, std::move(drawing));
+    if (entries_.size() >= most_) Clear();
+    // At most half full, so that a probe ends soon at an empty slot.
+    if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(64, slots_.size() * 2));
+    entries_.push_back({key, std::move(drawing)});
+    slots_[SlotOf(key, hash)] = Tag(hash) | uint64_t(entries_.size());
+    last_ = entries_.size() - 1;
+    backward_ = false;
 }
 
 bool VXCapturePlace(VXGrafState* graf, Point playPoint, _LPNT* device, uint32_t* phase) {

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/rectmath.h"
@@ -49,20 +48,42 @@ struct CapturedDrawing {
 };
 
 // Kept drawings under their keys, at most `most` of them (all are dropped when one more comes).
+// The drawings lie one after another in the order they were kept, and the look-up table holds
+// only their places and a part of their hashes: a window redrawn plays its lists in much the
+// order it first played them, so that thousands of look-ups walk the drawings in order rather
+// than jump between scattered nodes, and most of them find their drawing next to the last one
+// found.
 class CaptureCache {
 public:
-    // Buckets are kept four times as many as drawings, so that a look-up rarely walks a chain.
-    explicit CaptureCache(size_t most) : most_(most) { map_.max_load_factor(0.25f); }
-    // The drawing kept under the key, when it was drawn from these bytes.
+    explicit CaptureCache(size_t most) : most_(most) {}
+    // The drawing kept under the key, when it was drawn from these bytes; valid until the next
+    // Keep or Clear.
     const CapturedDrawing* Find(const CaptureKey& key, const void* bytes, uint32_t size) const;
     void Keep(const CaptureKey& key, CapturedDrawing drawing);
-    void Clear() { map_.clear(); }
+    void Clear();
     // How many drawings are kept with their pixels (not those marked as not to be kept).
     size_t KeptCount() const;
 
 private:
+    struct Entry {
+        CaptureKey key;
+        CapturedDrawing drawing;
+    };
+    // The slot holding the key's entry, or the empty slot where it would go.
+    size_t SlotOf(const CaptureKey& key, uint64_t hash) const;
+    void Rehash(size_t slots);
+    // Brings the drawings after the one at `at`, in the way the look-ups go, into the caches.
+    void Prefetch(size_t at) const;
+
     size_t most_;
-    std::unordered_map<CaptureKey, CapturedDrawing, CaptureKeyHash> map_;
+    std::vector<Entry> entries_;
+    // Open addressing, probed linearly, at most half full: 0 for an empty slot, otherwise the
+    // hash's upper half over the entry's index plus one.
+    std::vector<uint64_t> slots_;
+    // The entry last found or kept, and whether the look-ups before went down the entries.
+    static constexpr size_t kNone = ~size_t(0);
+    mutable size_t last_ = kNone;
+    mutable bool backward_ = false;
 };
 
 // Where a play point lies in the window, as its scaling rounds it, and its place inside a pixel

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -416,20 +417,23 @@ constexpr int kMostBars = 8;
 }  // namespace
 
 // One operation of a capture, its places less the whole-pixel move in force when it was drawn.
+// What it lays down lies in the capture's bars, stamps or glyphs, from `first` on.
 struct CapturedOp {
     enum Kind : uint8_t { kBars, kStamp, kGlyphs } kind = kBars;
     uint32_t color = 0;  // premultiplied, of bars and glyphs
     QPoint at;           // a stamp's top left, the glyphs' pixel
-    int firstBar = 0, barCount = 0;  // in the capture's bars
-    QImage stamp;
-    std::vector<PlacedCoverage> glyphs;
+    int first = 0, count = 0;
 };
 
+// The operations' parts lie in a few arrays shared by all of them, each cut to its size when the
+// capture ends: a window keeps thousands of captures, and plays them all at every redraw.
 class DrawCapture {
 public:
     std::vector<CapturedOp> ops;
-    std::vector<Bar> bars;  // of all the bar operations, one after the other
-    QRect bounds;           // of the pixels the operations touch
+    std::vector<Bar> bars;              // of all the bar operations, one after the other
+    std::vector<QImage> stamps;         // one for each stamp operation
+    std::vector<PlacedCoverage> glyphs; // of all the glyph operations, one after the other
+    QRect bounds;                       // of the pixels the operations touch
 };
 
 struct DrawContext::Impl {
@@ -634,8 +638,10 @@ struct DrawContext::Impl {
             CapturedOp op;
             op.kind = CapturedOp::kStamp;
             op.at = to - move;
-            op.stamp = stamp;
-            c->ops.push_back(std::move(op));
+            op.first = int(c->stamps.size());
+            op.count = 1;
+            c->stamps.push_back(stamp);
+            c->ops.push_back(op);
         }
         QImage& image = TargetImage();
         const QRect area = QRect(to, stamp.size()) & TargetClip();
@@ -720,13 +726,13 @@ struct DrawContext::Impl {
             CapturedOp op;
             op.kind = CapturedOp::kBars;
             op.color = color;
-            op.firstBar = int(c->bars.size());
-            op.barCount = count;
+            op.first = int(c->bars.size());
+            op.count = count;
             for (int i = 0; i < count; i++) {
                 c->bars.push_back(bars[i]);
                 c->bars.back().pixels.translate(-move);
             }
-            c->ops.push_back(std::move(op));
+            c->ops.push_back(op);
         }
         PaintBars(bars, count, color, QPoint());
     }
@@ -1322,7 +1328,7 @@ namespace {
 
 // Lays glyph coverages down in a premultiplied colour at `pixel` plus their places, under the
 // target's clip.
-void BlendGlyphs(DrawContext::Impl& impl, QPoint pixel, const std::vector<PlacedCoverage>& glyphs, uint32_t color) {
+void BlendGlyphs(DrawContext::Impl& impl, QPoint pixel, std::span<const PlacedCoverage> glyphs, uint32_t color) {
     if (color == 0) return;
     QImage& image = impl.TargetImage();
     const QRect clip = impl.TargetClip();
@@ -1365,8 +1371,10 @@ void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, const std::vector<
         op.kind = CapturedOp::kGlyphs;
         op.color = color;
         op.at = pixel - move;
-        op.glyphs = glyphs;
-        c->ops.push_back(std::move(op));
+        op.first = int(c->glyphs.size());
+        op.count = int(glyphs.size());
+        c->glyphs.insert(c->glyphs.end(), glyphs.begin(), glyphs.end());
+        c->ops.push_back(op);
     }
     BlendGlyphs(impl, pixel, glyphs, color);
 }
@@ -1394,16 +1402,22 @@ std::shared_ptr<const DrawCapture> DrawContext::EndCapture() {
     for (const CapturedOp& op : capture->ops) {
         switch (op.kind) {
             case CapturedOp::kBars:
-                for (int i = 0; i < op.barCount; i++) capture->bounds |= capture->bars[size_t(op.firstBar + i)].pixels;
+                for (int i = 0; i < op.count; i++) capture->bounds |= capture->bars[size_t(op.first + i)].pixels;
                 break;
-            case CapturedOp::kStamp: capture->bounds |= QRect(op.at, op.stamp.size()); break;
+            case CapturedOp::kStamp: capture->bounds |= QRect(op.at, capture->stamps[size_t(op.first)].size()); break;
             case CapturedOp::kGlyphs:
-                for (const PlacedCoverage& g : op.glyphs)
+                for (int i = 0; i < op.count; i++) {
+                    const PlacedCoverage& g = capture->glyphs[size_t(op.first + i)];
                     capture->bounds |= QRect(op.at.x() + g.h + g.glyph->left, op.at.y() + g.v + g.glyph->top,
                                              g.glyph->width, g.glyph->height);
+                }
                 break;
         }
     }
+    capture->ops.shrink_to_fit();
+    capture->bars.shrink_to_fit();
+    capture->stamps.shrink_to_fit();
+    capture->glyphs.shrink_to_fit();
     return std::shared_ptr<const DrawCapture>(std::move(capture));
 }
 
@@ -1423,9 +1437,11 @@ bool DrawContext::PlayCapture(const DrawCapture& capture, int dx, int dy) {
     impl.playing = true;
     for (const CapturedOp& op : capture.ops) {
         switch (op.kind) {
-            case CapturedOp::kBars: impl.PaintBars(capture.bars.data() + op.firstBar, op.barCount, op.color, move); break;
-            case CapturedOp::kStamp: impl.BlitStamp(op.stamp, op.at + move); break;
-            case CapturedOp::kGlyphs: BlendGlyphs(impl, op.at + move, op.glyphs, op.color); break;
+            case CapturedOp::kBars: impl.PaintBars(capture.bars.data() + op.first, op.count, op.color, move); break;
+            case CapturedOp::kStamp: impl.BlitStamp(capture.stamps[size_t(op.first)], op.at + move); break;
+            case CapturedOp::kGlyphs:
+                BlendGlyphs(impl, op.at + move, {capture.glyphs.data() + op.first, size_t(op.count)}, op.color);
+                break;
         }
     }
     impl.playing = false;
@@ -1433,6 +1449,22 @@ bool DrawContext::PlayCapture(const DrawCapture& capture, int dx, int dy) {
 }
 
 size_t DrawContext::CaptureSize(const DrawCapture& capture) { return capture.ops.size(); }
+
+namespace {
+
+// The first `most` bytes of an array, or all of it when shorter.
+void PrefetchBytes(const void* data, size_t size, size_t most) {
+    const auto* p = static_cast<const char*>(data);
+    for (size_t b = 0; b < size && b < most; b += 64) __builtin_prefetch(p + b);
+}
+
+}  // namespace
+
+void DrawContext::PrefetchCapture(const DrawCapture& capture) {
+    PrefetchBytes(capture.ops.data(), capture.ops.size() * sizeof(CapturedOp), 128);
+    PrefetchBytes(capture.bars.data(), capture.bars.size() * sizeof(Bar), 256);
+    PrefetchBytes(capture.glyphs.data(), capture.glyphs.size() * sizeof(PlacedCoverage), 512);
+}
 
 void DrawContext::CaptureBounds(const DrawCapture& capture, int* left, int* top, int* right, int* bottom) {
     const QRect& b = capture.bounds;

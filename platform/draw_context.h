@@ -146,6 +146,8 @@ public:
     // they were drawn under; left, top, right, bottom, right and bottom outside; all 0 when none).
     static size_t CaptureSize(const DrawCapture& capture);
     static void CaptureBounds(const DrawCapture& capture, int* left, int* top, int* right, int* bottom);
+    // Asks the processor to bring a capture's operations into its caches ahead of its play.
+    static void PrefetchCapture(const DrawCapture& capture);
 
     struct Impl;
 

@@ -3,7 +3,9 @@
 // in place is played anew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,66 @@ TEST_F(KeptLists, AListChangedInPlaceIsPlayedAnew) {
     PlayBoth(kept, anew, {first}, {{40, 40}, {120, 60}});
     std::memcpy(*first, *second, SizeOfHandle(first));  // another label, and another text size
     PlayBoth(kept, anew, {first}, {{200, 40}, {40, 200}});
+    EXPECT_EQ(Differing(kept, anew), 0u);
+}
+
+TEST_F(KeptLists, KeptPlaysInOtherOrdersAreThePlaysAnew) {
+    PixelWindow kept(kFixed24One), anew(kFixed24One);
+    std::vector<DisplayList> lists;
+    std::vector<Point> places;
+    for (int i = 0; i < 30; i++) {
+        lists.push_back(Record(kept.state(), 10 + i));
+        places.push_back({int16_t(30 + (i / 6) * 60), int16_t(40 + (i % 6) * 70)});
+    }
+    PlayBoth(kept, anew, lists, places);
+    // Backwards, then in a shuffled order with a list changed in place on the way.
+    std::vector<size_t> order(lists.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = order.size() - 1 - i;
+    std::vector<size_t> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (const auto& o : {order, shuffled}) {
+        std::vector<DisplayList> ordered;
+        std::vector<Point> at;
+        for (size_t i : o) {
+            ordered.push_back(lists[i]);
+            at.push_back({int16_t(places[i].v + 1), int16_t(places[i].h + 2)});
+        }
+        PlayBoth(kept, anew, ordered, at);
+        ASSERT_EQ(SizeOfHandle(lists[3]), SizeOfHandle(lists[4]));
+        std::memcpy(*lists[3], *lists[4], SizeOfHandle(lists[3]));
+    }
+    PlayBoth(kept, anew, lists, places);
+    EXPECT_EQ(Differing(kept, anew), 0u);
+}
+
+TEST_F(KeptLists, ListsKeptAfterMoreThanTheMostWereKeptAreThePlaysAnew) {
+    PixelWindow kept(kFixed24One / 4), anew(kFixed24One / 4), filler(kFixed24One / 4);
+    const std::vector<DisplayList> lists{Record(kept.state(), 1), Record(kept.state(), 25)};
+    std::vector<Point> places;
+    for (int i = 0; i < 8; i++) places.push_back({int16_t(80 + (i / 4) * 300 + i), int16_t(80 + (i % 4) * 400 + i)});
+    PlayBoth(kept, anew, lists, places);
+    // Small lists each kept at the sixteen places inside a scaled pixel a play point can take,
+    // in a window of the same scale: more than all the lists kept at once.
+    std::vector<DisplayList> small;
+    {
+        VXGrafStateScope scope(filler.state());
+        for (int i = 0; i < 2100; i++) {
+            ASSERT_TRUE(VXOpenDisplayList(filler.state(), nullptr, {0, 0}, 0));
+            VXMoveTo(0, 0);
+            VXLineTo(int16_t(8 + i % 32), int16_t(i % 7));
+            small.push_back(VXCloseDisplayList(filler.state()));
+            lists_.push_back(small.back());
+        }
+    }
+    for (int16_t phase = 0; phase < 16; phase++)
+        for (DisplayList list : small)
+            ASSERT_EQ(VXPlayDisplayList(filler.state(), list, {int16_t(40 + phase / 4), int16_t(40 + phase % 4)}, 0,
+                                        nullptr, nullptr),
+                      1);
+    EXPECT_LT(VXKeptDisplayListCount(), small.size() * 16);  // some were dropped
+    PlayBoth(kept, anew, lists, places);
+    EXPECT_GT(VXKeptDisplayListCount(), 0u);
+    PlayBoth(kept, anew, lists, places);
     EXPECT_EQ(Differing(kept, anew), 0u);
 }
 
