@@ -42,19 +42,18 @@ void Number(std::string* out, int64_t n) {
     out->append(text, size_t(end - text));
 }
 
-// Names by row, each made the first time it is written: a pin row repeats its comp's designator,
-// its net's name and its definition's number and name.
-class NameCache {
+// Texts by row, each made the first time it is written: a pin row repeats its comp's designator,
+// its net's name and its definition's number and name, and the comp rows of a child's uses share
+// their attribute runs. `make` appends the row's text to the string it is given.
+class RowTexts {
 public:
-    explicit NameCache(size_t count) : at_(count, Place{kUnmade, 0}) {}
+    explicit RowTexts(size_t count) : at_(count, Place{kUnmade, 0}) {}
     template <class Make>
     std::string_view Get(size_t i, Make make) {
         if (at_[i].offset == kUnmade) {
-            char text[kUDBTextSize];
-            make(text);
-            const std::string_view made(text);
-            at_[i] = {uint32_t(texts_.size()), uint32_t(made.size())};
-            texts_ += made;
+            const size_t offset = texts_.size();
+            make(&texts_);
+            at_[i] = {uint32_t(offset), uint32_t(texts_.size() - offset)};
         }
         return std::string_view(texts_.data() + at_[i].offset, at_[i].length);
     }
@@ -67,6 +66,14 @@ private:
     std::vector<Place> at_;
     std::string texts_;
 };
+
+// A fixed-size text made into a buffer, appended.
+template <class Make>
+void AppendMade(std::string* out, Make make) {
+    char text[kUDBTextSize];
+    make(text);
+    *out += text;
+}
 
 // Where the lines go: kept whole in `out` when there is no writer, else handed to the writer
 // whenever a piece's worth has gathered.
@@ -89,16 +96,39 @@ struct DumpSink {
 
 void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
     std::string& out = *sink.out;
-    NameCache refDes(db->comps.size()), netNames(db->nets.size());
+    RowTexts refDes(db->comps.size()), netNames(db->nets.size());
     // Every use of a child sheet shares its pins' definitions, so their numbers and names repeat.
-    NameCache pinNumbers(db->pinDefs.size()), pinNames(db->pinDefs.size());
+    RowTexts pinNumbers(db->pinDefs.size()), pinNames(db->pinDefs.size());
+    // " attrs=name=value,..." of an attribute run, empty for a run without attributes.
+    RowTexts attributeTexts(db->attributeRuns.size());
     const auto refDesOf = [&](uint32_t row) {
-        return refDes.Get(row, [&](char* text) { GetUDBRefDes(db, row, nullptr, true, text); });
+        return refDes.Get(row, [&](std::string* t) {
+            AppendMade(t, [&](char* text) { GetUDBRefDes(db, row, nullptr, true, text); });
+        });
     };
     const auto netOf = [&](int32_t net) -> std::string_view {
         if (net < 0) return "-";
         if (size_t(net) >= db->nets.size()) return "";
-        return netNames.Get(size_t(net), [&](char* text) { GetUDBNetName(db, net, nullptr, true, text); });
+        return netNames.Get(size_t(net), [&](std::string* t) {
+            AppendMade(t, [&](char* text) { GetUDBNetName(db, net, nullptr, true, text); });
+        });
+    };
+    const auto attributesOf = [&](uint32_t run) -> std::string_view {
+        if (run >= db->attributeRuns.size()) return "";
+        return attributeTexts.Get(run, [&](std::string* t) {
+            const uint16_t count = GetUDBAttributeCount(db, run);
+            if (!count) return;
+            *t += " attrs="sv;
+            for (int32_t a = 0; a < count; ++a) {
+                char name[kAttributeTextSize], value[kAttributeTextSize];
+                GetIndexedAttribute(db->compStrings, GetUDBAttributeRun(db, run), 0, a, name, value, nullptr,
+                                    nullptr);
+                if (a) *t += ',';
+                *t += name;
+                *t += '=';
+                *t += value;
+            }
+        });
     };
     char text[kUDBTextSize * 2];
     for (size_t i = 0; i < db->sheets.size(); ++i) {
@@ -141,18 +171,7 @@ void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
         Flag(&out, r.flags & kUDBCompGenerated, "generated");
         Flag(&out, r.flags & kUDBCompRepeated, "repeated");
         Flag(&out, r.flags & kUDBCompSubSheet, "subsheet");
-        if (const uint16_t count = GetUDBAttributeCount(db, r.attributes)) {
-            out += " attrs="sv;
-            for (int32_t a = 0; a < count; ++a) {
-                char name[kAttributeTextSize], value[kAttributeTextSize];
-                GetIndexedAttribute(db->compStrings, GetUDBAttributeRun(db, r.attributes), 0, a, name, value,
-                                    nullptr, nullptr);
-                if (a) out += ',';
-                out += name;
-                out += '=';
-                out += value;
-            }
-        }
+        out += attributesOf(r.attributes);
         if (const uint16_t refs = GetUDBInstanceRefCount(db, r.attributes)) {
             out += " refs="sv;
             Number(&out, refs);
@@ -187,9 +206,13 @@ void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
         out += "pin "sv;
         if (p.compRow < db->comps.size()) out += refDesOf(p.compRow);
         out += '.';
-        out += pinNumbers.Get(p.def, [&](char* t) { ExtractStringSpec(def.number, db->pinStrings, t, kUDBTextSize); });
+        out += pinNumbers.Get(p.def, [&](std::string* t) {
+            AppendMade(t, [&](char* text) { ExtractStringSpec(def.number, db->pinStrings, text, kUDBTextSize); });
+        });
         out += " name="sv;
-        out += pinNames.Get(p.def, [&](char* t) { ExtractStringSpec(def.name, db->pinStrings, t, kUDBTextSize); });
+        out += pinNames.Get(p.def, [&](std::string* t) {
+            AppendMade(t, [&](char* text) { ExtractStringSpec(def.name, db->pinStrings, text, kUDBTextSize); });
+        });
         out += " net="sv;
         out += netOf(p.netId);
         out += " node="sv;
