@@ -88,6 +88,27 @@ SheetRecord* BuildSheet(int symbols) {
     return sheet;
 }
 
+// Around the gate at `gate`: a point on its net's second segment, and one beside it where
+// nothing lies.
+Point OnWire(Point gate) { return {int16_t(gate.v + 20), int16_t(gate.h + 72)}; }
+Point Beside(Point gate) { return {int16_t(gate.v + 20), int16_t(gate.h + 84)}; }
+
+// A click of the wire tool at a point: the pointer moves there, presses and lets go.
+void ClickWireTool(SheetRecord* sheet, Point at) {
+    TrackSheetMouseMovement(sheet, at, 0, 255);
+    RecordMouseClickTrackingState(sheet);
+    CloseTrackingOverlay();
+    CreateSignalClick(sheet);
+}
+
+// The wires of all the sheet's nets.
+size_t WireCount(SheetRecord* sheet) {
+    size_t n = 0;
+    for (void* s = LLFirst(sheet->signalList); s; s = LLGetNext(sheet->signalList, s))
+        n += (*static_cast<SignalHandle>(s))->wires->count;
+    return n;
+}
+
 void TrackWire(benchmark::State& state) {
     const int symbols = int(state.range(0));
     SheetRecord* sheet = BuildSheet(symbols);
@@ -124,8 +145,7 @@ void AddOneWire(benchmark::State& state) {
     SheetRecord* sheet = BuildSheet(symbols);
     VXWaitUpdateWindows();
     const Point middle = At(symbols / 2);
-    const Point onWire{int16_t(middle.v + 20), int16_t(middle.h + 72)};  // the net's second segment
-    const Point beside{int16_t(middle.v + 20), int16_t(middle.h + 84)};  // nothing there
+    const Point onWire = OnWire(middle), beside = Beside(middle);
     std::vector<void*> found;
     // A question about one point brings a kind in step (rebuilt, or the changed nets placed
     // again) without reading every item's box, which would leave the next wire on cold caches.
@@ -146,15 +166,9 @@ void AddOneWire(benchmark::State& state) {
         inStep();
     };
     caughtUp();
-    const auto click = [&](Point at) {
-        TrackSheetMouseMovement(sheet, at, 0, 255);
-        RecordMouseClickTrackingState(sheet);
-        CloseTrackingOverlay();
-        CreateSignalClick(sheet);
-    };
     for (auto _ : state) {
-        click(onWire);
-        click(beside);
+        ClickWireTool(sheet, onWire);
+        ClickWireTool(sheet, beside);
         CancelWireCreation(sheet);
         // The next move asks the index: a rebuild the wire made due lands here.
         TrackSheetMouseMovement(sheet, onWire, 0, 255);
@@ -182,14 +196,7 @@ void UndoOneWire(benchmark::State& state) {
     SheetRecord* sheet = BuildSheet(symbols);
     VXWaitUpdateWindows();
     const Point middle = At(symbols / 2);
-    const Point onWire{int16_t(middle.v + 20), int16_t(middle.h + 72)};
-    const Point beside{int16_t(middle.v + 20), int16_t(middle.h + 84)};
-    const auto click = [&](Point at) {
-        TrackSheetMouseMovement(sheet, at, 0, 255);
-        RecordMouseClickTrackingState(sheet);
-        CloseTrackingOverlay();
-        CreateSignalClick(sheet);
-    };
+    const Point onWire = OnWire(middle), beside = Beside(middle);
     // The first questions after the sheet was built pay the index's build and the kept selection's
     // walk: outside the timing.
     TrackSheetMouseMovement(sheet, onWire, 0, 255);
@@ -197,25 +204,19 @@ void UndoOneWire(benchmark::State& state) {
     for (int32_t k = 0; k < kSheetItemKinds; ++k) SheetSelectedItemsOf(sheet, SheetItemKind(k), &found);
     auto* net = static_cast<SignalHandle>(LLFirst(sheet->signalList));
     (void)SheetListHolds(sheet, SheetItemKind::kSignal, net);
-    const auto wires = [&] {
-        size_t n = 0;
-        for (void* s = LLFirst(sheet->signalList); s; s = LLGetNext(sheet->signalList, s))
-            n += (*static_cast<SignalHandle>(s))->wires->count;
-        return n;
-    };
-    const size_t before = wires();
+    const size_t before = WireCount(sheet);
     for (auto _ : state) {
         state.PauseTiming();
-        click(onWire);
-        click(beside);
+        ClickWireTool(sheet, onWire);
+        ClickWireTool(sheet, beside);
         CancelWireCreation(sheet);
         TrackSheetMouseMovement(sheet, onWire, 0, 255);
-        if (wires() <= before) state.SkipWithError("the clicks made no wire");
+        if (WireCount(sheet) <= before) state.SkipWithError("the clicks made no wire");
         state.ResumeTiming();
         UndoSheetAction(sheet);
         TrackSheetMouseMovement(sheet, onWire, 0, 255);
     }
-    if (wires() != before) state.SkipWithError("the undo left the wire");
+    if (WireCount(sheet) != before) state.SkipWithError("the undo left the wire");
     ReleaseSheetUndo(sheet);
     DestroySheetAndWindow(sheet);
     VXWaitUpdateWindows();
@@ -234,34 +235,22 @@ void AddWireAfterWire(benchmark::State& state) {
     SheetRecord* sheet = BuildSheet(symbols);
     int next = symbols / 4;
     VXWaitUpdateWindows();
-    const auto click = [&](Point at) {
-        TrackSheetMouseMovement(sheet, at, 0, 255);
-        RecordMouseClickTrackingState(sheet);
-        CloseTrackingOverlay();
-        CreateSignalClick(sheet);
-    };
     // The first questions after the sheet was built pay the index's build, its look-up of nets by
     // identity and the kept selection's walk: outside the timing, as in AddOneWire.
     TrackSheetMouseMovement(sheet, At(next), 0, 255);
     std::vector<void*> found;
     for (int32_t k = 0; k < kSheetItemKinds; ++k) SheetSelectedItemsOf(sheet, SheetItemKind(k), &found);
     (void)SheetListHolds(sheet, SheetItemKind::kSignal, LLFirst(sheet->signalList));
-    const auto wires = [&] {
-        size_t n = 0;
-        for (void* s = LLFirst(sheet->signalList); s; s = LLGetNext(sheet->signalList, s))
-            n += (*static_cast<SignalHandle>(s))->wires->count;
-        return n;
-    };
-    const size_t before = wires();
+    const size_t before = WireCount(sheet);
     for (auto _ : state) {
         const Point p = At(next++);
-        const Point onWire{int16_t(p.v + 20), int16_t(p.h + 72)}, beside{int16_t(p.v + 20), int16_t(p.h + 84)};
-        click(onWire);
-        click(beside);
+        const Point onWire = OnWire(p), beside = Beside(p);
+        ClickWireTool(sheet, onWire);
+        ClickWireTool(sheet, beside);
         CancelWireCreation(sheet);
         TrackSheetMouseMovement(sheet, onWire, 0, 255);
     }
-    if (wires() < before + size_t(state.iterations())) state.SkipWithError("the clicks made no wire");
+    if (WireCount(sheet) < before + size_t(state.iterations())) state.SkipWithError("the clicks made no wire");
     ReleaseSheetUndo(sheet);
     DestroySheetAndWindow(sheet);
     VXWaitUpdateWindows();

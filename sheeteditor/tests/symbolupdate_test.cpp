@@ -184,6 +184,25 @@ protected:
     }
     static inline bool (*older_)(const char* name) = nullptr;
 
+    // The test's sheet as TOP.SHT of the project and a new CHILD.SHT, whose file symbol BLOCK the
+    // store finds loaded: the child sheet, none when its file symbol could not be made.
+    SheetRecord* MakeTopAndChild(ProjectRecord* project) {
+        sheet_->project = project;
+        sheet_->sheetSpec = AddSheetSpecToProject(project, "TOP.SHT");
+        Name(sheet_, "TOP.SHT");
+        SheetRecord* child = CreateDrawing();
+        sheets_.push_back(child);
+        child->project = project;
+        child->sheetSpec = AddSheetSpecToProject(project, "CHILD.SHT");
+        Name(child, "CHILD.SHT");
+        FileSymbolEntry* entry = CreateFileSymbol(child);
+        if (!entry) return nullptr;
+        const std::string bytes = ItemBytes({"BLOCK"});
+        entry->item = AllocHandleWithData(nullptr, bytes.data(), uint32_t(bytes.size()));
+        gChild = child;
+        return child;
+    }
+
     // The serial numbers of the sheet's symbols with their change times.
     std::vector<std::string> Symbols(SheetRecord* sheet) {
         std::vector<std::string> out;
@@ -266,22 +285,9 @@ TEST_F(SymbolUpdateTest, TheItemCacheSelectionIsRestoredAfterAnUpdate) {
 
 TEST_F(SymbolUpdateTest, SavingAChildSheetUpdatesAnOpenParentAndLogsIt) {
     LibTestProject project(Path(""));
-    SheetSpec* topSpec = AddSheetSpecToProject(project.get(), "TOP.SHT");
-    SheetSpec* childSpec = AddSheetSpecToProject(project.get(), "CHILD.SHT");
     SheetRecord* parent = sheet_;
-    parent->project = project.get();
-    parent->sheetSpec = topSpec;
-    Name(parent, "TOP.SHT");
-    SheetRecord* child = CreateDrawing();
-    sheets_.push_back(child);
-    child->project = project.get();
-    child->sheetSpec = childSpec;
-    Name(child, "CHILD.SHT");
-    FileSymbolEntry* entry = CreateFileSymbol(child);
-    ASSERT_NE(entry, nullptr);
-    const std::string bytes = ItemBytes({"BLOCK"});
-    entry->item = AllocHandleWithData(nullptr, bytes.data(), uint32_t(bytes.size()));
-    gChild = child;
+    SheetRecord* child = MakeTopAndChild(project.get());
+    ASSERT_NE(child, nullptr);
 
     SymbolRecord* stale = Place(parent, "BLOCK", "CHILD.SHT", kOlder, kSymbolFlagFileSymbol);
     SymbolRecord* other = Place(parent, "R1K", "PARTS.LBX", kOlder);  // a library symbol: left alone
@@ -330,22 +336,9 @@ TEST_F(SymbolUpdateTest, SavingAChildSheetUpdatesAnOpenParentAndLogsIt) {
 // a save of the child updates the open parent afterwards.
 TEST_F(SymbolUpdateTest, SavingASheetUpdatesItsMarkedChildSymbolsBeforeAndItsParentsAfter) {
     LibTestProject project(Path(""));
-    SheetSpec* topSpec = AddSheetSpecToProject(project.get(), "TOP.SHT");
-    SheetSpec* childSpec = AddSheetSpecToProject(project.get(), "CHILD.SHT");
     SheetRecord* parent = sheet_;
-    parent->project = project.get();
-    parent->sheetSpec = topSpec;
-    Name(parent, "TOP.SHT");
-    SheetRecord* child = CreateDrawing();
-    sheets_.push_back(child);
-    child->project = project.get();
-    child->sheetSpec = childSpec;
-    Name(child, "CHILD.SHT");
-    FileSymbolEntry* entry = CreateFileSymbol(child);
-    ASSERT_NE(entry, nullptr);
-    const std::string bytes = ItemBytes({"BLOCK"});
-    entry->item = AllocHandleWithData(nullptr, bytes.data(), uint32_t(bytes.size()));
-    gChild = child;
+    SheetRecord* child = MakeTopAndChild(project.get());
+    ASSERT_NE(child, nullptr);
     ASSERT_TRUE(ShowSheetInWindow(parent));
     ASSERT_TRUE(ShowSheetInWindow(child));
 

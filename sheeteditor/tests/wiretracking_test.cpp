@@ -380,6 +380,17 @@ protected:
         ASSERT_NE(sheet, nullptr);
         sheet->selectedTool = kDrawToolWire;
     }
+    // While it lives, the sheet store tells changes to the editor's own record, as the program
+    // installs it; the store as it was after.
+    struct EditorRecordsChanges {
+        SheetStoreHooks was = GetSheetStoreHooks();
+        EditorRecordsChanges() {
+            SheetStoreHooks store = was;
+            store.setModified = SheetEditorModifiedStatus;
+            SetSheetStoreHooks(store);
+        }
+        ~EditorRecordsChanges() { SetSheetStoreHooks(was); }
+    };
     // A question that comes up is refused (its item 2), and *asked set.
     static void RefuseAQuestion(bool* asked) {
         static bool* gAsked;
@@ -659,14 +670,7 @@ TEST_F(SignalJoin, TheSheetIndexFollowsDrawnWiresAndTheirUndo) {
         EXPECT_EQ(DumpSheet(sheet), after) << what;
         expectAsRebuilt(what + ", redone");
     };
-    // The editor's own record of a change, as the program installs it (the store as it was after).
-    struct RestoreStore {
-        SheetStoreHooks was = GetSheetStoreHooks();
-        ~RestoreStore() { SetSheetStoreHooks(was); }
-    } const restore;
-    SheetStoreHooks store = restore.was;
-    store.setModified = SheetEditorModifiedStatus;
-    SetSheetStoreHooks(store);
+    const EditorRecordsChanges records;
     bool asked = false;
     RefuseAQuestion(&asked);
     Place(At(60, 84));    // pins (60,96) and (108,96)
@@ -735,13 +739,7 @@ TEST_F(SignalJoin, TheSheetIndexFollowsDrawnWiresAndTheirUndo) {
 // walk of the marks finds, and the indexes answer as ones built afresh; a T-join's undo marks
 // neither index for a rebuild.
 TEST_F(SignalJoin, UndoingAWireGivesEachLabelledNetBackWhereItStandsWithItsSelection) {
-    struct RestoreStore {
-        SheetStoreHooks was = GetSheetStoreHooks();
-        ~RestoreStore() { SetSheetStoreHooks(was); }
-    } const restore;
-    SheetStoreHooks store = restore.was;
-    store.setModified = SheetEditorModifiedStatus;
-    SetSheetStoreHooks(store);
+    const EditorRecordsChanges records;
     bool asked = false;
     RefuseAQuestion(&asked);
     Place(At(60, 84));   // pins (60,96) and (108,96)
