@@ -59,7 +59,7 @@ class CaptureCache {
 public:
     explicit CaptureCache(size_t most) : most_(most) {}
     // The drawing kept under the key, when it was drawn from these bytes; valid until the next
-    // Keep or Clear.
+    // Keep, Drop or Clear.
     const CapturedDrawing* Find(const CaptureKey& key, const void* bytes, uint32_t size) const;
     void Keep(const CaptureKey& key, CapturedDrawing drawing);
     // Drops the drawings of the owner (the key's owner word) as it is freed, so that nothing
