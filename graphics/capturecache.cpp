@@ -85,6 +85,7 @@ void CaptureCache::Prefetch(size_t at) const {
 
 const CapturedDrawing* CaptureCache::Find(const CaptureKey& key, const void* bytes, uint32_t size) const {
     if (slots_.empty()) return nullptr;
+    if (!dropped_.empty() && IsDropped(key.words[CaptureKey::kOwnerWord])) return nullptr;
     // A redraw asks for the drawings in the order it asked before (or the reverse): the one next
     // to the last found, onwards in the way the look-ups go, is tried first, without the table.
     size_t at = backward_ ? last_ - 1 : last_ + 1;
@@ -103,18 +104,56 @@ const CapturedDrawing* CaptureCache::Find(const CaptureKey& key, const void* byt
 
 size_t CaptureCache::KeptCount() const {
     size_t n = 0;
-    for (const Entry& entry : entries_) n += entry.drawing.capture != nullptr;
+    for (const Entry& entry : entries_)
+        n += entry.drawing.capture != nullptr && !IsDropped(entry.key.words[CaptureKey::kOwnerWord]);
     return n;
 }
 
 void CaptureCache::Clear() {
     entries_.clear();
     slots_.clear();
+    dropped_.clear();
+    droppedSorted_ = true;
     last_ = kNone;
     backward_ = false;
 }
 
+bool CaptureCache::IsDropped(uint64_t owner) const {
+    if (dropped_.empty()) return false;
+    if (!droppedSorted_) {
+        std::sort(dropped_.begin(), dropped_.end());
+        dropped_.erase(std::unique(dropped_.begin(), dropped_.end()), dropped_.end());
+        droppedSorted_ = true;
+    }
+    return std::binary_search(dropped_.begin(), dropped_.end(), owner);
+}
+
+void CaptureCache::Drop(uint64_t owner) {
+    if (entries_.empty()) return;
+    dropped_.push_back(owner);
+    droppedSorted_ = false;
+    // A sweep walks all the entries: it waits for as many drops as there are entries.
+    if (dropped_.size() >= entries_.size()) Sweep();
+}
+
+void CaptureCache::Sweep() {
+    const auto gone = [&](const Entry& entry) { return IsDropped(entry.key.words[CaptureKey::kOwnerWord]); };
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), gone), entries_.end());
+    dropped_.clear();
+    droppedSorted_ = true;
+    last_ = kNone;
+    backward_ = false;
+    if (entries_.empty()) {
+        slots_.clear();
+        return;
+    }
+    size_t slots = 64;
+    while ((entries_.size() + 1) * 2 > slots) slots *= 2;
+    Rehash(slots);
+}
+
 void CaptureCache::Keep(const CaptureKey& key, CapturedDrawing drawing) {
+    if (!dropped_.empty()) Sweep();
     const uint64_t hash = CaptureKeyHash()(key);
     if (!slots_.empty()) {
         if (const uint64_t slot = slots_[SlotOf(key, hash)]; slot != 0) {

@@ -24,6 +24,8 @@ struct VXGrafState;
 
 struct CaptureKey {
     static constexpr int kWords = 12;
+    // The word naming what is drawn (a list, a definition): its drawings go when it is freed.
+    static constexpr int kOwnerWord = 5;
     uint64_t words[kWords] = {};
     bool operator==(const CaptureKey& o) const;
 };
@@ -57,9 +59,13 @@ class CaptureCache {
 public:
     explicit CaptureCache(size_t most) : most_(most) {}
     // The drawing kept under the key, when it was drawn from these bytes; valid until the next
-    // Keep or Clear.
+    // Keep, Drop or Clear.
     const CapturedDrawing* Find(const CaptureKey& key, const void* bytes, uint32_t size) const;
     void Keep(const CaptureKey& key, CapturedDrawing drawing);
+    // Drops the drawings of the owner (the key's owner word) as it is freed, so that nothing
+    // made later at its address finds them, and their room goes to the drawings that remain.
+    // The drops are gathered and done at the next Keep, or at once when they grow many.
+    void Drop(uint64_t owner);
     void Clear();
     // How many drawings are kept with their pixels (not those marked as not to be kept).
     size_t KeptCount() const;
@@ -72,6 +78,8 @@ private:
     // The slot holding the key's entry, or the empty slot where it would go.
     size_t SlotOf(const CaptureKey& key, uint64_t hash) const;
     void Rehash(size_t slots);
+    // Takes the dropped owners' drawings out, the others staying in their order.
+    void Sweep();
     // Brings the drawings after the one at `at`, in the way the look-ups go, into the caches.
     void Prefetch(size_t at) const;
 
@@ -84,6 +92,10 @@ private:
     static constexpr size_t kNone = ~size_t(0);
     mutable size_t last_ = kNone;
     mutable bool backward_ = false;
+    // Owners dropped whose drawings are still among the entries, sorted when asked.
+    bool IsDropped(uint64_t owner) const;
+    mutable std::vector<uint64_t> dropped_;
+    mutable bool droppedSorted_ = true;
 };
 
 // Where a play point lies in the window, as its scaling rounds it, and its place inside a pixel

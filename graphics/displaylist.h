@@ -173,6 +173,9 @@ int32_t VXPlayDisplayList(VXGrafState* window, DisplayList list, Point point, ui
                           DLCommentProc commentProc, void* refCon);
 // Drops the kept plays, and how many are kept with their pixels.
 void VXForgetKeptDisplayLists();
+// Drops the kept plays of one list; its owner calls it as it frees the list, so that a list
+// made later at the same place finds none of them.
+void VXForgetKeptDisplayList(DisplayList list);
 size_t VXKeptDisplayListCount();
 // The same over bytes the caller holds (a list inside a larger record); they are not changed.
 int32_t VXPlayDisplayListBytes(VXGrafState* window, uint8_t* bytes, uint32_t size, Point point,

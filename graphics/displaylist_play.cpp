@@ -614,7 +614,7 @@ int32_t VXPlayDisplayList(VXGrafState* window, DisplayList list, Point point, ui
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*list);
     CaptureKey key;
     VXCaptureWindowWords(window, phase, key.words);
-    key.words[5] = reinterpret_cast<uintptr_t>(list);
+    key.words[CaptureKey::kOwnerWord] = reinterpret_cast<uintptr_t>(list);
     key.words[6] = uint64_t(size) << 32 | flags;
     CaptureCache& cache = KeptLists();
     if (const CapturedDrawing* kept = cache.Find(key, bytes, size)) {
@@ -632,6 +632,9 @@ int32_t VXPlayDisplayList(VXGrafState* window, DisplayList list, Point point, ui
 }
 
 void VXForgetKeptDisplayLists() { KeptLists().Clear(); }
+void VXForgetKeptDisplayList(DisplayList list) {
+    if (list) KeptLists().Drop(reinterpret_cast<uintptr_t>(list));
+}
 size_t VXKeptDisplayListCount() { return KeptLists().KeptCount(); }
 
 

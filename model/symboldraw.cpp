@@ -437,7 +437,7 @@ bool DrawCapturedSymbol(VXGrafState* graf, const void* data, uint32_t size, Imag
     const VXColor bodyRGB = VXGetForeColor();
     CaptureKey key;
     VXCaptureWindowWords(graf, phase, key.words);
-    key.words[5] = reinterpret_cast<uintptr_t>(data);
+    key.words[CaptureKey::kOwnerWord] = reinterpret_cast<uintptr_t>(data);
     key.words[6] = uint64_t(size) << 32 | uint32_t(transform & 7) | (portMarkers ? 8u : 0u) |
                    (PrefsColorDrawing() ? 16u : 0u) | (nearSelection ? kNearSelection : 0u);
     key.words[7] = uint64_t(uint16_t(pinColor)) << 16 | uint16_t(bodyColor);
@@ -465,6 +465,9 @@ bool DrawCapturedSymbol(VXGrafState* graf, const void* data, uint32_t size, Imag
 }  // namespace
 
 void ForgetCapturedSymbols() { CapturedSymbols().Clear(); }
+void ForgetCapturedSymbolsOf(const void* definition) {
+    if (definition) CapturedSymbols().Drop(reinterpret_cast<uintptr_t>(definition));
+}
 size_t CapturedSymbolCount() { return CapturedSymbols().KeptCount(); }
 
 void DrawSymbol(SheetRecord* sheet, SymbolRecord* symbol, ImageList* images, VXGrafState* graf,

@@ -45,6 +45,9 @@ void DrawSymbol(SheetRecord* sheet, SymbolRecord* symbol, ImageList* images, VXG
 // Drops the pixels kept of symbols drawn (DrawSymbol keeps each definition's drawing for its
 // orientation, colours and scale, and lays it down again for other symbols of the definition).
 void ForgetCapturedSymbols();
+// Drops the pixels kept of one definition, as it is freed: a definition made later at the same
+// place finds none of them.
+void ForgetCapturedSymbolsOf(const void* definition);
 // How many drawings are kept.
 size_t CapturedSymbolCount();
 

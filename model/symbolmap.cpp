@@ -15,6 +15,7 @@
 #include "model/imagelist.h"
 #include "model/sheet.h"
 #include "model/sheetindex.h"
+#include "model/symboldraw.h"
 #include "model/symbols.h"
 #include "model/waitcursor.h"
 
@@ -269,6 +270,7 @@ void EmptySymbolMapEntry(SymbolMapEntry* entry, ImageList* images) {
     if (e.nodeMap) MemFreePtr(e.nodeMap);
     if (e.definition) {
         if (images) (void)AdjustImageReferenceCountsFromSymbolData(e.definition, e.size, images, kImageReferenceRelease);  // corrupt data changes no counts
+        ForgetCapturedSymbolsOf(e.definition);
         MemFreePtr(e.definition);
     }
     std::memset(static_cast<void*>(entry), 0, sizeof *entry);

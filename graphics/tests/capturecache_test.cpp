@@ -1,6 +1,6 @@
 // The kept-drawing cache by itself: drawings found under their keys and bytes in any order of
-// look-up, a drawing kept again under its key replacing the one before, and all dropped when one
-// more than the most comes.
+// look-up, a drawing kept again under its key replacing the one before, all dropped when one
+// more than the most comes, and an owner's drawings dropped when it is freed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +119,57 @@ TEST(CaptureCache, OneMoreThanTheMostDropsAllBefore) {
     EXPECT_EQ(Found(cache, 8), -1);
     cache.Keep(KeyOf(8), DrawingOf(8));
     EXPECT_EQ(Found(cache, 8), 8);
+}
+
+// The key of n's drawing at another place inside a pixel: another drawing of the same owner.
+CaptureKey OtherPlaceOf(uint64_t n) {
+    CaptureKey key = KeyOf(n);
+    key.words[2] = 0x200;
+    return key;
+}
+
+TEST(CaptureCache, ADroppedOwnersDrawingsAreFoundNoMore) {
+    CaptureCache cache(64);
+    for (uint64_t n = 0; n < 10; n++) cache.Keep(KeyOf(n), DrawingOf(n));
+    cache.Keep(OtherPlaceOf(4), DrawingOf(4));
+    cache.Drop(KeyOf(4).words[CaptureKey::kOwnerWord]);
+    // Another owner made at its address draws from the same bytes: it finds neither drawing.
+    EXPECT_EQ(Found(cache, 4), -1);
+    const std::vector<uint8_t> bytes = BytesOf(4);
+    EXPECT_EQ(cache.Find(OtherPlaceOf(4), bytes.data(), uint32_t(bytes.size())), nullptr);
+    for (uint64_t n = 0; n < 10; n++) {
+        if (n == 4) continue;
+        EXPECT_EQ(Found(cache, n), int32_t(n));
+    }
+    // Kept again, found again, and the others with it, forwards and backwards.
+    CapturedDrawing again = DrawingOf(4);
+    again.penWidth = 44;
+    cache.Keep(KeyOf(4), std::move(again));
+    EXPECT_EQ(Found(cache, 4), 44);
+    EXPECT_EQ(cache.Find(OtherPlaceOf(4), bytes.data(), uint32_t(bytes.size())), nullptr);
+    for (uint64_t n = 0; n < 10; n++) EXPECT_EQ(Found(cache, n), n == 4 ? 44 : int32_t(n));
+    for (uint64_t n = 10; n-- > 0;) EXPECT_EQ(Found(cache, n), n == 4 ? 44 : int32_t(n));
+    // Dropping what was never kept, or what is gone already, changes nothing.
+    cache.Drop(KeyOf(99).words[CaptureKey::kOwnerWord]);
+    for (uint64_t n = 0; n < 10; n++) EXPECT_EQ(Found(cache, n), n == 4 ? 44 : int32_t(n));
+}
+
+TEST(CaptureCache, ManyOwnersDroppedLeaveTheOthersFound) {
+    constexpr uint64_t kCount = 3000;
+    CaptureCache cache(32768);
+    for (uint64_t n = 0; n < kCount; n++) cache.Keep(KeyOf(n), DrawingOf(n));
+    // Every third dropped, more than are kept: the drops are done as they come, and the rest found.
+    for (uint64_t n = 0; n < kCount; n += 3) cache.Drop(KeyOf(n).words[CaptureKey::kOwnerWord]);
+    for (uint64_t n = kCount; n < 2 * kCount; n++) cache.Drop(KeyOf(n).words[CaptureKey::kOwnerWord]);
+    int wrong = 0;
+    for (uint64_t n = 0; n < kCount; n++) wrong += Found(cache, n) != (n % 3 ? int32_t(n) : -1);
+    EXPECT_EQ(wrong, 0);
+    // Those dropped kept again after more are, all found.
+    for (uint64_t n = kCount; n < kCount + 100; n++) cache.Keep(KeyOf(n), DrawingOf(n));
+    for (uint64_t n = 0; n < kCount; n += 3) cache.Keep(KeyOf(n), DrawingOf(n));
+    wrong = 0;
+    for (uint64_t n = 0; n < kCount + 100; n++) wrong += Found(cache, n) != int32_t(n);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -217,5 +217,29 @@ TEST_F(KeptLists, ListsKeptAfterMoreThanTheMostWereKeptAreThePlaysAnew) {
     EXPECT_EQ(Differing(kept, anew), 0u);
 }
 
+// A list freed takes its kept plays with it; a list recorded after it (at its place, as the heap
+// often gives) is kept and laid down as it plays, and the other lists' plays stay.
+TEST_F(KeptLists, AFreedListsKeptPlaysGoWithIt) {
+    PixelWindow kept(kFixed24One), anew(kFixed24One);
+    DisplayList first = Record(kept.state(), 1), second = Record(kept.state(), 2);
+    const std::vector<Point> places{{40, 40}, {120, 60}, {200, 300}};
+    PlayBoth(kept, anew, {first, second}, places);
+    const size_t both = VXKeptDisplayListCount();
+    ASSERT_GT(both, 0u);
+    VXForgetKeptDisplayList(first);
+    lists_.erase(std::find(lists_.begin(), lists_.end(), first));
+    MemFree(first);
+    EXPECT_LT(VXKeptDisplayListCount(), both);
+    EXPECT_GT(VXKeptDisplayListCount(), 0u);
+    DisplayList later = Record(kept.state(), 3);
+    PlayBoth(kept, anew, {later, second}, places);
+    PlayBoth(kept, anew, {later, second}, places);
+    EXPECT_EQ(VXKeptDisplayListCount(), both);
+    EXPECT_EQ(Differing(kept, anew), 0u);
+    VXForgetKeptDisplayList(later);
+    VXForgetKeptDisplayList(second);
+    EXPECT_EQ(VXKeptDisplayListCount(), 0u);
+}
+
 }  // namespace
 }  // namespace plexa

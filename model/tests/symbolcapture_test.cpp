@@ -272,6 +272,38 @@ TEST_F(CapturedSymbols, KeptPixelsAreThePlayedPixelsAt100Percent) {
     ExpectKeptAsPlayed(kFixed24One);
 }
 
+// A definition freed takes its kept pixels with it (a definition made later at its address must
+// not find them); the other definition's stay, and the sheet drawn again is what plays anew give.
+TEST_F(CapturedSymbols, AFreedDefinitionsKeptPixelsGoWithIt) {
+    // A box with two pins: drawn in bars only, so kept in every orientation.
+    const auto box = [&] {
+        return Define({BuildNodeElement({8, 0}, {8, 10}, 1, 0, false, 0, false, 0, false, 0),
+                       BuildNodeElement({15, 46}, {15, 36}, 1, 0, false, 0, false, 0, false, 0),
+                       BuildCommonElement(kElementRect, {0, 10}, {30, 36}, 1, 0, 0, false, false, 0, false, 0, false)});
+    };
+    const int32_t gate = AddGateSymbolDefinition(&sheet), mixed = box();
+    PlaceRows({gate, mixed}, {60, 60}, 34, 90);
+    PixelWindow window(kFixed24One);
+    DrawAll(window, true);
+    const size_t both = CapturedSymbolCount();
+    EmptySymbolMapEntry(GetSymbolMapEntryPtr(sheet.symbolMap, mixed), sheet.imageList);
+    const size_t gateOnly = CapturedSymbolCount();
+    EXPECT_GT(gateOnly, 0u);
+    EXPECT_LT(gateOnly, both);
+    // Defined again: kept anew, and laid down as played.
+    const int32_t again = box();
+    for (auto* symbol = static_cast<SymbolRecord*>(LLFirst(sheet.symbolList)); symbol; symbol = symbol->next) {
+        SymbolMapEntry* entry = nullptr;
+        GetSymbolInstanceInfo(&sheet, symbol, &entry, nullptr, 1);
+        if (!entry || !entry->definition) symbol->mapId = again;
+    }
+    ExpectKeptAsPlayed(kFixed24One);
+    EXPECT_EQ(CapturedSymbolCount(), both);
+    EmptySymbolMapEntry(GetSymbolMapEntryPtr(sheet.symbolMap, again), sheet.imageList);
+    EmptySymbolMapEntry(GetSymbolMapEntryPtr(sheet.symbolMap, gate), sheet.imageList);
+    EXPECT_EQ(CapturedSymbolCount(), 0u);
+}
+
 TEST_F(CapturedSymbols, KeptPixelsAreThePlayedPixelsAtHalfAndQuarterScale) {
     PlaceRows({AddGateSymbolDefinition(&sheet), MixedDefinition()}, {120, 121}, 67, 181);
     ExpectKeptAsPlayed(kFixed24One / 2);
