@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,17 +31,73 @@ namespace {
 
 using namespace std::string_view_literals;
 
-void Flag(std::string* out, bool on, std::string_view word) {
-    if (!on) return;
-    *out += ' ';
-    *out += word;
-}
+// Where the lines go. They are laid down in `out`, which grows in large steps and is cut to what
+// was written at the end; with a writer, `out` is handed to it whenever a piece's worth has
+// gathered, and written again from its start.
+class DumpSink {
+public:
+    static constexpr size_t kPiece = 64 * 1024;
 
-void Number(std::string* out, int64_t n) {
-    char text[24];
-    const auto end = std::to_chars(text, text + sizeof text, n).ptr;
-    out->append(text, size_t(end - text));
-}
+    DumpSink(std::string* out, bool (*write)(void* context, std::string_view piece), void* context)
+        : out_(out), write_(write), context_(context) {
+        out_->resize(std::max(out_->capacity(), kPiece + 4096));
+        at_ = out_->data();
+        end_ = at_ + out_->size();
+    }
+
+    void Add(std::string_view text) {
+        if (text.empty()) return;
+        Room(text.size());
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    void Add(char c) {
+        Room(1);
+        *at_++ = c;
+    }
+    void Number(int64_t n, int base = 10) {
+        Room(24);
+        at_ = std::to_chars(at_, at_ + 24, n, base).ptr;
+    }
+    void Flag(bool on, std::string_view word) {
+        if (!on) return;
+        Add(' ');
+        Add(word);
+    }
+
+    // After each line.
+    void LineDone() {
+        if (write_ && Used() >= kPiece) Flush();
+    }
+    // Hands what has gathered to the writer (with one), or cuts `out` to the text (without).
+    void Finish() {
+        if (write_) Flush();
+        out_->resize(Used());
+    }
+    bool Stopped() const { return stopped_; }
+
+private:
+    size_t Used() const { return size_t(at_ - out_->data()); }
+    void Room(size_t n) {
+        if (size_t(end_ - at_) >= n) return;
+        const size_t used = Used();
+        out_->resize(std::max(out_->size() * 2, used + n + 4096));
+        at_ = out_->data() + used;
+        end_ = out_->data() + out_->size();
+    }
+    void Flush() {
+        const size_t used = Used();
+        if (!stopped_ && used && !write_(context_, std::string_view(out_->data(), used))) stopped_ = true;
+        at_ = out_->data();
+    }
+
+    std::string* out_;
+    bool (*write_)(void* context, std::string_view piece);
+    void* context_;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+    bool stopped_ = false;
+};
 
 // Texts by row, each made the first time it is written: a pin row repeats its comp's designator,
 // its net's name and its definition's number and name, and the comp rows of a child's uses share
@@ -75,27 +132,7 @@ void AppendMade(std::string* out, Make make) {
     *out += text;
 }
 
-// Where the lines go: kept whole in `out` when there is no writer, else handed to the writer
-// whenever a piece's worth has gathered.
-struct DumpSink {
-    static constexpr size_t kPiece = 64 * 1024;
-    std::string* out;
-    bool (*write)(void* context, std::string_view piece) = nullptr;
-    void* context = nullptr;
-    bool stopped = false;
-
-    // After each line.
-    void LineDone() {
-        if (write && out->size() >= kPiece) Flush();
-    }
-    void Flush() {
-        if (!stopped && !out->empty() && !write(context, *out)) stopped = true;
-        out->clear();
-    }
-};
-
 void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
-    std::string& out = *sink.out;
     RowTexts refDes(db->comps.size()), netNames(db->nets.size());
     // Every use of a child sheet shares its pins' definitions, so their numbers and names repeat.
     RowTexts pinNumbers(db->pinDefs.size()), pinNames(db->pinDefs.size());
@@ -135,102 +172,102 @@ void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
         const UDBSheetEntry& s = db->sheets[i];
         if (!s.walked) continue;
         GetSheetSpecName(db->project, s.spec, text, kUDBTextSize);
-        out += "sheet "sv;
-        Number(&out, int64_t(i));
-        out += ' ';
-        out += text;
-        out += '\n';
+        sink.Add("sheet "sv);
+        sink.Number(int64_t(i));
+        sink.Add(' ');
+        sink.Add(text);
+        sink.Add('\n');
         sink.LineDone();
     }
     for (uint32_t id : db->compOrder) {
         const UDBCompEntry& r = db->comps[id];
-        out += "comp "sv;
-        out += refDesOf(id);
+        sink.Add("comp "sv);
+        sink.Add(refDesOf(id));
         if (db->flags & kUDBPartTypes) {
-            out += " type="sv;
-            Number(&out, r.partId);
+            sink.Add(" type="sv);
+            sink.Number(r.partId);
         } else {
             ExtractStringSpec(r.partId, db->pinStrings, text, kUDBTextSize);
-            out += " part="sv;
-            out += text;
+            sink.Add(" part="sv);
+            sink.Add(text);
         }
-        char slots[32];
         if (r.flags & kUDBCompSlotArray) {
             std::string bits;
             Handle array = db->slotArrays[r.slots];
             for (int32_t b = NextSetBit(array, -1); b >= 0; b = NextSetBit(array, b))
                 bits += (bits.empty() ? "" : "+") + std::to_string(b);
-            out += " slots=[" + bits + "]";
+            sink.Add(" slots=["sv);
+            sink.Add(bits);
+            sink.Add(']');
         } else {
-            out += " slots="sv;
-            const auto end = std::to_chars(slots, slots + sizeof slots, r.slots, 16).ptr;
-            out.append(slots, size_t(end - slots));
+            sink.Add(" slots="sv);
+            sink.Number(r.slots, 16);
         }
-        out += " sheet="sv;
-        Number(&out, r.sheetIndex);
-        Flag(&out, r.flags & kUDBCompGenerated, "generated");
-        Flag(&out, r.flags & kUDBCompRepeated, "repeated");
-        Flag(&out, r.flags & kUDBCompSubSheet, "subsheet");
-        out += attributesOf(r.attributes);
+        sink.Add(" sheet="sv);
+        sink.Number(r.sheetIndex);
+        sink.Flag(r.flags & kUDBCompGenerated, "generated");
+        sink.Flag(r.flags & kUDBCompRepeated, "repeated");
+        sink.Flag(r.flags & kUDBCompSubSheet, "subsheet");
+        sink.Add(attributesOf(r.attributes));
         if (const uint16_t refs = GetUDBInstanceRefCount(db, r.attributes)) {
-            out += " refs="sv;
-            Number(&out, refs);
+            sink.Add(" refs="sv);
+            sink.Number(refs);
         }
-        out += '\n';
+        sink.Add('\n');
         sink.LineDone();
     }
     for (uint32_t id : db->netOrder) {
         const UDBNetEntry& n = db->nets[id];
         if (!n.live) continue;
         static const char* const kScopes[] = {"local", "port", "global"};
-        out += "net "sv;
-        out += netOf(int32_t(id));
-        out += " scope="sv;
-        out += n.scope < 3 ? std::string_view(kScopes[n.scope]) : "?"sv;
-        out += " sheet="sv;
-        Number(&out, n.sheetIndex);
-        Flag(&out, n.flags & kUDBNetCopy, "copy");
-        Flag(&out, n.flags & kUDBNetSharedSheet, "shared");
-        Flag(&out, n.flags & kUDBNetConflict, "conflict");
-        Flag(&out, n.flags & kUDBNetSinglePin, "single");
-        Flag(&out, n.flags & kUDBNetNameJoined, "joined");
+        sink.Add("net "sv);
+        sink.Add(netOf(int32_t(id)));
+        sink.Add(" scope="sv);
+        sink.Add(n.scope < 3 ? std::string_view(kScopes[n.scope]) : "?"sv);
+        sink.Add(" sheet="sv);
+        sink.Number(n.sheetIndex);
+        sink.Flag(n.flags & kUDBNetCopy, "copy");
+        sink.Flag(n.flags & kUDBNetSharedSheet, "shared");
+        sink.Flag(n.flags & kUDBNetConflict, "conflict");
+        sink.Flag(n.flags & kUDBNetSinglePin, "single");
+        sink.Flag(n.flags & kUDBNetNameJoined, "joined");
         if (const uint16_t count = GetUDBAttributeCount(db, n.attributes)) {
-            out += " attrs="sv;
-            Number(&out, count);
+            sink.Add(" attrs="sv);
+            sink.Number(count);
         }
-        out += '\n';
+        sink.Add('\n');
         sink.LineDone();
     }
     for (const UDBPinEntry& p : db->pins) {
         const UDBPinDef& def = GetUDBPinDef(db, p);
-        out += "pin "sv;
-        if (p.compRow < db->comps.size()) out += refDesOf(p.compRow);
-        out += '.';
-        out += pinNumbers.Get(p.def, [&](std::string* t) {
+        sink.Add("pin "sv);
+        if (p.compRow < db->comps.size()) sink.Add(refDesOf(p.compRow));
+        sink.Add('.');
+        sink.Add(pinNumbers.Get(p.def, [&](std::string* t) {
             AppendMade(t, [&](char* text) { ExtractStringSpec(def.number, db->pinStrings, text, kUDBTextSize); });
-        });
-        out += " name="sv;
-        out += pinNames.Get(p.def, [&](std::string* t) {
+        }));
+        sink.Add(" name="sv);
+        sink.Add(pinNames.Get(p.def, [&](std::string* t) {
             AppendMade(t, [&](char* text) { ExtractStringSpec(def.name, db->pinStrings, text, kUDBTextSize); });
-        });
-        out += " net="sv;
-        out += netOf(p.netId);
-        out += " node="sv;
+        }));
+        sink.Add(" net="sv);
+        sink.Add(netOf(p.netId));
+        sink.Add(" node="sv);
         const SheetNode* node = GetUDBPinNode(db, p);
         if (node && node->instance) {
-            out += 'I';
-            Number(&out, node->instance->id);
+            sink.Add('I');
+            sink.Number(node->instance->id);
         } else {
-            out += node ? '?' : '-';
+            sink.Add(node ? '?' : '-');
         }
-        Flag(&out, p.flags & kUDBPinMultiNet, "multinet");
-        Flag(&out, p.flags & kUDBPinMultiInstance, "multiinstance");
-        Flag(&out, p.flags & kUDBPinHiddenDefault, "hidden");
+        sink.Flag(p.flags & kUDBPinMultiNet, "multinet");
+        sink.Flag(p.flags & kUDBPinMultiInstance, "multiinstance");
+        sink.Flag(p.flags & kUDBPinHiddenDefault, "hidden");
         if (def.pinDataId != kUDBNoPinData) {
-            out += " data="sv;
-            Number(&out, def.pinDataId);
+            sink.Add(" data="sv);
+            sink.Number(def.pinDataId);
         }
-        out += '\n';
+        sink.Add('\n');
         sink.LineDone();
     }
     for (size_t s = 0; s < db->sheetPorts.size(); ++s) {
@@ -238,14 +275,18 @@ void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
             char name[kUDBTextSize] = "";
             if (e.nameId < db->netNames.size())
                 ExtractStringSpec(db->netNames[e.nameId], db->netNameStrings, name, sizeof name);
-            out += "export sheet=" + std::to_string(s) + " " + name + " serial=" + std::to_string(int32_t(e.serial)) +
-                   " net=";
-            out += netOf(int32_t(e.netId));
-            out += '\n';
+            sink.Add("export sheet="sv);
+            sink.Number(int64_t(s));
+            sink.Add(' ');
+            sink.Add(name);
+            sink.Add(" serial="sv);
+            sink.Number(int32_t(e.serial));
+            sink.Add(" net="sv);
+            sink.Add(netOf(int32_t(e.netId)));
+            sink.Add('\n');
             sink.LineDone();
         }
     }
-    if (sink.write) sink.Flush();
 }
 
 }  // namespace
@@ -255,8 +296,9 @@ std::string DumpUnifiedDB(const UnifiedDBRecord* db) {
     if (!db || !db->project) return out;
     // About the length of a pin line for each pin, the comp and net lines besides.
     out.reserve(64 * (db->pins.size() + db->compOrder.size() + db->netOrder.size()) + 4096);
-    DumpSink sink{&out};
+    DumpSink sink(&out, nullptr, nullptr);
     Dump(db, sink);
+    sink.Finish();
     return out;
 }
 
@@ -264,10 +306,10 @@ bool WriteUnifiedDBDump(const UnifiedDBRecord* db, bool (*write)(void* context, 
                         void* context) {
     if (!db || !db->project || !write) return true;
     std::string out;
-    out.reserve(DumpSink::kPiece + 2 * kUDBTextSize + 4096);
-    DumpSink sink{&out, write, context};
+    DumpSink sink(&out, write, context);
     Dump(db, sink);
-    return !sink.stopped;
+    sink.Finish();
+    return !sink.Stopped();
 }
 
 }  // namespace plexa
