@@ -21,6 +21,7 @@ struct Watch {
     bool armed = false;
     std::chrono::steady_clock::time_point deadline;
     std::string test;
+    bool waiting = false;  // the thread has started and waits
 };
 
 int LimitSeconds() {
@@ -42,6 +43,8 @@ public:
         // record while the program's static objects go.
         std::thread([watch = watch_, limit] {
             std::unique_lock lock(watch->mutex);
+            watch->waiting = true;
+            watch->changed.notify_all();
             for (;;) {
                 if (!watch->armed) {
                     watch->changed.wait(lock);
@@ -51,6 +54,11 @@ public:
                 }
             }
         }).detach();
+        // A thread still starting holds the runtime's locks; a test that forks at once would give
+        // its child those locks held, and the child would wait on them for ever. The program goes
+        // on once the thread waits.
+        std::unique_lock lock(watch_->mutex);
+        watch_->changed.wait(lock, [this] { return watch_->waiting; });
     }
     void OnTestStart(const testing::TestInfo& info) override {
         std::lock_guard lock(watch_->mutex);

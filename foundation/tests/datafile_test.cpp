@@ -1,10 +1,12 @@
 #include "foundation/datafile.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -519,12 +521,34 @@ TEST(TempFiles, ForkedChildLeavesNoFolderBehind) {
         std::exit(failures);  // runs the exit handlers, as a normal end of the program does
     }
     ::close(pipeEnds[1]);
+    // A child that never ends is stopped after a minute, so that it does not hold the run's output
+    // open.
     std::string path;
     char buffer[256];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) path.append(buffer, size_t(n));
-    ::close(pipeEnds[0]);
     int exitStatus = -1;
-    ASSERT_EQ(::waitpid(child, &exitStatus, 0), child);
+    pid_t ended = 0;
+    bool open = true;
+    const std::time_t deadline = std::time(nullptr) + 60;
+    while (ended == 0 && std::time(nullptr) < deadline) {
+        pollfd ready{pipeEnds[0], POLLIN, 0};
+        if (open && ::poll(&ready, 1, 100) > 0) {
+            const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+            if (n > 0) path.append(buffer, size_t(n));
+            open = n > 0;
+        } else if (!open) {
+            ::usleep(10 * 1000);
+        }
+        ended = ::waitpid(child, &exitStatus, WNOHANG);
+    }
+    for (ssize_t n; ended == child && (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        path.append(buffer, size_t(n));
+    ::close(pipeEnds[0]);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        (void)::waitpid(child, &exitStatus, 0);
+        FAIL() << "the child did not end within a minute";
+    }
+    ASSERT_EQ(ended, child);
     ASSERT_TRUE(WIFEXITED(exitStatus));
     EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
     ASSERT_FALSE(path.empty());
