@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <new>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -425,16 +427,89 @@ struct CapturedOp {
     int first = 0, count = 0;
 };
 
-// The operations' parts lie in a few arrays shared by all of them, each cut to its size when the
-// capture ends: a window keeps thousands of captures, and plays them all at every redraw.
-class DrawCapture {
-public:
+// The operations' parts while a capture is made, in arrays shared by all of them.
+struct CaptureParts {
     std::vector<CapturedOp> ops;
     std::vector<Bar> bars;              // of all the bar operations, one after the other
     std::vector<QImage> stamps;         // one for each stamp operation
     std::vector<PlacedCoverage> glyphs; // of all the glyph operations, one after the other
-    QRect bounds;                       // of the pixels the operations touch
 };
+
+// A capture ended: its operations, bars, glyphs and stamps lie in one block right after it, in
+// the order a play reads them. A window keeps thousands of captures and plays them all at every
+// redraw: a play reads one run of memory rather than a few arrays scattered over the heap.
+class DrawCapture {
+public:
+    static std::shared_ptr<const DrawCapture> Make(CaptureParts&& parts, QRect bounds);
+    DrawCapture(const DrawCapture&) = delete;
+    DrawCapture& operator=(const DrawCapture&) = delete;
+
+    std::span<const CapturedOp> ops() const { return {ops_, opCount_}; }
+    const Bar* bars() const { return bars_; }
+    size_t barCount() const { return barCount_; }
+    const PlacedCoverage* glyphs() const { return glyphs_; }
+    size_t glyphCount() const { return glyphCount_; }
+    const QImage& stamp(size_t n) const { return stamps_[n]; }
+    QRect bounds() const { return bounds_; }
+
+private:
+    DrawCapture() = default;
+    ~DrawCapture() = default;
+    struct Free {
+        void operator()(const DrawCapture* capture) const;
+    };
+
+    QRect bounds_;  // of the pixels the operations touch
+    const CapturedOp* ops_ = nullptr;
+    const Bar* bars_ = nullptr;
+    PlacedCoverage* glyphs_ = nullptr;
+    QImage* stamps_ = nullptr;
+    uint32_t opCount_ = 0, barCount_ = 0, glyphCount_ = 0, stampCount_ = 0;
+};
+
+namespace {
+
+constexpr size_t AlignUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+}  // namespace
+
+std::shared_ptr<const DrawCapture> DrawCapture::Make(CaptureParts&& parts, QRect bounds) {
+    static_assert(alignof(DrawCapture) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+                  alignof(PlacedCoverage) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+                  alignof(QImage) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    const size_t opsAt = AlignUp(sizeof(DrawCapture), alignof(CapturedOp));
+    const size_t barsAt = AlignUp(opsAt + parts.ops.size() * sizeof(CapturedOp), alignof(Bar));
+    const size_t glyphsAt = AlignUp(barsAt + parts.bars.size() * sizeof(Bar), alignof(PlacedCoverage));
+    const size_t stampsAt = AlignUp(glyphsAt + parts.glyphs.size() * sizeof(PlacedCoverage), alignof(QImage));
+    const size_t size = stampsAt + parts.stamps.size() * sizeof(QImage);
+    auto* block = static_cast<std::byte*>(::operator new(size));
+    auto* capture = new (block) DrawCapture;
+    capture->bounds_ = bounds;
+    capture->opCount_ = uint32_t(parts.ops.size());
+    capture->barCount_ = uint32_t(parts.bars.size());
+    capture->glyphCount_ = uint32_t(parts.glyphs.size());
+    capture->stampCount_ = uint32_t(parts.stamps.size());
+    auto* ops = reinterpret_cast<CapturedOp*>(block + opsAt);
+    std::uninitialized_copy(parts.ops.begin(), parts.ops.end(), ops);
+    auto* bars = reinterpret_cast<Bar*>(block + barsAt);
+    std::uninitialized_copy(parts.bars.begin(), parts.bars.end(), bars);
+    auto* glyphs = reinterpret_cast<PlacedCoverage*>(block + glyphsAt);
+    std::uninitialized_move(parts.glyphs.begin(), parts.glyphs.end(), glyphs);
+    auto* stamps = reinterpret_cast<QImage*>(block + stampsAt);
+    std::uninitialized_move(parts.stamps.begin(), parts.stamps.end(), stamps);
+    capture->ops_ = ops;
+    capture->bars_ = bars;
+    capture->glyphs_ = glyphs;
+    capture->stamps_ = stamps;
+    return std::shared_ptr<const DrawCapture>(capture, Free());
+}
+
+void DrawCapture::Free::operator()(const DrawCapture* capture) const {
+    std::destroy_n(capture->glyphs_, capture->glyphCount_);
+    std::destroy_n(capture->stamps_, capture->stampCount_);
+    capture->~DrawCapture();
+    ::operator delete(const_cast<DrawCapture*>(capture));
+}
 
 struct DrawContext::Impl {
     QImage ownImage;  // when the context draws into caller pixels
@@ -449,7 +524,7 @@ struct DrawContext::Impl {
     std::unordered_map<EllipseKey, RingStamp, EllipseKeyHash> stamps;
     std::unordered_map<OutlineKey, RingStamp, OutlineKeyHash> strokeStamps;
     // The capture being made (null without one), whether it failed, and the clip it began under.
-    std::unique_ptr<DrawCapture> capture;
+    std::unique_ptr<CaptureParts> capture;
     bool captureFailed = false;
     bool captureHasClip = false;
     QRegion captureClip;
@@ -460,7 +535,7 @@ struct DrawContext::Impl {
     // take off its places (the whole-pixel move in force when the capture began: the operations
     // are in device pixels, whatever the transform is meanwhile); null when there is no capture
     // or the capture cannot hold it (it failed then).
-    DrawCapture* CaptureFor(QPoint* move) {
+    CaptureParts* CaptureFor(QPoint* move) {
         if (!capture || captureFailed) return nullptr;
         if (!layers.empty() || gs.hasClip != captureHasClip ||
             (gs.hasClip && (!gs.clipIsRegion || gs.clipRegion != captureClip))) {
@@ -634,7 +709,7 @@ struct DrawContext::Impl {
     // image down there (the target must be stampable).
     void BlitStamp(const QImage& stamp, QPoint to) {
         QPoint move;
-        if (DrawCapture* c = CaptureFor(&move)) {
+        if (CaptureParts* c = CaptureFor(&move)) {
             CapturedOp op;
             op.kind = CapturedOp::kStamp;
             op.at = to - move;
@@ -722,7 +797,7 @@ struct DrawContext::Impl {
     // Lays bars down in a premultiplied colour, and keeps them in the capture being made.
     void LayBars(const Bar* bars, int count, uint32_t color) {
         QPoint move;
-        if (DrawCapture* c = CaptureFor(&move)) {
+        if (CaptureParts* c = CaptureFor(&move)) {
             CapturedOp op;
             op.kind = CapturedOp::kBars;
             op.color = color;
@@ -1366,7 +1441,7 @@ void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, const std::vector<
     DrawContext::Impl& impl = DrawContextImpl(ctx);
     const uint32_t color = qPremultiply(impl.gs.fill.rgba64()).toArgb32();
     QPoint move;
-    if (DrawCapture* c = impl.CaptureFor(&move)) {
+    if (CaptureParts* c = impl.CaptureFor(&move)) {
         CapturedOp op;
         op.kind = CapturedOp::kGlyphs;
         op.color = color;
@@ -1384,7 +1459,7 @@ void DrawContext::BeginCapture() {
         impl_->captureFailed = true;
         return;
     }
-    impl_->capture = std::make_unique<DrawCapture>();
+    impl_->capture = std::make_unique<CaptureParts>();
     const QTransform& m = impl_->gs.ctm;
     impl_->captureFailed = m.type() > QTransform::TxTranslate || !Integral(m.dx()) || !Integral(m.dy()) ||
                            !(std::fabs(m.dx()) < 1e7 && std::fabs(m.dy()) < 1e7);
@@ -1395,30 +1470,27 @@ void DrawContext::BeginCapture() {
 }
 
 std::shared_ptr<const DrawCapture> DrawContext::EndCapture() {
-    std::unique_ptr<DrawCapture> capture = std::move(impl_->capture);
+    std::unique_ptr<CaptureParts> capture = std::move(impl_->capture);
     const bool failed = std::exchange(impl_->captureFailed, false) || impl_->gs.ctm != impl_->captureTransform;
     impl_->captureClip = QRegion();
     if (!capture || failed) return nullptr;
+    QRect bounds;
     for (const CapturedOp& op : capture->ops) {
         switch (op.kind) {
             case CapturedOp::kBars:
-                for (int i = 0; i < op.count; i++) capture->bounds |= capture->bars[size_t(op.first + i)].pixels;
+                for (int i = 0; i < op.count; i++) bounds |= capture->bars[size_t(op.first + i)].pixels;
                 break;
-            case CapturedOp::kStamp: capture->bounds |= QRect(op.at, capture->stamps[size_t(op.first)].size()); break;
+            case CapturedOp::kStamp: bounds |= QRect(op.at, capture->stamps[size_t(op.first)].size()); break;
             case CapturedOp::kGlyphs:
                 for (int i = 0; i < op.count; i++) {
                     const PlacedCoverage& g = capture->glyphs[size_t(op.first + i)];
-                    capture->bounds |= QRect(op.at.x() + g.h + g.glyph->left, op.at.y() + g.v + g.glyph->top,
-                                             g.glyph->width, g.glyph->height);
+                    bounds |= QRect(op.at.x() + g.h + g.glyph->left, op.at.y() + g.v + g.glyph->top,
+                                    g.glyph->width, g.glyph->height);
                 }
                 break;
         }
     }
-    capture->ops.shrink_to_fit();
-    capture->bars.shrink_to_fit();
-    capture->stamps.shrink_to_fit();
-    capture->glyphs.shrink_to_fit();
-    return std::shared_ptr<const DrawCapture>(std::move(capture));
+    return DrawCapture::Make(std::move(*capture), bounds);
 }
 
 bool DrawContext::CanPlayCaptures() const {
@@ -1435,12 +1507,12 @@ bool DrawContext::PlayCapture(const DrawCapture& capture, int dx, int dy) {
     const QPoint move(int(m.dx()) + dx, int(m.dy()) + dy);
     impl.playClip = impl.TargetClip();
     impl.playing = true;
-    for (const CapturedOp& op : capture.ops) {
+    for (const CapturedOp& op : capture.ops()) {
         switch (op.kind) {
-            case CapturedOp::kBars: impl.PaintBars(capture.bars.data() + op.first, op.count, op.color, move); break;
-            case CapturedOp::kStamp: impl.BlitStamp(capture.stamps[size_t(op.first)], op.at + move); break;
+            case CapturedOp::kBars: impl.PaintBars(capture.bars() + op.first, op.count, op.color, move); break;
+            case CapturedOp::kStamp: impl.BlitStamp(capture.stamp(size_t(op.first)), op.at + move); break;
             case CapturedOp::kGlyphs:
-                BlendGlyphs(impl, op.at + move, {capture.glyphs.data() + op.first, size_t(op.count)}, op.color);
+                BlendGlyphs(impl, op.at + move, {capture.glyphs() + op.first, size_t(op.count)}, op.color);
                 break;
         }
     }
@@ -1448,7 +1520,7 @@ bool DrawContext::PlayCapture(const DrawCapture& capture, int dx, int dy) {
     return true;
 }
 
-size_t DrawContext::CaptureSize(const DrawCapture& capture) { return capture.ops.size(); }
+size_t DrawContext::CaptureSize(const DrawCapture& capture) { return capture.ops().size(); }
 
 namespace {
 
@@ -1461,13 +1533,13 @@ void PrefetchBytes(const void* data, size_t size, size_t most) {
 }  // namespace
 
 void DrawContext::PrefetchCapture(const DrawCapture& capture) {
-    PrefetchBytes(capture.ops.data(), capture.ops.size() * sizeof(CapturedOp), 128);
-    PrefetchBytes(capture.bars.data(), capture.bars.size() * sizeof(Bar), 256);
-    PrefetchBytes(capture.glyphs.data(), capture.glyphs.size() * sizeof(PlacedCoverage), 512);
+    PrefetchBytes(capture.ops().data(), capture.ops().size() * sizeof(CapturedOp), 128);
+    PrefetchBytes(capture.bars(), capture.barCount() * sizeof(Bar), 256);
+    PrefetchBytes(capture.glyphs(), capture.glyphCount() * sizeof(PlacedCoverage), 512);
 }
 
 void DrawContext::CaptureBounds(const DrawCapture& capture, int* left, int* top, int* right, int* bottom) {
-    const QRect& b = capture.bounds;
+    const QRect b = capture.bounds();
     const bool none = b.isEmpty();
     *left = none ? 0 : b.left();
     *top = none ? 0 : b.top();
