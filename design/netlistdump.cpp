@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -192,12 +191,12 @@ void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
             sink.Add(text);
         }
         if (r.flags & kUDBCompSlotArray) {
-            std::string bits;
             Handle array = db->slotArrays[r.slots];
-            for (int32_t b = NextSetBit(array, -1); b >= 0; b = NextSetBit(array, b))
-                bits += (bits.empty() ? "" : "+") + std::to_string(b);
             sink.Add(" slots=["sv);
-            sink.Add(bits);
+            for (int32_t b = NextSetBit(array, -1), first = b; b >= 0; b = NextSetBit(array, b)) {
+                if (b != first) sink.Add('+');
+                sink.Number(b);
+            }
             sink.Add(']');
         } else {
             sink.Add(" slots="sv);

@@ -527,15 +527,15 @@ TEST(TempFiles, ForkedChildLeavesNoFolderBehind) {
     char buffer[256];
     int exitStatus = -1;
     pid_t ended = 0;
-    bool open = true;
+    bool reading = true;
     const std::time_t deadline = std::time(nullptr) + 60;
     while (ended == 0 && std::time(nullptr) < deadline) {
         pollfd ready{pipeEnds[0], POLLIN, 0};
-        if (open && ::poll(&ready, 1, 100) > 0) {
+        if (reading && ::poll(&ready, 1, 100) > 0) {
             const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
             if (n > 0) path.append(buffer, size_t(n));
-            open = n > 0;
-        } else if (!open) {
+            reading = n > 0;
+        } else if (!reading) {
             ::usleep(10 * 1000);
         }
         ended = ::waitpid(child, &exitStatus, WNOHANG);
