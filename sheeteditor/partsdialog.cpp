@@ -36,7 +36,9 @@ int32_t& attrOptionPrefs = gSheetEditorState.attrOptionPrefs;
 
 namespace {
 
-constexpr uint16_t kKeyTab = 9, kKeyReturn = 13, kKeyEnter = 3;
+constexpr uint16_t kKeyTab = 9;
+// What an edit field's key hook is handed for Return (and Enter).
+constexpr int32_t kEditKeyReturn = 1;
 constexpr int16_t kRowHeight = 16, kCaptionHeight = 17;
 
 struct PartsDialogState {
@@ -193,9 +195,10 @@ void UpdateFinderParts(LibFinderRecord* finder) {
 
 void ShowPanel(PartsDialogState* state, int32_t panel);
 
+// Return in the find field presses Find (while it is enabled) rather than the dialog's OK.
 int32_t FindFieldButtonKeyHook(VXWindowRecordTag* window, int16_t, int32_t key) {
-    if (key != kKeyReturn && key != kKeyEnter) return 0;
-    if (VXGetItemEnabled(window, kFinderButtonItem)) VXSimulateButtonClick(window, kFinderButtonItem);
+    if (key != kEditKeyReturn) return 0;
+    if (VXGetItemEnabled(window, kFinderButtonItem)) VXInvokePushButton(window, kFinderButtonItem);
     return 1;
 }
 

@@ -1,7 +1,8 @@
 // The library browser and the parts dialog over fixture libraries, driven by scripted keys:
 // type-ahead with its limit, backspace and time-out, moving across files with the arrows, the
 // history button's recall in a sheet window, the dividers' limits, a picture of a previewed symbol
-// (its field references left out), and the parts dialog cancelled (the selection comes back) or confirmed, on either tab.
+// (its field references left out), the parts dialog cancelled (the selection comes back) or confirmed, on either tab,
+// and Return in the finder's text field searching.
 #include "sheeteditor/libbrowser.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "model/elements.h"
 #include "model/symboldata.h"
 #include "model/texts.h"
+#include "platform/control_platform.h"
 #include "platform/testseam_platform.h"
 #include "model/sheet.h"
 #include "files/sheetcontents.h"
@@ -438,6 +440,30 @@ TEST_F(LibBrowserTest, TheFinderTabChoosesAFoundItem) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(option, 1);
     EXPECT_EQ(gLastBrowserPanel, kFinderPanel);
+}
+
+// Return typed in the finder's text field presses Find: the text is searched and the dialog stays
+// up with the hits listed.
+TEST_F(LibBrowserTest, ReturnInTheFindFieldSearches) {
+    Library("libs/C.LBX", {{"CAB"}, {"XAB12"}, {"ab"}});
+    BuildLibraryFileList(nullptr, false);
+    static int32_t found = -1;
+    static bool stayed = false;
+    Later([] {
+        LibFinderRecord* finder = GetPartsDialogFinder();
+        ASSERT_NE(finder, nullptr);
+        VXWindowRecordTag* dialog = VXGetTopParent(finder->host);
+        VXSetFocusItem(finder->host, kFinderFieldItem);
+        PlatformControlTestType(dialog->platformWindow, "ab");
+        PlatformControlTestKey(dialog->platformWindow, 13);
+        found = VXCountListViewItems(finder->foundList);
+        stayed = FrontDialog() == dialog;
+        QueueKey(27);
+    });
+    std::vector<int32_t> items;
+    EXPECT_FALSE(BrowsePartsDialog(nullptr, false, kFinderPanel, nullptr, &items));
+    EXPECT_EQ(found, 3);
+    EXPECT_TRUE(stayed);
 }
 
 }  // namespace
