@@ -1,9 +1,9 @@
 // The symbol and library editors' process-wide values that change while the program runs, in one
 // record so that all of them can be put back at once (symboleditorreset.h; a test program does so
 // after every test): the row layout of the library windows, the last find, the library editors'
-// clipboard, the catalogue's print record and whether symbol editors open with windows. The lists
-// of open editors, which own their records, and the hook tables that the composition root
-// installs live with their modules.
+// clipboard, the catalogue's print record, the kind and options last chosen for a new item and
+// whether symbol editors open with windows. The lists of open editors, which own their records,
+// and the hook tables that the composition root installs live with their modules.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@ struct SymbolEditorState {
     // The last find.
     char findItemString[64] = "";
     bool findPartials = true;
+    // The new-item dialog's last kind, and the option last chosen for each kind.
+    uint8_t lastCreatedKind = 0;
+    uint8_t lastCreatedOption[3] = {};
     LibEditorRecord* libEditorClip = nullptr;  // owned
     VXPrintRec* libPrintRec = nullptr;         // owned
     // Whether symbol editors open with windows (symboleditor/symopen.h): the editor's start-up
