@@ -24,12 +24,14 @@
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/symbolupdate.h"
 #include "sheeteditor/textframeedit.h"
+#include "symboleditor/libeditordialogs.h"
 #include "symboleditor/libeditorlink.h"
 #include "symboleditor/symeditor.h"
 #include "symboleditor/symopen.h"
 #include "symboleditor/symwindow.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_celledit.h"
+#include "toolkit/vx_dialogs.h"
 #include "toolkit/vx_events.h"
 #include "toolkit/vx_filepanels.h"
 #include "toolkit/vx_services.h"
@@ -106,6 +108,9 @@ void ComposeSymbolEditor(CoreHookTables& core, EditorHookTables& editor) {
     // The top tool bar's width, fill and colour choices restyle the symbol editor's selection.
     editor.colorPopups.updateSymbolEditorElements = UpdateSymbolEditorWindowElements;
     editor.libEditor.message = VXDisplayMessage;
+    editor.libEditor.confirm = [](const char* message, const char* button, const char* other) { return VXAskConfirm(message, button, other, 0); };
+    editor.libEditor.askNewItem = AskCreateItemDialog;
+    editor.libEditor.askFind = AskLibEditorFindDialog;
     editor.libEditor.reportError = VXErrorReport;
     editor.libEditor.reportOpenError = [](OSStatus status, const char* name) { VXOpenErrorReport(name, status); };
     editor.libEditor.beep = VXBeep;

@@ -174,9 +174,7 @@ std::vector<HookCase> Hooks() {
                     OPTIONAL(FileSymbolPinHooks, positionPinText),
                     OPTIONAL(FileSymbolPinHooks, setListDrawing),
                     OPTIONAL(FileSymbolPinHooks, redrawPinLists)),
-        PLEXA_TABLE(false, LibEditorHooks, GetLibEditorHooks(),
-                    OPTIONAL(LibEditorHooks, confirm), OPTIONAL(LibEditorHooks, askNewItem),
-                    OPTIONAL(LibEditorHooks, askFind)),
+        PLEXA_TABLE(false, LibEditorHooks, GetLibEditorHooks()),
         // app/
         PLEXA_TABLE(false, PreferencesHooks, GetPreferencesHooks()),
     };

@@ -128,7 +128,7 @@ void LibEditorReport(OSStatus status) {
 }
 
 bool LibEditorConfirm(const char* message, const char* button, const char* other) {
-    if (gHooks.confirm) return gHooks.confirm(message, button);
+    if (gHooks.confirm) return gHooks.confirm(message, button, other);
     return VXStandardAlert(message, nullptr, button, other) == kVXAlertFirstButton;
 }
 

@@ -163,21 +163,21 @@ struct LibEditorHooks {
     // -- Questions and reports --
     // The save question with the file name. Default: kSave (nothing is lost without a user).
     LibSaveAnswer (*askSave)(LibEditorRecord* editor, const char* fileName) = nullptr;
-    // Optional: the library editor's own dialogs come with its window's commands; until then the
-    // defaults of these three questions stand.
-    // A question with one action button; true for the action. Default: the toolkit's standard
-    // alert with the button and "Cancel" (for the library path question "Leave as is").
-    bool (*confirm)(const char* message, const char* button) = nullptr;
+    // A question that a person confirms with the action button or declines with the other one
+    // ("Cancel", "Leave as is" for the library path question); true for the action. Default: the
+    // toolkit's standard alert with the two buttons.
+    bool (*confirm)(const char* message, const char* button, const char* other) = nullptr;
     // A message with OK. Default: the toolkit's message alert.
     void (*message)(const char* text) = nullptr;
     // Where the person's own copy of a library that cannot be changed goes: a save panel for the
     // spec, which holds the library's name in the user's library folder. False when cancelled.
     // Default: false (nothing is saved).
     bool (*askLibraryCopy)(FileSpec* spec) = nullptr;
-    // The new-item dialog: name (64 bytes), kind, flags; false when cancelled. Default: false.
+    // The new-item dialog: name (64 bytes), kind, flags; false when cancelled. Default: false
+    // (no item is made).
     bool (*askNewItem)(char* name, uint8_t* kind, uint32_t* flags) = nullptr;
     // The find dialog: text (64 bytes, holding the last one) and the partial-match option;
-    // false when cancelled. Default: false.
+    // false when cancelled. Default: false (nothing is searched).
     bool (*askFind)(char* text, bool* partial) = nullptr;
     // Records a change of the preferences (kLibraryPathPreferenceChange). Default: nothing.
     void (*preferencesChanged)(uint32_t change) = nullptr;

@@ -44,7 +44,7 @@ inline LibEditorScript& Script() {
 
 inline void InstallScriptedAnswers() {
     LibEditorHooks hooks = GetLibEditorHooks();
-    hooks.confirm = [](const char* message, const char*) {
+    hooks.confirm = [](const char* message, const char*, const char*) {
         Script().asked.push_back(message);
         return Script().confirm;
     };
