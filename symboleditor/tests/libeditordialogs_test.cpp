@@ -5,28 +5,19 @@
 #include "symboleditor/libeditordialogs.h"
 
 #include <string>
-#include <vector>
 
 #include "model/libitem.h"
 #include "sheeteditor/tests/dialogs_testing.h"
-#include "symboleditor/libeditor.h"
+#include "symboleditor/tests/symdialogs_testing.h"
 #include "toolkit/tests/toolkit_fixture.h"
 #include "toolkit/vx_control_items.h"
-#include "toolkit/vx_events.h"
 
 namespace plexa::test {
 namespace {
 
 using LibEditorDialogs = AppDialogsTest;
 
-// Types into an edit field and tells the window, as typing would.
-void Type(VXWindowRecordTag* window, int16_t item, const char* text) {
-    VXSetItemText(window, item, text);
-    VXEventRecord change = VXClearedEvent(kVXControlEvent);
-    change.u.control.item = uint16_t(item);
-    change.u.control.controlType = uint8_t(kVXEditText);
-    DispatchEvent(window, &change);
-}
+void Type(VXWindowRecordTag* window, int16_t item, const char* text) { TypeIntoItem(window, item, text); }
 
 // What the dialog showed when it came up.
 struct Shown {
