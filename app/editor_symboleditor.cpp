@@ -25,6 +25,7 @@
 #include "sheeteditor/symbolupdate.h"
 #include "sheeteditor/textframeedit.h"
 #include "symboleditor/libeditorlink.h"
+#include "symboleditor/partdialogs.h"
 #include "symboleditor/symeditor.h"
 #include "symboleditor/symopen.h"
 #include "symboleditor/symwindow.h"
@@ -114,6 +115,7 @@ void ComposeSymbolEditor(CoreHookTables& core, EditorHookTables& editor) {
     // A library Cut or Copy takes the clipboard: a sheet or symbol editor then has nothing to paste.
     editor.libEditor.claimClipboard = [] { ResetScrap(kScrapLibItems); };
     editor.symbolEditor.activated = [](SymbolEditorRecord*) { InstallMenuBar(gSymbolEditMenuBar); };
+    editor.symbolEditor.askFileSymbolName = AskFileSymbolName;
     editor.symbolEditor.askInvalidSymbol = AskInvalidSymbol;
     editor.symbolEditor.askSaveItem = [](SymbolEditorRecord* e) { return AskSaveWindow<SaveItemAnswer>(e->window); };
     editor.libEditor.askSave = [](LibEditorRecord* e, const char*) { return AskSaveWindow<LibSaveAnswer>(e->window); };

@@ -168,8 +168,7 @@ std::vector<HookCase> Hooks() {
                     OPTIONAL(ColorPopupHooks, setSymbolEditorDefaults)),
         PLEXA_TABLE(false, SpiceWindowHooks, GetSpiceWindowHooks()),
         // symboleditor/
-        PLEXA_TABLE(false, SymbolEditorHooks, GetSymbolEditorHooks(),
-                    OPTIONAL(SymbolEditorHooks, askFileSymbolName)),
+        PLEXA_TABLE(false, SymbolEditorHooks, GetSymbolEditorHooks()),
         PLEXA_TABLE(false, FileSymbolPinHooks, GetFileSymbolPinHooks(),
                     OPTIONAL(FileSymbolPinHooks, positionPinText),
                     OPTIONAL(FileSymbolPinHooks, setListDrawing),

@@ -233,7 +233,6 @@ struct SymbolEditorHooks {
     // -- Questions and reports --
     // Asks for a file symbol's name in a buffer of kFileSymbolNameLength + 1 bytes that holds
     // the proposal; true with the name, false when cancelled. Default: the proposal is taken.
-    // Optional: the name dialog belongs to the symbol editor's dialogs, which are not built yet.
     bool (*askFileSymbolName)(char* name) = nullptr;
     // Asks kInvalidSymbolMessage with the buttons kInvalidSymbolEditButton and
     // kInvalidSymbolCloseButton. Default: kCloseAnyway (nothing is lost without a window to edit in).

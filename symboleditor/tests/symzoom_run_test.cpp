@@ -48,6 +48,7 @@ TEST(SymZoomRun, GridZoomToolUndoAndPanInTheSymbolEditor) {
         "wait-window RC\n"
         "wait-drawn RC\n"
         "menu Edit > Sheet Symbols > New...\n"
+        "button OK\n"
         "wait-window RC : RC\n"
         "wait-drawn RC : RC\n"
         // Without rulers: Undo of a zoom does not yet scroll back exactly with them shown (the
