@@ -28,6 +28,7 @@
 #include "symboleditor/partdialogs.h"
 #include "symboleditor/symeditor.h"
 #include "symboleditor/symopen.h"
+#include "symboleditor/symtools.h"
 #include "symboleditor/symwindow.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_celledit.h"
@@ -106,6 +107,7 @@ void ComposeSymbolEditor(CoreHookTables& core, EditorHookTables& editor) {
     editor.symbolEditor.trackLineWidthPopup = TrackLineWidthPopup;
     // The top tool bar's width, fill and colour choices restyle the symbol editor's selection.
     editor.colorPopups.updateSymbolEditorElements = UpdateSymbolEditorWindowElements;
+    editor.sheetTools.cancelSymbolEditorZoom = CancelSymbolEditorWindowZoom;
     editor.libEditor.message = VXDisplayMessage;
     editor.libEditor.reportError = VXErrorReport;
     editor.libEditor.reportOpenError = [](OSStatus status, const char* name) { VXOpenErrorReport(name, status); };

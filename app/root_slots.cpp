@@ -159,7 +159,6 @@ std::vector<HookCase> Hooks() {
                     OPTIONAL(SymbolUpdateHooks, deleteSelection)),
         PLEXA_TABLE(false, SheetToolsHooks, GetSheetToolsHooks(),
                     OPTIONAL(SheetToolsHooks, revealProjectSheetNode),
-                    OPTIONAL(SheetToolsHooks, cancelSymbolEditorZoom),
                     OPTIONAL(SheetToolsHooks, searchWindowActive)),
         PLEXA_TABLE(false, AttributeClipHooks, GetAttributeClipHooks()),
         PLEXA_TABLE(false, SearchLogHooks, GetSearchLogHooks()),

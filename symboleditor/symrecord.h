@@ -55,6 +55,8 @@ constexpr uint16_t kSymEditTabDrawing = 1, kSymEditTabNames = 2, kSymEditTabPack
                    kSymEditTabAttributes = 4, kSymEditTabPins = 5, kSymEditTabHiddenPins = 6;
 // Tools (the drawing tab's; symboleditor's tool bar has the rest).
 constexpr uint16_t kSymEditToolSelect = 64;
+// The top tool bar's Zoom Area button, pressed while the editor is in zoom-area mode.
+constexpr int16_t kSymEditZoomAreaButton = 2019;
 
 // Symbol flag bits that a flush writes.
 constexpr uint32_t kSymFlagsFlushCleared = 0x8248;

@@ -315,9 +315,16 @@ void SetEditViewCursor(SymbolEditorRecord* editor) {
     VXSetWindowCursor(editor->window, cursor);
 }
 
+void CancelSymbolEditorZoomMode(SymbolEditorRecord* editor) {
+    if (!editor->zoomMode) return;
+    editor->zoomMode = false;
+    if (editor->topToolPane) VXSetButtonState(editor->topToolPane, kSymEditZoomAreaButton, 0);
+    SetEditViewCursor(editor);
+}
+
 void SetSymbolEditorTool(SymbolEditorRecord* editor, uint16_t tool) {
     if (editor->currentTab != kSymEditTabDrawing) return;
-    editor->zoomMode = false;
+    CancelSymbolEditorZoomMode(editor);
     if (editor->tool == kSymEditToolPoly && tool == kSymEditToolSelect) {
         FinishCreatePoly(editor, true);
     } else {

@@ -82,7 +82,7 @@ bool IsComponent(const SymbolEditorRecord* editor) { return editor->kind == kLib
 // last zoom-tool change (which records the view it leaves in turn). After a zoom, going back is
 // a zoom step of its own for Undo; after an edit the edit's undo stays.
 void ReturnToRecordedZoom(SymbolEditorRecord* editor) {
-    editor->zoomMode = false;
+    CancelSymbolEditorZoomMode(editor);
     if (editor->topToolPane) VXSetButtonState(editor->topToolPane, kSymTopZoomArea, 0);
     if (GetSymbolEditorUndoKind(editor) == kSymUndoZoom) {
         StartSymbolEditorUndoCollection(editor, kSymUndoZoom);
@@ -639,7 +639,7 @@ void SetSymbolEditorView(SymbolEditorRecord* editor, uint16_t view, int32_t pinS
     }
     VXWindowRecordTag* window = editor->window;
     if (from == kSymEditTabDrawing && view != kSymEditTabDrawing) {
-        editor->zoomMode = false;
+        CancelSymbolEditorZoomMode(editor);
         DestroySymbolEditorTE(editor);
         ClearSymbolEditorSelection(editor);
         FlushNodeDataToLibItem(editor);
@@ -729,6 +729,10 @@ void SetSymbolEditorView(SymbolEditorRecord* editor, uint16_t view, int32_t pinS
         SetPartViewSelection(editor, editor->section, true);
     }
     SetEditViewCursor(editor);
+}
+
+void CancelSymbolEditorWindowZoom(VXWindowRecordTag* window) {
+    if (SymbolEditorRecord* editor = WindowToSymbolEditor(window)) CancelSymbolEditorZoomMode(editor);
 }
 
 // ---- Parts tree ----
@@ -1068,13 +1072,12 @@ int32_t SymbolEditTopToolsHandler(VXWindowRecordTag* window, VXEventRecord* even
                         return 1;
                     }
                     if (editor->zoomMode) {
-                        editor->zoomMode = false;
-                        VXSetButtonState(window, kSymTopZoomArea, 0);
+                        CancelSymbolEditorZoomMode(editor);
                     } else {
                         editor->zoomMode = true;
                         VXSetButtonState(window, kSymTopZoomArea, 1);
+                        SetEditViewCursor(editor);
                     }
-                    SetEditViewCursor(editor);
                     return 1;
                 case kSymAltSymbolItem:
                     SetSymbolViewContext(editor, VXGetItemChecked(window, kSymAltSymbolItem) ? 1 : 0);
