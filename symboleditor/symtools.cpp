@@ -1,6 +1,7 @@
 #include "symboleditor/symtools.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -463,10 +464,30 @@ int32_t EditListsFunnelHook(VXWindowRecordTag* window, int32_t message, VXListVi
     }
 }
 
-// The list view's events: the pin type and default package commands, and Delete or Backspace.
+void SetEditListViewCursor(SymbolEditorRecord* editor, int32_t h) {
+    if (!editor->window || editor->currentTab == kSymEditTabDrawing) return;
+    // The editable columns lie side by side from the first one's title to the second's end
+    // (to the row's end where none follows).
+    int32_t from = 0, to = 0;
+    switch (editor->currentTab) {
+        case kSymEditTabNames: from = 75, to = 290; break;
+        case kSymEditTabPackages: from = 75, to = INT32_MAX; break;
+        case kSymEditTabPins: from = 180, to = INT32_MAX; break;
+        case kSymEditTabHiddenPins: from = 20, to = INT32_MAX; break;
+        default: break;
+    }
+    VXSetWindowCursor(editor->window, h >= from && h < to ? kVXCursorIBeam : kVXCursorArrow);
+}
+
+// The list view's events: the pointer's cursor, the pin type and default package commands, and
+// Delete or Backspace.
 static int32_t EditListViewHandler(VXWindowRecordTag* window, VXEventRecord* event) {
     SymbolEditorRecord* editor = SymbolEditorOfList(window);
     if (!editor) return 0;
+    if (event->kind == kVXMouseMovedEvent) {
+        SetEditListViewCursor(editor, event->u.mouse.longH);
+        return 0;
+    }
     std::vector<int32_t> selected;
     for (int32_t r = VXGetListViewSelection(window, -1); r >= 0; r = VXGetListViewSelection(window, r + 1))
         selected.push_back(r);

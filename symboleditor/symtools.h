@@ -106,6 +106,9 @@ void PrepareSymbolEditorList(SymbolEditorRecord* editor, VXWindowRecordTag* list
 void ClickSymbolEditorListHeader(SymbolEditorRecord* editor, int32_t column);
 // The list view's hook for every tab.
 int32_t EditListsFunnelHook(VXWindowRecordTag* window, int32_t message, VXListViewHookRecord* record);
+// The list's cursor for the pointer at `h` across a row: the I-beam over the columns whose cells
+// are edited in place, the arrow elsewhere.
+void SetEditListViewCursor(SymbolEditorRecord* editor, int32_t h);
 
 // ---- Pin sets ----
 
