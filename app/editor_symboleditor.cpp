@@ -105,8 +105,11 @@ void ComposeSymbolEditor(CoreHookTables& core, EditorHookTables& editor) {
     editor.symbolEditor.editElementInfo = [](ElementRecord* element) { return EditElementInfo(element, false); };
     editor.symbolEditor.trackColorPopup = TrackColorPopup;
     editor.symbolEditor.trackLineWidthPopup = TrackLineWidthPopup;
-    // The top tool bar's width, fill and colour choices restyle the symbol editor's selection.
+    // The top tool bar's width, fill and colour choices restyle the symbol editor's selection, or
+    // with none selected become its defaults of new elements.
     editor.colorPopups.updateSymbolEditorElements = UpdateSymbolEditorWindowElements;
+    editor.colorPopups.symbolEditorSelection = SymbolEditorWindowSelection;
+    editor.colorPopups.setSymbolEditorDefaults = SetSymbolEditorWindowDefaults;
     editor.sheetTools.cancelSymbolEditorZoom = CancelSymbolEditorWindowZoom;
     editor.libEditor.message = VXDisplayMessage;
     editor.libEditor.reportError = VXErrorReport;

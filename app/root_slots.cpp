@@ -162,9 +162,7 @@ std::vector<HookCase> Hooks() {
                     OPTIONAL(SheetToolsHooks, searchWindowActive)),
         PLEXA_TABLE(false, AttributeClipHooks, GetAttributeClipHooks()),
         PLEXA_TABLE(false, SearchLogHooks, GetSearchLogHooks()),
-        PLEXA_TABLE(false, ColorPopupHooks, GetColorPopupHooks(),
-                    OPTIONAL(ColorPopupHooks, symbolEditorSelection),
-                    OPTIONAL(ColorPopupHooks, setSymbolEditorDefaults)),
+        PLEXA_TABLE(false, ColorPopupHooks, GetColorPopupHooks()),
         PLEXA_TABLE(false, SpiceWindowHooks, GetSpiceWindowHooks()),
         // symboleditor/
         PLEXA_TABLE(false, SymbolEditorHooks, GetSymbolEditorHooks()),

@@ -137,7 +137,7 @@ struct SymbolEditorRecord {
     bool fill;
     uint32_t frameColor;
     uint32_t fillColor;
-    uint16_t styleWord;
+    uint16_t styleWord;              // their element flags: own frame and fill colour
     bool gridLock;
     bool gridVisible;
     bool rulers;                     // the rulers of the drawing are shown
