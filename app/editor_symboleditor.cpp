@@ -22,6 +22,7 @@
 #include "sheeteditor/sheetclose.h"
 #include "sheeteditor/sheetgrid.h"
 #include "sheeteditor/sheetwindow.h"
+#include "sheeteditor/spicewindows.h"
 #include "sheeteditor/symbolupdate.h"
 #include "sheeteditor/textframeedit.h"
 #include "symboleditor/libeditorlink.h"
@@ -119,7 +120,11 @@ void ComposeSymbolEditor(CoreHookTables& core, EditorHookTables& editor) {
     editor.libEditor.activated = [](LibEditorRecord*) { InstallMenuBar(gLibEditMenuBar); };
     // A library Cut or Copy takes the clipboard: a sheet or symbol editor then has nothing to paste.
     editor.libEditor.claimClipboard = [] { ResetScrap(kScrapLibItems); };
-    editor.symbolEditor.activated = [](SymbolEditorRecord*) { InstallMenuBar(gSymbolEditMenuBar); };
+    // The symbol editor in front has its menu bar; the simulator's device parameters go.
+    editor.symbolEditor.activated = [](SymbolEditorRecord*) {
+        InstallMenuBar(gSymbolEditMenuBar);
+        CloseDeviceParametersWindow(nullptr);
+    };
     editor.symbolEditor.askFileSymbolName = AskFileSymbolName;
     editor.symbolEditor.askInvalidSymbol = AskInvalidSymbol;
     editor.symbolEditor.askSaveItem = [](SymbolEditorRecord* e) { return AskSaveWindow<SaveItemAnswer>(e->window); };

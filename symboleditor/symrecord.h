@@ -275,8 +275,8 @@ struct SymbolEditorHooks {
     // Saves the library editor (its open symbol editors' changes with it); whether all was
     // written. Default: false (nothing is saved).
     bool (*saveLibrary)(LibEditorRecord* libEditor) = nullptr;
-    // The editor became the current one: the application puts up the symbol editor's menu bar.
-    // Default: nothing.
+    // The editor became the current one: the application puts up the symbol editor's menu bar
+    // and closes the simulator's device parameters window. Default: nothing.
     void (*activated)(SymbolEditorRecord* editor) = nullptr;
 };
 void SetSymbolEditorHooks(const SymbolEditorHooks& hooks);
