@@ -22,12 +22,15 @@
 #include "sheeteditor/sheetclose.h"
 #include "sheeteditor/sheetgrid.h"
 #include "sheeteditor/sheetwindow.h"
+#include "sheeteditor/spicewindows.h"
 #include "sheeteditor/symbolupdate.h"
 #include "sheeteditor/textframeedit.h"
 #include "symboleditor/libeditordialogs.h"
 #include "symboleditor/libeditorlink.h"
+#include "symboleditor/partdialogs.h"
 #include "symboleditor/symeditor.h"
 #include "symboleditor/symopen.h"
+#include "symboleditor/symtools.h"
 #include "symboleditor/symwindow.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_celledit.h"
@@ -105,8 +108,12 @@ void ComposeSymbolEditor(CoreHookTables& core, EditorHookTables& editor) {
     editor.symbolEditor.editElementInfo = [](ElementRecord* element) { return EditElementInfo(element, false); };
     editor.symbolEditor.trackColorPopup = TrackColorPopup;
     editor.symbolEditor.trackLineWidthPopup = TrackLineWidthPopup;
-    // The top tool bar's width, fill and colour choices restyle the symbol editor's selection.
+    // The top tool bar's width, fill and colour choices restyle the symbol editor's selection, or
+    // with none selected become its defaults of new elements.
     editor.colorPopups.updateSymbolEditorElements = UpdateSymbolEditorWindowElements;
+    editor.colorPopups.symbolEditorSelection = SymbolEditorWindowSelection;
+    editor.colorPopups.setSymbolEditorDefaults = SetSymbolEditorWindowDefaults;
+    editor.sheetTools.cancelSymbolEditorZoom = CancelSymbolEditorWindowZoom;
     editor.libEditor.message = VXDisplayMessage;
     editor.libEditor.confirm = [](const char* message, const char* button, const char* other) { return VXAskConfirm(message, button, other, 0); };
     editor.libEditor.askNewItem = AskCreateItemDialog;
@@ -118,7 +125,12 @@ void ComposeSymbolEditor(CoreHookTables& core, EditorHookTables& editor) {
     editor.libEditor.activated = [](LibEditorRecord*) { InstallMenuBar(gLibEditMenuBar); };
     // A library Cut or Copy takes the clipboard: a sheet or symbol editor then has nothing to paste.
     editor.libEditor.claimClipboard = [] { ResetScrap(kScrapLibItems); };
-    editor.symbolEditor.activated = [](SymbolEditorRecord*) { InstallMenuBar(gSymbolEditMenuBar); };
+    // The symbol editor in front has its menu bar; the simulator's device parameters go.
+    editor.symbolEditor.activated = [](SymbolEditorRecord*) {
+        InstallMenuBar(gSymbolEditMenuBar);
+        CloseDeviceParametersWindow(nullptr);
+    };
+    editor.symbolEditor.askFileSymbolName = AskFileSymbolName;
     editor.symbolEditor.askInvalidSymbol = AskInvalidSymbol;
     editor.symbolEditor.askSaveItem = [](SymbolEditorRecord* e) { return AskSaveWindow<SaveItemAnswer>(e->window); };
     editor.libEditor.askSave = [](LibEditorRecord* e, const char*) { return AskSaveWindow<LibSaveAnswer>(e->window); };

@@ -72,7 +72,7 @@ namespace {
 
 enum class Verb {
     kWaitWindow, kWaitNoWindow, kWaitDrawn, kKey, kType, kPress, kMove, kHover, kRelease, kMenu, kChoose,
-    kButton, kPanel, kPanelCancel, kFontPanel, kFontPanelCancel, kColorPanel, kPrintPanel, kPopup, kClose, kQuit, kScreenshot, kScreenshotMenu,
+    kButton, kPanel, kPanelCancel, kFontPanel, kFontPanelCancel, kColorPanel, kPrintPanel, kPopup, kClose, kFront, kQuit, kScreenshot, kScreenshotMenu,
     kScreenshotMenus, kScreenshotScreen, kLog,
     kLogWindows, kLogOwners, kLogColorPanel, kWaitToolTip, kLogToolTip, kPause, kLogMenu, kLogTime, kLogDrawn, kLogMenuBar, kLogOpenMenu, kLogGeometry,
     kLogTexts, kLogModified, kLogTitle, kLogCursor, kLogAppCursor, kWaitText, kWaitFile, kWheel, kPinch,
@@ -320,6 +320,10 @@ void Parse(const std::string& text, std::vector<Step>& steps) {
             step.x = Number(words[0], line);
             step.verb = Verb::kPopup;
         } else if (verb == "close") step.verb = Verb::kClose;
+        else if (verb == "front") {
+            need(!rest.empty());
+            step.verb = Verb::kFront;
+        }
         else if (verb == "quit") step.verb = Verb::kQuit;
         else if (verb == "screenshot" || verb == "screenshot-menu") {
             need(!words.empty() && (verb == "screenshot" || words.size() >= 2));
@@ -907,6 +911,7 @@ void Play(const Step& step) {
             host->close();
             return;
         }
+        case Verb::kFront: PlatformWindowActivate(StepWindow(step, step.text)); return;
         case Verb::kQuit: PlatformRequestTerminate(); return;
         case Verb::kScreenshot:
             if (!PlatformWindowGrabPNG(StepWindow(step, step.second), step.text))

@@ -56,6 +56,8 @@
 //   popup INDEX                the next popup menu run by the program answers with the item
 //                              (from 0; -1 dismissed)
 //   close [TITLE]              the window's close box
+//   front TITLE                the window comes to the front as the key window, as a click on
+//                              its title bar brings it
 //   quit                       the application's quit request (as from the desktop)
 //   screenshot FILE [TITLE]    the window with its menu bar, into a PNG file
 //   screenshot-menu FILE MENU  the key window with its menu MENU open, into a PNG file

@@ -78,17 +78,6 @@ void Paint(const Rect& r, uint32_t color) {
     VXRectDispatch(&r, 1);
 }
 
-// The selected elements of a sheet as the popups start from them: their count, and the style of
-// the first.
-int32_t SheetElementSelection(SheetRecord* sheet, ElementDefaults* single) {
-    int32_t count = 0;
-    for (auto* e = static_cast<ElementRecord*>(LLFirst(sheet->elementList)); e; e = e->next) {
-        if (!(e->flags & kElementSelected)) continue;
-        if (++count == 1) *single = ElementDefaults{e->penWidth, e->flags, e->frameColor, e->fillColor};
-    }
-    return count;
-}
-
 }  // namespace
 
 void SetColorPopupHooks(const ColorPopupHooks& hooks) { gHooks = hooks; }
@@ -379,7 +368,7 @@ void TrackColorPopup(VXWindowRecordTag* window, const Rect* button, bool fill) {
     if (top && top->typeID == kSheetWindowKind) {
         auto* sheet = static_cast<SheetRecord*>(top->refCon);
         defaults = GetSheetElementDefaults(sheet);
-        count = sheet ? SheetElementSelection(sheet, &single) : 0;
+        count = sheet ? SelectedElementStyle(sheet->elementList, &single) : 0;
     } else if (gHooks.symbolEditorSelection) {
         (void)gHooks.symbolEditorSelection(top, &defaults, &count, &single);  // none: defaults
     }

@@ -7,7 +7,9 @@
 
 namespace plexa {
 
+struct LinkListHeader;
 struct SheetRecord;
+struct SymbolEditorRecord;
 
 // The value of "no colour of its own".
 constexpr uint32_t kNoOwnColor = 0xFFFFFFFF;
@@ -25,6 +27,13 @@ struct ElementDefaults {
 // The sheet's defaults of new elements, kept in its view settings.
 ElementDefaults GetSheetElementDefaults(const SheetRecord* sheet);
 void SetSheetElementDefaults(SheetRecord* sheet, const ElementDefaults& defaults);
+// A symbol editor's defaults of new elements, kept in its record (its style word holds the
+// own-colour flags).
+ElementDefaults GetSymbolEditorElementDefaults(const SymbolEditorRecord* editor);
+void SetSymbolEditorElementDefaults(SymbolEditorRecord* editor, const ElementDefaults& defaults);
+// The selected elements of a list as the popups start from them: their count, and in *first the
+// style of the first.
+int32_t SelectedElementStyle(LinkListHeader* list, ElementDefaults* first);
 // The defaults after a choice (an own-colour flag is cleared for kNoOwnColor, else set with the
 // colour).
 void ApplyChoiceToDefaults(ElementDefaults* defaults, int32_t what, uint32_t value);

@@ -626,6 +626,19 @@ int32_t UpdateSymbolEditorWindowElements(VXWindowRecordTag* window, int32_t what
     return symbolEditor ? UpdateSelectedSymbolElements(symbolEditor, what, value) : 0;
 }
 
+bool SymbolEditorWindowSelection(VXWindowRecordTag* window, ElementDefaults* defaults, int32_t* selected,
+                                 ElementDefaults* single) {
+    SymbolEditorRecord* editor = WindowToSymbolEditor(window);
+    if (!editor) return false;
+    *defaults = GetSymbolEditorElementDefaults(editor);
+    *selected = SelectedElementStyle(editor->elements, single);
+    return true;
+}
+
+void SetSymbolEditorWindowDefaults(VXWindowRecordTag* window, const ElementDefaults& defaults) {
+    SetSymbolEditorElementDefaults(WindowToSymbolEditor(window), defaults);
+}
+
 int32_t UpdateSelectedSymbolElements(SymbolEditorRecord* editor, int32_t what, uint32_t value) {
     if (!editor || !editor->elements) return 0;
     Rect area;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "foundation/rectmath.h"
+#include "sheeteditor/elementdefaults.h"
 
 namespace plexa {
 
@@ -78,6 +79,12 @@ int32_t UpdateSelectedSheetElements(SheetRecord* sheet, int32_t what, uint32_t v
 int32_t UpdateSelectedSymbolElements(SymbolEditorRecord* editor, int32_t what, uint32_t value);
 // The same for the symbol editor whose window is given; 0 for a window of none.
 int32_t UpdateSymbolEditorWindowElements(VXWindowRecordTag* window, int32_t what, uint32_t value);
+// What the popups show of the symbol editor whose window is given: its defaults of new elements,
+// the count of its selected elements and the first one's style; false for a window of none.
+bool SymbolEditorWindowSelection(VXWindowRecordTag* window, ElementDefaults* defaults, int32_t* selected,
+                                 ElementDefaults* single);
+// The symbol editor's defaults of new elements, for the editor whose window is given.
+void SetSymbolEditorWindowDefaults(VXWindowRecordTag* window, const ElementDefaults& defaults);
 // One element restyled; true when it changed.
 bool RestyleElement(ElementRecord* element, int32_t what, uint32_t value);
 

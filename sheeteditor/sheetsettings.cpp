@@ -35,6 +35,7 @@
 #include "sheeteditor/sheetchange.h"
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/toolbars.h"
+#include "symboleditor/symeditor.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_celledit.h"
 #include "toolkit/vx_commands.h"
@@ -641,6 +642,8 @@ void MakeDefaultSettings(SheetRecord* sheet, const SheetSettings& settings) {
     d.attributes = attributes ? attributes : AllocHandle(gGenPool, 0);
     d.attributeCount = count;
     CopyTextThemeTable(sheet->themeTable, &gDefaultTextThemes);
+    // The open symbol editors' theme-styled texts follow the new default themes.
+    UpdateSymbolEditorDefaultStyles();
     ChangedPreferences(0x020);
 }
 

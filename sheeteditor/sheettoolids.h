@@ -77,7 +77,6 @@ struct SheetToolsHooks {
     // Optional: the project window does not reveal nodes yet.
     void (*revealProjectSheetNode)(ProjectRecord* project, SheetNode* node) = nullptr;
     // Ends the zoom-area mode of a symbol editor window (kind 111). Default: nothing.
-    // Optional: the symbol editor's tools are not built yet; until then it has no zoom mode.
     void (*cancelSymbolEditorZoom)(VXWindowRecordTag* window) = nullptr;
     // Whether the search window is the active window. Default: false.
     // Optional: the search window is not built yet.

@@ -3,6 +3,7 @@
 // editor unless the dialog ends with OK.
 #include "symboleditor/partdialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -116,6 +117,10 @@ void CheckNewPartText(VXWindowRecordTag* window) {
     const int32_t length = gNewPart->mode == 1 ? kPartSymbolNameLength : kSlotDesignatorLength;
     CheckNameField(window, kNewPartText, length, NewPartTextIsFresh, nullptr);
 }
+
+// ---- File symbol name dialog ----
+
+char* gFileSymbolName = nullptr;  // the buffer of the dialog that is up
 
 // ---- Slot designator dialog ----
 
@@ -353,6 +358,37 @@ void NewPartSlotDialog(SymbolEditorRecord* editor) {
     } else {
         (void)NewLibItemSymbol(editor, record.symbol, record.name);  // -1 when memory fails: nothing added
     }
+}
+
+int32_t FileSymbolNameDialogHandler(VXWindowRecordTag* window, VXEventRecord* event) {
+    char* name = gFileSymbolName;
+    if (!name) return 0;
+    if (event->kind == kVXCreateEvent) {
+        VXSetItemText(window, kFileSymbolNameText, name);
+        CheckNameField(window, kFileSymbolNameText, kFileSymbolNameLength, nullptr, nullptr);
+        VXSelectItemText(window, kFileSymbolNameText, 0, 32767);
+    } else if (event->kind == kVXControlEvent && event->u.control.item == kFileSymbolNameText) {
+        CheckNameField(window, kFileSymbolNameText, kFileSymbolNameLength, nullptr, nullptr);
+    } else if (event->kind == kVXEndModalEvent && event->u.endModal.item == 1) {
+        char text[kTextSize];
+        (void)VXTruncateItemText(window, kFileSymbolNameText, kFileSymbolNameLength);
+        VXGetItemText(window, kFileSymbolNameText, text);
+        TrimSpacesC(text);
+        const size_t length = std::min(std::strlen(text), size_t(kFileSymbolNameLength));
+        std::memcpy(name, text, length);
+        name[length] = 0;
+    }
+    return 0;
+}
+
+bool AskFileSymbolName(char* name) {
+    if (!name) return false;
+    name[kFileSymbolNameLength] = 0;
+    char* saved = std::exchange(gFileSymbolName, name);
+    const int16_t ended = VXModalDialog(kFileSymbolNameTemplate, kDialogFlags, FileSymbolNameDialogHandler, nullptr);
+    gFileSymbolName = saved;
+    if (ended != 1) *name = 0;
+    return *name != 0;
 }
 
 int32_t PartNameDialogHandler(VXWindowRecordTag* window, VXEventRecord* event) {

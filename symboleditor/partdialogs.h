@@ -1,7 +1,7 @@
 // The symbol editor's small dialogs over symbol definitions: the net symbol and port dialogs
 // (the flags and placement options of a wire symbol or port), the part symbol dialog (name,
 // sub-sheet and flags of one definition of a component), the new part or slot dialog and the
-// slot designator dialog of the parts tree.
+// slot designator dialog of the parts tree; and the name of a sheet's new file symbol.
 //
 // Designators and symbol names typed into these dialogs must be new to the item (ignoring case):
 // OK stays disabled while the text is empty or names a slot or symbol that exists already.
@@ -16,8 +16,8 @@ struct VXEventRecord;
 struct VXWindowRecordTag;
 
 // Templates.
-constexpr uint16_t kNewPartSlotTemplate = 1024, kNetSymbolInfoTemplate = 1029, kPartNameTemplate = 1033,
-                   kPartSymbolTemplate = 1035, kPortInfoTemplate = 1055;
+constexpr uint16_t kNewPartSlotTemplate = 1024, kFileSymbolNameTemplate = 1027, kNetSymbolInfoTemplate = 1029,
+                   kPartNameTemplate = 1033, kPartSymbolTemplate = 1035, kPortInfoTemplate = 1055;
 // Items of the net symbol dialog: 3 to 5 check boxes, 7 and 8 the net choice.
 constexpr int16_t kNetSymbolBox1 = 3, kNetSymbolBox2 = 4, kNetSymbolBox3 = 5, kNetSymbolGlobal = 7,
                   kNetSymbolLocal = 8;
@@ -33,6 +33,8 @@ constexpr int16_t kNewPartMode = 3, kNewPartText = 4, kNewPartLabel = 5, kNewPar
                   kNewPartSymbolLabel = 7, kNewPartBasedOn = 8, kNewPartEmpty = 9;
 // Items of the slot designator dialog.
 constexpr int16_t kPartNameText = 3, kPartNameLabel = 4;
+// The name field of the file symbol name dialog.
+constexpr int16_t kFileSymbolNameText = 3;
 
 // Lengths typed texts are cut to.
 constexpr int32_t kPartSymbolNameLength = 12;
@@ -57,6 +59,13 @@ void NewPartSlotDialog(SymbolEditorRecord* editor);
 // definition's part symbol dialog (node >= 0: that definition). `tree` is redrawn at `row` on OK.
 void PartNameDialog(SymbolEditorRecord* editor, VXWindowRecordTag* tree, int32_t row, int32_t node);
 
+// Asks for the name of a sheet's new file symbol in a buffer of kFileSymbolNameLength + 1 bytes
+// that holds the proposal. The name is cut to kFileSymbolNameLength bytes as it is typed, and OK
+// is enabled only while it is not empty; OK takes it (trimmed of spaces), any other end empties
+// the buffer. Whether the buffer holds a name.
+bool AskFileSymbolName(char* name);
+
+int32_t FileSymbolNameDialogHandler(VXWindowRecordTag* window, VXEventRecord* event);
 int32_t NetSymbolInfoDialogHandler(VXWindowRecordTag* window, VXEventRecord* event);
 int32_t PortInfoDialogHandler(VXWindowRecordTag* window, VXEventRecord* event);
 int32_t PartSymbolDialogHandler(VXWindowRecordTag* window, VXEventRecord* event);

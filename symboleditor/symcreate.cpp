@@ -50,8 +50,9 @@ ElementRecord* BuildPoly(const std::vector<Point>& points, const SymbolEditorRec
     Handle handle = points.empty() ? nullptr
                                    : AllocHandleWithData(nullptr, points.data(), uint32_t(points.size() * sizeof(Point)));
     if (!points.empty() && !handle) return nullptr;
-    ElementRecord* e = BuildPolyElement(int16_t(points.size()), handle, editor->penWidth, filled, true,
-                                        editor->frameColor, true, editor->fillColor, false);
+    ElementRecord* e = BuildPolyElement(int16_t(points.size()), handle, editor->penWidth, filled,
+                                        (editor->styleWord & kElementOwnFrameColor) != 0, editor->frameColor,
+                                        (editor->styleWord & kElementOwnFillColor) != 0, editor->fillColor, false);
     if (handle) MemFree(handle);
     return e;
 }

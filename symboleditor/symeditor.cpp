@@ -277,7 +277,9 @@ SymbolEditorRecord* MakeSymbolEditorRecord(LibraryItem* item, uint16_t stateFlag
     editor->resolution = kDefaultResolution;
     editor->state = uint16_t(stateFlags | kSymEditCreationFlags);
     editor->penWidth = 1;
+    // New elements are drawn in black of their own until the colour popups choose otherwise.
     editor->frameColor = editor->fillColor = kBlack;
+    editor->styleWord = kElementOwnFrameColor | kElementOwnFillColor;
     editor->gridLock = editor->gridVisible = editor->rulers = true;
     editor->grid = gDefSheetSettings.gridSpacing > 0 ? gDefSheetSettings.gridSpacing : 1;
     editor->item = item;

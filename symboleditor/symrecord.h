@@ -55,6 +55,8 @@ constexpr uint16_t kSymEditTabDrawing = 1, kSymEditTabNames = 2, kSymEditTabPack
                    kSymEditTabAttributes = 4, kSymEditTabPins = 5, kSymEditTabHiddenPins = 6;
 // Tools (the drawing tab's; symboleditor's tool bar has the rest).
 constexpr uint16_t kSymEditToolSelect = 64;
+// The top tool bar's Zoom Area button, pressed while the editor is in zoom-area mode.
+constexpr int16_t kSymEditZoomAreaButton = 2019;
 
 // Symbol flag bits that a flush writes.
 constexpr uint32_t kSymFlagsFlushCleared = 0x8248;
@@ -135,7 +137,7 @@ struct SymbolEditorRecord {
     bool fill;
     uint32_t frameColor;
     uint32_t fillColor;
-    uint16_t styleWord;
+    uint16_t styleWord;              // their element flags: own frame and fill colour
     bool gridLock;
     bool gridVisible;
     bool rulers;                     // the rulers of the drawing are shown
@@ -233,7 +235,6 @@ struct SymbolEditorHooks {
     // -- Questions and reports --
     // Asks for a file symbol's name in a buffer of kFileSymbolNameLength + 1 bytes that holds
     // the proposal; true with the name, false when cancelled. Default: the proposal is taken.
-    // Optional: the name dialog belongs to the symbol editor's dialogs, which are not built yet.
     bool (*askFileSymbolName)(char* name) = nullptr;
     // Asks kInvalidSymbolMessage with the buttons kInvalidSymbolEditButton and
     // kInvalidSymbolCloseButton. Default: kCloseAnyway (nothing is lost without a window to edit in).
@@ -274,8 +275,8 @@ struct SymbolEditorHooks {
     // Saves the library editor (its open symbol editors' changes with it); whether all was
     // written. Default: false (nothing is saved).
     bool (*saveLibrary)(LibEditorRecord* libEditor) = nullptr;
-    // The editor became the current one: the application puts up the symbol editor's menu bar.
-    // Default: nothing.
+    // The editor became the current one: the application puts up the symbol editor's menu bar
+    // and closes the simulator's device parameters window. Default: nothing.
     void (*activated)(SymbolEditorRecord* editor) = nullptr;
 };
 void SetSymbolEditorHooks(const SymbolEditorHooks& hooks);

@@ -315,9 +315,16 @@ void SetEditViewCursor(SymbolEditorRecord* editor) {
     VXSetWindowCursor(editor->window, cursor);
 }
 
+void CancelSymbolEditorZoomMode(SymbolEditorRecord* editor) {
+    if (!editor->zoomMode) return;
+    editor->zoomMode = false;
+    if (editor->topToolPane) VXSetButtonState(editor->topToolPane, kSymEditZoomAreaButton, 0);
+    SetEditViewCursor(editor);
+}
+
 void SetSymbolEditorTool(SymbolEditorRecord* editor, uint16_t tool) {
     if (editor->currentTab != kSymEditTabDrawing) return;
-    editor->zoomMode = false;
+    CancelSymbolEditorZoomMode(editor);
     if (editor->tool == kSymEditToolPoly && tool == kSymEditToolSelect) {
         FinishCreatePoly(editor, true);
     } else {
@@ -345,7 +352,10 @@ ElementRecord* BuildSymbolEditorElement(const SymbolEditorRecord* editor, uint8_
     p.point2 = b;
     p.frameColor = editor->frameColor;
     p.fillColor = editor->fillColor;
-    p.flags = uint16_t(0x200 | (noFill ? 0 : 0x400) | (editor->styleWord & ~0x1600u));
+    // The style word holds the own-colour flags of new elements; lines, arrows and pins take no
+    // fill colour.
+    const auto dropped = uint16_t(kElementOptionalFill | kElementFilled | (noFill ? kElementOwnFillColor : 0));
+    p.flags = uint16_t(editor->styleWord & ~dropped);
     p.extra[0] = extra1;
     p.extra[1] = extra2;
     return BuildElement(&p);

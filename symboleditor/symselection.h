@@ -90,6 +90,9 @@ void SetSymbolEditorTool(SymbolEditorRecord* editor, uint16_t tool);
 // Finishes a polygon being built and chooses the select tool.
 void FinishSymbolEditorTool(SymbolEditorRecord* editor);
 void SetEditViewCursor(SymbolEditorRecord* editor);
+// Ends the zoom-area mode, when it is on: the Zoom Area button comes up and the view's cursor is
+// the tool's again.
+void CancelSymbolEditorZoomMode(SymbolEditorRecord* editor);
 // A new element of the kind between two points with the editor's drawing attributes.
 ElementRecord* BuildSymbolEditorElement(const SymbolEditorRecord* editor, uint8_t kind, Point a, Point b,
                                         int16_t extra1, int16_t extra2);

@@ -1,6 +1,7 @@
 #include "symboleditor/symtools.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -82,7 +83,7 @@ bool IsComponent(const SymbolEditorRecord* editor) { return editor->kind == kLib
 // last zoom-tool change (which records the view it leaves in turn). After a zoom, going back is
 // a zoom step of its own for Undo; after an edit the edit's undo stays.
 void ReturnToRecordedZoom(SymbolEditorRecord* editor) {
-    editor->zoomMode = false;
+    CancelSymbolEditorZoomMode(editor);
     if (editor->topToolPane) VXSetButtonState(editor->topToolPane, kSymTopZoomArea, 0);
     if (GetSymbolEditorUndoKind(editor) == kSymUndoZoom) {
         StartSymbolEditorUndoCollection(editor, kSymUndoZoom);
@@ -463,10 +464,30 @@ int32_t EditListsFunnelHook(VXWindowRecordTag* window, int32_t message, VXListVi
     }
 }
 
-// The list view's events: the pin type and default package commands, and Delete or Backspace.
+void SetEditListViewCursor(SymbolEditorRecord* editor, int32_t h) {
+    if (!editor->window || editor->currentTab == kSymEditTabDrawing) return;
+    // The editable columns lie side by side from the first one's title to the second's end
+    // (to the row's end where none follows).
+    int32_t from = 0, to = 0;
+    switch (editor->currentTab) {
+        case kSymEditTabNames: from = 75, to = 290; break;
+        case kSymEditTabPackages: from = 75, to = INT32_MAX; break;
+        case kSymEditTabPins: from = 180, to = INT32_MAX; break;
+        case kSymEditTabHiddenPins: from = 20, to = INT32_MAX; break;
+        default: break;
+    }
+    VXSetWindowCursor(editor->window, h >= from && h < to ? kVXCursorIBeam : kVXCursorArrow);
+}
+
+// The list view's events: the pointer's cursor, the pin type and default package commands, and
+// Delete or Backspace.
 static int32_t EditListViewHandler(VXWindowRecordTag* window, VXEventRecord* event) {
     SymbolEditorRecord* editor = SymbolEditorOfList(window);
     if (!editor) return 0;
+    if (event->kind == kVXMouseMovedEvent) {
+        SetEditListViewCursor(editor, event->u.mouse.longH);
+        return 0;
+    }
     std::vector<int32_t> selected;
     for (int32_t r = VXGetListViewSelection(window, -1); r >= 0; r = VXGetListViewSelection(window, r + 1))
         selected.push_back(r);
@@ -639,7 +660,7 @@ void SetSymbolEditorView(SymbolEditorRecord* editor, uint16_t view, int32_t pinS
     }
     VXWindowRecordTag* window = editor->window;
     if (from == kSymEditTabDrawing && view != kSymEditTabDrawing) {
-        editor->zoomMode = false;
+        CancelSymbolEditorZoomMode(editor);
         DestroySymbolEditorTE(editor);
         ClearSymbolEditorSelection(editor);
         FlushNodeDataToLibItem(editor);
@@ -729,6 +750,10 @@ void SetSymbolEditorView(SymbolEditorRecord* editor, uint16_t view, int32_t pinS
         SetPartViewSelection(editor, editor->section, true);
     }
     SetEditViewCursor(editor);
+}
+
+void CancelSymbolEditorWindowZoom(VXWindowRecordTag* window) {
+    if (SymbolEditorRecord* editor = WindowToSymbolEditor(window)) CancelSymbolEditorZoomMode(editor);
 }
 
 // ---- Parts tree ----
@@ -1068,13 +1093,12 @@ int32_t SymbolEditTopToolsHandler(VXWindowRecordTag* window, VXEventRecord* even
                         return 1;
                     }
                     if (editor->zoomMode) {
-                        editor->zoomMode = false;
-                        VXSetButtonState(window, kSymTopZoomArea, 0);
+                        CancelSymbolEditorZoomMode(editor);
                     } else {
                         editor->zoomMode = true;
                         VXSetButtonState(window, kSymTopZoomArea, 1);
+                        SetEditViewCursor(editor);
                     }
-                    SetEditViewCursor(editor);
                     return 1;
                 case kSymAltSymbolItem:
                     SetSymbolViewContext(editor, VXGetItemChecked(window, kSymAltSymbolItem) ? 1 : 0);

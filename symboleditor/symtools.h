@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "foundation/rectmath.h"
+#include "symboleditor/symrecord.h"
 
 namespace plexa {
 
@@ -29,9 +30,9 @@ constexpr int16_t kSymToolsWidthComponent = 177, kSymToolsWidthOther = 37;
 constexpr int16_t kSymTabsItem = 10, kSymAltSymbolItem = 10, kSymPrefixItem = 21, kSymPinSetItem = 22,
                   kSymNewPartItem = 24, kSymPkgPinSetItem = 2, kSymPkgAttributesItem = 4;
 // Top tool bar buttons.
-constexpr int16_t kSymTopSnap = 2017, kSymTopZoomArea = 2019, kSymTopRotateLeft = 2020, kSymTopRotateRight = 2021,
-                  kSymTopMirrorH = 2022, kSymTopMirrorV = 2023, kSymTopLineWidth = 2048, kSymTopOutlineColor = 2049,
-                  kSymTopFillColor = 2050;
+constexpr int16_t kSymTopSnap = 2017, kSymTopZoomArea = kSymEditZoomAreaButton, kSymTopRotateLeft = 2020,
+                  kSymTopRotateRight = 2021, kSymTopMirrorH = 2022, kSymTopMirrorV = 2023, kSymTopLineWidth = 2048,
+                  kSymTopOutlineColor = 2049, kSymTopFillColor = 2050;
 constexpr int32_t kSymToolCount = 11, kSymTopToolCount = 9;
 extern const uint16_t gSymbolEditToolMap[kSymToolCount];
 extern const int16_t gSymbolEditToolIconMap[kSymToolCount];
@@ -46,6 +47,9 @@ constexpr const char* kDeletePartsQuestion = "Are you sure you want to delete th
 // Switches the content pane to a tab (1 the drawing, 2 to 6 the lists); a pin set of 0 or more
 // keeps the list tab and shows it for that pin set.
 void SetSymbolEditorView(SymbolEditorRecord* editor, uint16_t view, int32_t pinSet);
+// Ends the zoom-area mode of the editor of a window (the sheet editor's CancelZoomMode for a
+// symbol editor's window); nothing for a window without an editor.
+void CancelSymbolEditorWindowZoom(VXWindowRecordTag* window);
 
 // Makes the tab bar, tools pane, top tool bar and their tips of a new editor window.
 bool CreateSymbolEditorPanes(SymbolEditorRecord* editor);
@@ -102,6 +106,9 @@ void PrepareSymbolEditorList(SymbolEditorRecord* editor, VXWindowRecordTag* list
 void ClickSymbolEditorListHeader(SymbolEditorRecord* editor, int32_t column);
 // The list view's hook for every tab.
 int32_t EditListsFunnelHook(VXWindowRecordTag* window, int32_t message, VXListViewHookRecord* record);
+// The list's cursor for the pointer at `h` across a row: the I-beam over the columns whose cells
+// are edited in place, the arrow elsewhere.
+void SetEditListViewCursor(SymbolEditorRecord* editor, int32_t h);
 
 // ---- Pin sets ----
 

@@ -270,7 +270,7 @@ void DoMouseClick(SymbolEditorRecord* editor, const VXEventRecord* event) {
     }
     if (editor->zoomMode) {
         const auto track = GetSymbolEditorHooks().trackZoomRect;
-        if (track && track(editor->window, event)) editor->zoomMode = false;
+        if (track && track(editor->window, event)) CancelSymbolEditorZoomMode(editor);
         return;
     }
     if (mouse.button == 1) {
@@ -457,11 +457,14 @@ int32_t SymbolEditEventHandler(VXWindowRecordTag* window, VXEventRecord* event) 
         case kVXActivateEvent:
             if (event->u.activate.activated) {
                 DoSymbolEditorActivate(editor);
-            } else if (!VXIsModalWindowActive()) {
-                if (editor->textEdit) VXTEDeactivate(editor->textEdit);
-                else ClearSymbolEditorSelection(editor);
+            } else {
+                EndSymbolEditorPolyBand(editor);
+                if (!VXIsModalWindowActive()) {
+                    if (editor->textEdit) VXTEDeactivate(editor->textEdit);
+                    else ClearSymbolEditorSelection(editor);
+                }
             }
-            editor->zoomMode = false;
+            CancelSymbolEditorZoomMode(editor);
             for (VXWindowRecordTag* pane : {editor->tabPane, editor->toolPane, editor->topToolPane})
                 if (pane) DispatchEvent(pane, event);
             return 0;
@@ -469,10 +472,10 @@ int32_t SymbolEditEventHandler(VXWindowRecordTag* window, VXEventRecord* event) 
             if (!event->u.focus.gaining) {
                 ClearSymbolEditorSelection(editor);
                 DestroySymbolEditorTE(editor);
-                editor->zoomMode = false;
+                CancelSymbolEditorZoomMode(editor);
             }
             return 1;
-        case kVXSizeEvent: return 0;
+        case kVXSizeEvent: EndSymbolEditorPolyBand(editor); return 0;
         case kVXUpdateEvent: {
             Set_Bak_Color();
             const uint32_t saved = gGenFlags;

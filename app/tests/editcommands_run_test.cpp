@@ -125,6 +125,7 @@ TEST_F(EditCommandsRun, TheFileSymbolsPinsAreUpdatedFromTheEditMenu) {
         "log-menu Edit\n"
         "log-menu File\n"
         "menu Edit > Sheet Symbols > New...\n"
+        "button OK\n"
         "wait-window RC : RC\n"
         "wait-drawn RC : RC\n"
         "log-menu Edit\n"

@@ -56,6 +56,10 @@ protected:
             // the script: the stand-in then runs the analysis silently.
             case FourCC("RAna"): return answerClose ? Shown(projectId, 3, "Running") : "";
             case FourCC("AGph"): return Shown(projectId, 4, "Graph added");
+            // A device's parameters: the device's name, then names and values.
+            case FourCC("Plst"):
+                return PeerFrameBytes(frame.type, frame.number, projectId, {0, 0, 0, 0},
+                                      PeerStringList(0, {{"r1", 0}, {"resistance", 0}, {"1k", 0}}));
             default: return "";
             }
         });
@@ -136,6 +140,30 @@ TEST_F(SimulatorToolBarRun, TheProjectClosedWhileARunWaitsForTheSimulatorClosesA
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(result.Lines("windows:"), (std::vector<std::string>{"windows: ROOT"}));
     EXPECT_EQ(Sent(), "AllA 0 0\ncClo 0 0\nOpen 0 0\nRAna 77 1\n");
+}
+
+// A symbol editor brought in front closes the simulator's device parameters window: the resistor
+// R1 chosen on the sheet shows its parameters; the sheet brought back in front keeps them; the
+// sheet's new file symbol opening in its editor closes them.
+TEST_F(SimulatorToolBarRun, ASymbolEditorInFrontClosesTheDeviceParameters) {
+    Answer(true);
+    const std::string picture = OutputPath("simulator-tools-parameters.png");
+    std::remove(picture.c_str());
+    const ScriptedRunResult result = Play("click 213 183\n"  // the resistor at (150, 100)
+                                          "menu Tools > View Device Parameters...\n"
+                                          "screenshot-screen " + picture + "\n"
+                                          "log-windows\n"
+                                          "front ROOT\n"
+                                          "log-windows\n"
+                                          "menu Edit > Sheet Symbols > New...\n"
+                                          "button OK\n"
+                                          "wait-window ROOT : ROOT\n"
+                                          "log-windows\n"
+                                          "quit\nbutton Don't Save\n");
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("windows:"),
+              (std::vector<std::string>{"windows: R1 Parameters | ROOT | amp", "windows: ROOT | R1 Parameters | amp",
+                                        "windows: ROOT : ROOT | ROOT | amp"}));
 }
 
 #endif

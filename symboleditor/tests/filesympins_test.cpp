@@ -27,6 +27,10 @@ protected:
         InstallEditorHooks();
         // No open sheets to update and no pin lists to redraw.
         SetFileSymbolPinHooks(FileSymbolPinHooks{});
+        // A new file symbol takes the name proposed (the name dialog needs the program's templates).
+        SymbolEditorHooks hooks = GetSymbolEditorHooks();
+        hooks.askFileSymbolName = [](char*) { return true; };
+        SetSymbolEditorHooks(hooks);
         std::snprintf(sheet.fileSpec.name, sizeof sheet.fileSpec.name, "amp.shx");
         sheet.stored.nextSerial = 1;
     }

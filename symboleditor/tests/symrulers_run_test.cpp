@@ -61,6 +61,7 @@ TEST(SymRulersRun, TheDrawingHasRulersThatTheViewMenuHidesAndShows) {
         "wait-window RC\n"
         "wait-drawn RC\n"
         "menu Edit > Sheet Symbols > New...\n"
+        "button OK\n"
         "wait-window RC : RC\n"
         "wait-drawn RC : RC\n"
         "move 20 200\n"
@@ -141,6 +142,7 @@ TEST(SymRulersRun, TheRulersStayOverTheDrawingWhenZoomedIn) {
         "wait-window RC\n"
         "wait-drawn RC\n"
         "menu Edit > Sheet Symbols > New...\n"
+        "button OK\n"
         "wait-window RC : RC\n"
         "wait-drawn RC : RC\n"
         // The Zoom Area button, then a click in the drawing: one step in.

@@ -482,6 +482,44 @@ TEST_F(SymToolsRun, ThePinAttributesButtonFollowsTheChosenHiddenPin) {
     for (const std::string& picture : {on, off, dialog}) EXPECT_TRUE(ReadFile(picture, bytes) && bytes.size() > 1000) << picture;
 }
 
+// The top tool bar's colour and width popups. On the selected box: red for its outline, blue for
+// its fill; then "Symbol Color" takes its own outline colour away and "Empty" its fill (both
+// were no-ops while the popups saw no selection). With nothing selected the choices become the
+// next element's: width 3, red outline, blue fill for the rectangle drawn after them. Then in the
+// list tabs the I-beam shows over the columns edited in place only, the arrow elsewhere.
+TEST_F(SymToolsRun, ThePopupsRestyleTheSelectionOrSetTheNextElementsAndTheListsCursors) {
+    // The buttons (window coordinates), and boxes of the popups (popup coordinates): palette
+    // entries 37 (red) and 29 (blue), "Symbol Color", "Empty".
+    const std::string width = "click 230 51\n", outline = "click 261 51\n", fill = "click 292 51\n";
+    const std::string red = "drag 94 76 95 77\n", blue = "drag 94 60 95 61\n", symbolColor = "drag 60 145 61 146\n",
+                      empty = "drag 60 167 61 168\n";
+    const std::string picture = OutputPath("symtools-popups.png");
+    std::remove(picture.c_str());
+    const auto cursorAt = [](int x, int y) {
+        return "move " + std::to_string(x) + " " + std::to_string(y) + "\nlog-cursor Parts : Gate\n";
+    };
+    const std::string dump =
+        Run(Drag(40, 40, 116, 96) + outline + red + fill + blue + "screenshot " + picture + " Parts : Gate\n" +
+            outline + symbolColor + fill + empty +
+            // Nothing selected: the defaults of new elements.
+            "click " + At(300, 300) + "\npopup 2\n" + width + outline + red + fill + blue + Tool(kRect) +
+            Drag(120, 168, 168, 192) +
+            // Names: "Primary", "Name", "Default Package"; Pins: "Slot", "Pin Type", "Pin Number",
+            // "Pin Name"; Hidden Pins: the untitled column, "Pin Number".
+            "click 149 16\n" + cursorAt(40, 58) + cursorAt(150, 58) + cursorAt(320, 58) + "click 434 16\n" +
+            cursorAt(20, 95) + cursorAt(100, 95) + cursorAt(200, 95) + cursorAt(300, 95) + "click 529 16\n" +
+            cursorAt(10, 95) + cursorAt(60, 95) + "click 54 16\nwait-drawn Parts : Gate\n");
+    EXPECT_EQ(result_.Lines("cursor "),
+              (std::vector<std::string>{"cursor arrow", "cursor ibeam", "cursor arrow", "cursor arrow", "cursor arrow",
+                                        "cursor ibeam", "cursor ibeam", "cursor arrow", "cursor ibeam"}));
+    // The new rectangle first (drawn on top), then the box with its own fill colour kept for a
+    // later fill. Points are (h, v) from the box's top-left.
+    EXPECT_EQ(LinesStartingWith(dump, "E"),
+              (std::vector<std::string>{"E1 rect (72,120)-(120,144) pen 3 flags 0x700 frame 0x00ED181E fill 0x001822CD",
+                                        "E2 rect (0,0)-(60,40) pen 1 flags 0x400 fill 0x001822CD"}))
+        << dump;
+}
+
 #endif
 
 }  // namespace

@@ -2,15 +2,17 @@
 // window by a double click, drawn, closed back into the library, and the library saved and listed.
 #include <gtest/gtest.h>
 
-#include <string>
-
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "files/filesymbols.h"
 #include "files/sheetfile.h"
 #include "foundation/memory.h"
 #include "library/lib_tool.h"
 #include "model/libitemdump.h"
+#include "tests/support/graphics_testing.h"
 #include "symboleditor/tests/libeditor_testing.h"
 #include "tests/support/scripted_run.h"
 #include "tests/support/testing.h"
@@ -72,6 +74,7 @@ TEST_F(SymWindowRun, ASheetsNewFileSymbolGetsItsPortsAsPinsAndIsSavedWithTheShee
         "wait-window RC\n"
         "wait-drawn RC\n"
         "menu Edit > Sheet Symbols > New...\n"
+        "button OK\n"
         "wait-window RC : RC\n"
         "wait-drawn RC : RC\n"
         "screenshot " + picture + " RC : RC\n"
@@ -105,6 +108,55 @@ TEST_F(SymWindowRun, ASheetsNewFileSymbolGetsItsPortsAsPinsAndIsSavedWithTheShee
     EXPECT_NE(dump.find("name \"RC\""), std::string::npos) << dump;
     EXPECT_NE(dump.find("  pin 0 \"IN\" type 0x01\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("section \"A\" symbol 0 pins 1 set0 \"1\""), std::string::npos) << dump;
+}
+
+// Edit > Sheet Symbols > New... asks the new file symbol's name: Cancel makes none; an emptied
+// name leaves OK off (Return does nothing); a long name is cut to 63 bytes as it is typed and
+// names the editor. With the editor open, sheet settings made the default text styles restyle
+// the editor's pin texts (symwindow-name-dialog.png, -typed.png, symwindow-styles-before.png,
+// -after.png).
+TEST_F(SymWindowRun, ANewFileSymbolIsNamedInItsDialogAndItsTextsFollowTheDefaultStyles) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string sheet = run.dir().file("RC.SHX");
+    std::filesystem::copy_file(SourcePath("tools/tests/fixtures/amp/RC.SHX"), sheet);
+    const std::string dialog = OutputPath("symwindow-name-dialog.png"), typed = OutputPath("symwindow-name-typed.png"),
+                      before = OutputPath("symwindow-styles-before.png"), after = OutputPath("symwindow-styles-after.png");
+    const std::string name = "Filter stage with a rather long name that goes on past the limit!";
+    ASSERT_GT(name.size(), 63u);
+    const std::string editor = "RC : " + name.substr(0, 63);
+    const ScriptedRunResult result = run.Run(
+        "wait-window RC\nwait-drawn RC\n"
+        "menu Edit > Sheet Symbols > New...\n"
+        "wait-window New Sheet Symbol\nwait-drawn New Sheet Symbol\n"
+        "screenshot " + dialog + " New Sheet Symbol\n"
+        "button Cancel\nwait-no-window New Sheet Symbol\nlog-windows\n"
+        "menu Edit > Sheet Symbols > New...\n"
+        "wait-window New Sheet Symbol\n"
+        "key Backspace\nkey Return\nlog-windows\n"
+        "type " + name + "\n"
+        "screenshot " + typed + " New Sheet Symbol\n"
+        "button OK\nwait-window " + editor + "\nwait-drawn " + editor + "\n"
+        "menu Window > RC\nscreenshot " + before + " " + editor + "\n"
+        // The pin numbers' and pin names' rows of the text styles at 24 points, made the defaults.
+        "menu Edit > Sheet Settings...\nwait-window RC Settings\nwait-drawn RC Settings\n"
+        "click 108 19\nclick 345 123\ntype 24\nkey Return\ntype 24\nkey Return\n"
+        "click 20 417\nbutton OK\nwait-no-window RC Settings\n"
+        "screenshot " + after + " " + editor + "\n"
+        "close " + editor + "\nwait-no-window " + editor + "\n"
+        "close RC\nbutton Don't Save\nwait-no-window RC\nquit\n",
+        {sheet});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("windows:"),
+              (std::vector<std::string>{"windows: RC", "windows: New Sheet Symbol | RC"}));
+    // Bigger pin texts: more of the drawing is in the pins' green (the pin's name) and dark (its
+    // number).
+    const auto drawn = [](const std::string& picture) {
+        return CountPicturePixels(
+            picture,
+            [](uint32_t r, uint32_t g, uint32_t b) { return std::max({r, g, b}) < 100 || (g > r + 50 && g > b + 50); },
+            180, 92, 565, 510);
+    };
+    EXPECT_GT(drawn(after), drawn(before) + 100);
 }
 
 #endif

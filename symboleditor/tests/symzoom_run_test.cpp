@@ -5,6 +5,7 @@
 // shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -48,6 +49,7 @@ TEST(SymZoomRun, GridZoomToolUndoAndPanInTheSymbolEditor) {
         "wait-window RC\n"
         "wait-drawn RC\n"
         "menu Edit > Sheet Symbols > New...\n"
+        "button OK\n"
         "wait-window RC : RC\n"
         "wait-drawn RC : RC\n"
         // Without rulers: Undo of a zoom does not yet scroll back exactly with them shown (the
@@ -75,6 +77,59 @@ TEST(SymZoomRun, GridZoomToolUndoAndPanInTheSymbolEditor) {
               (std::vector<std::string>{"  Normal Size\tenabled", "  Normal Size\tenabled\tchecked"}));
     // The drawing pane, right of the tool palette and below the tool bars, is as it was.
     EXPECT_EQ(FirstDifference(opened, undone, 180, 92, 565, 510), "");
+}
+
+// Zoom-area mode ends with a zoom rectangle, a tool chosen, a tab switch and the window leaving
+// the front: each time the Zoom Area button comes up (the tool bar is drawn as before zoom mode)
+// and the cursor is the tool's again. The rubber band of a polygon being built goes when a dialog
+// takes the front.
+TEST(SymZoomRun, ZoomModeAndThePolygonsBandEndWithTheWindowsState) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string sheet = run.dir().file("RC.SHX");
+    std::filesystem::copy_file(SourcePath("tools/tests/fixtures/amp/RC.SHX"), sheet);
+    const auto shot = [](const std::string& name) { return OutputPath("symzoom-mode-" + name + ".png"); };
+    const std::string zoomArea = "click 59 51\n", cursor = "log-cursor RC : RC\n";
+    const auto screenshot = [&](const std::string& name) { return "screenshot " + shot(name) + " RC : RC\n"; };
+    // The drawing's point (h, v) in the window, and the tools (select, rectangle, polygon).
+    const auto at = [](int h, int v) { return std::to_string(178 + h) + " " + std::to_string(74 + v); };
+    const std::string select = "click 158 129\n", rectangle = "click 158 253\n", polygon = "click 158 346\n";
+    const ScriptedRunResult result = run.Run(
+        "wait-window RC\nwait-drawn RC\n"
+        "menu Edit > Sheet Symbols > New...\nbutton OK\n"
+        "wait-window RC : RC\nwait-drawn RC : RC\n" +
+            // The band from the polygon's last point follows the pointer; a dialog over the
+            // window (the polygon is kept) takes it down, the next move brings it back.
+            polygon + "click " + at(300, 150) + "\nclick " + at(340, 150) + "\nmove " + at(340, 350) + "\nmove " +
+            at(340, 352) + "\n" + screenshot("band") + "menu Plexa > Preferences\xE2\x80\xA6\nwait-window Preferences\n" +
+            screenshot("band-behind") + "button Cancel\nwait-no-window Preferences\n" + select + screenshot("opened") +
+            // A rectangle drawn.
+            zoomArea + cursor + "drag 250 200 350 300\n" + cursor + screenshot("rectangle") +
+            // A tool chosen.
+            zoomArea + rectangle + cursor + screenshot("tool") + select +
+            // A tab switch.
+            zoomArea + "click 149 16\nclick 54 16\n" + cursor + screenshot("tab") +
+            // The front to the sheet.
+            "menu Window > RC\n" + screenshot("behind") + "menu Window > RC : RC\n" + zoomArea +
+            "menu Window > RC\n" + cursor + screenshot("zoom-behind") + CloseFileSymbolAndSheet("RC"),
+        {sheet});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("cursor "), (std::vector<std::string>{"cursor image", "cursor arrow", "cursor crosshair",
+                                                                 "cursor arrow", "cursor arrow"}));
+    // The top tool bar (below the menu bar and the tabs) with the Zoom Area button up.
+    const auto bar = [&](const std::string& a, const std::string& b) {
+        return FirstDifference(shot(a), shot(b), 0, 56, 400, 90);
+    };
+    EXPECT_EQ(bar("opened", "rectangle"), "");
+    EXPECT_EQ(bar("opened", "tool"), "");
+    EXPECT_EQ(bar("opened", "tab"), "");
+    EXPECT_EQ(bar("behind", "zoom-behind"), "");
+    // The band runs down the drawing's column 340 while the window is in front, not behind it.
+    const auto band = [](const std::string& picture) {
+        return CountPicturePixels(
+            picture, [](uint32_t r, uint32_t g, uint32_t b) { return std::max({r, g, b}) < 100; }, 508, 300, 528, 420);
+    };
+    EXPECT_GT(band(shot("band")), 50);
+    EXPECT_EQ(band(shot("band-behind")), 0);
 }
 
 constexpr uint32_t kRed = 0x00FF0000, kBlue = 0x000000FF;
