@@ -175,6 +175,7 @@ void ComposeSheetEditor(CoreHookTables& core, EditorHookTables& editor) {
     editor.sheetTools.editPrefs = EditPrefsFromDrawingTools;
     editor.sheetTools.setScaledViewPosition = SetScaledViewPostion;
     editor.sheetTools.trackZoomRect = TrackZoomRect;
+    editor.sheetTools.revealProjectSheetNode = RevealProjectSheetNode;
 
     editor.wireTracking.connectSound = ConnectBeep;
     core.sheetColors.setForeColor = SetPreferredSheetForeColor;

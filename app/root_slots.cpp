@@ -158,7 +158,6 @@ std::vector<HookCase> Hooks() {
         PLEXA_TABLE(false, SymbolUpdateHooks, GetSymbolUpdateHooks(),
                     OPTIONAL(SymbolUpdateHooks, deleteSelection)),
         PLEXA_TABLE(false, SheetToolsHooks, GetSheetToolsHooks(),
-                    OPTIONAL(SheetToolsHooks, revealProjectSheetNode),
                     OPTIONAL(SheetToolsHooks, cancelSymbolEditorZoom),
                     OPTIONAL(SheetToolsHooks, searchWindowActive)),
         PLEXA_TABLE(false, AttributeClipHooks, GetAttributeClipHooks()),

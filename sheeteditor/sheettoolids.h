@@ -11,7 +11,6 @@
 
 namespace plexa {
 
-struct ProjectRecord;
 struct SheetNode;
 struct SheetRecord;
 struct VXEventRecord;
@@ -73,9 +72,9 @@ struct SheetToolsHooks {
     // The zoom tool's click in the window: zooms to the rectangle drawn, or a step at a click;
     // nonzero when a rectangle was drawn. Default: nothing, 0.
     int32_t (*trackZoomRect)(VXWindowRecordTag* window, const VXEventRecord* event) = nullptr;
-    // Shows the node in the project window's tree. Default: nothing.
-    // Optional: the project window does not reveal nodes yet.
-    void (*revealProjectSheetNode)(ProjectRecord* project, SheetNode* node) = nullptr;
+    // Shows the node in the project window's tree: its ancestors expanded, its row selected and
+    // scrolled into view. Default: nothing.
+    void (*revealProjectSheetNode)(VXWindowRecordTag* projectWindow, SheetNode* node) = nullptr;
     // Ends the zoom-area mode of a symbol editor window (kind 111). Default: nothing.
     // Optional: the symbol editor's tools are not built yet; until then it has no zoom mode.
     void (*cancelSymbolEditorZoom)(VXWindowRecordTag* window) = nullptr;
