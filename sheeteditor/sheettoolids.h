@@ -78,8 +78,8 @@ struct SheetToolsHooks {
     // Ends the zoom-area mode of a symbol editor window (kind 111). Default: nothing.
     // Optional: the symbol editor's tools are not built yet; until then it has no zoom mode.
     void (*cancelSymbolEditorZoom)(VXWindowRecordTag* window) = nullptr;
-    // Whether the search window is the active window. Default: false.
-    // Optional: the search window is not built yet.
+    // Whether the search window is the active window: a sheet window that it deactivates keeps
+    // its tool bars active, and so shows its selection. Default: false.
     bool (*searchWindowActive)() = nullptr;
 };
 void SetSheetToolsHooks(const SheetToolsHooks& hooks);

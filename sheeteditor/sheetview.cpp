@@ -96,11 +96,6 @@ bool ElementHandlesShown(const SheetRecord* sheet) {
     return first && IsElementModifierId(first->id);
 }
 
-bool ControlsActive(const SheetRecord* sheet) {
-    return sheet->topToolBar == nullptr ||
-           !(sheet->topToolBar->status() & kVXStatusControlsInactive);
-}
-
 }  // namespace
 
 
@@ -293,7 +288,7 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
         // The pane shows the background colour of the preferences under everything.
         Set_Bak_Color();
         VXEraseRect(&grown);
-        if (sheet->selectedTool == kSelectTool && ControlsActive(sheet) && !ElementHandlesShown(sheet)) {
+        if (sheet->selectedTool == kSelectTool && SheetToolBarsActive(sheet) && !ElementHandlesShown(sheet)) {
             PaintSheetSelectionRects(sheet);
             gDrawElmtSelRgn = sheet->selectionRegion;
         }
@@ -349,9 +344,15 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
             DrawTextElement(text, sheet->stringBlock);
         }
     }
-    if (ownWindow && sheet->selectedTool == kSelectTool) InvalPaintItemModifiers(sheet, 1);
+    // A window in the background shows no handles.
+    if (ownWindow && sheet->selectedTool == kSelectTool && SheetToolBarsActive(sheet))
+        InvalPaintItemModifiers(sheet, 1);
     if (clipped) VXPopClip(graf);
     gDrawElmtSelRgn = nullptr;
+}
+
+bool SheetToolBarsActive(const SheetRecord* sheet) {
+    return sheet->topToolBar == nullptr || !(sheet->topToolBar->status() & kVXStatusControlsInactive);
 }
 
 void UpdateSheetView(SheetRecord* sheet, const VXEventRecord* event) {

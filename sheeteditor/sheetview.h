@@ -71,6 +71,10 @@ void DrawFlashedSignalShortWires(SheetRecord* sheet);
 // back into the sheet as it was.
 void DestroyDrawingTE(SheetRecord* sheet);
 
+// Whether the window's tool bars show active (the window is in front, or behind the search
+// window): only then are the selection and its handles drawn. True for a sheet without bars.
+bool SheetToolBarsActive(const SheetRecord* sheet);
+
 // Idle work of the pane: the caret, the project's hierarchy.
 void DoIdleTasks(SheetRecord* sheet);
 // Sets the window's idle interval (the caret interval).

@@ -1,6 +1,6 @@
 // The sheet pane: an update of a sheet in its window drawn through recording procedures (the
-// layers in their order, hidden texts and value labels left out), the modified status by reason,
-// the modification time, invalidation and the end of text editing.
+// layers in their order, hidden texts and value labels left out, no handles in the background),
+// the modified status by reason, the modification time, invalidation and the end of text editing.
 #include "sheeteditor/sheetview.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,8 @@
 #include "sheeteditor/drawingwindow.h"
 #include "sheeteditor/editstate.h"
 #include "sheeteditor/search.h"
+#include "sheeteditor/sheetselect.h"
+#include "sheeteditor/sheettools.h"
 #include "sheeteditor/sheetundo.h"
 #include "sheeteditor/textframeedit.h"
 #include "model/tests/net_fixture.h"
@@ -32,6 +34,7 @@
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
 #include "toolkit/tests/windows_fixture.h"
+#include "toolkit/vx_controls.h"
 #include "toolkit/vx_events.h"
 #include "toolkit/vx_window.h"
 
@@ -201,6 +204,20 @@ TEST_F(SheetView, PageBreaksComeBeforeTheElements) {
     EXPECT_EQ(trace.rfind("rect\ncolour 6\nrect\n", 0), 0u) << trace;  // after the background
     EXPECT_GT(sheet->cachedPageSize.right, 0);
     EXPECT_GT(sheet->cachedPageSize.bottom, 0);
+}
+
+// A window in the background (its tool bars' controls inactive) draws no handles; the handles of
+// a selected rectangle are the one difference.
+TEST_F(SheetView, ABackgroundWindowDrawsNoHandles) {
+    AddSelectedRectangle(sheet);
+    CalcSheetSelection(sheet, nullptr);
+    ASSERT_GT(CountSheetModifiers(sheet), 0);
+    sheet->selectedTool = kDrawToolSelect;
+    Update();
+    const std::string front = Trace();
+    VXSetWindowControlsActive(sheet->topToolBar, false);
+    Update();
+    EXPECT_EQ(front, Trace() + "rect\n");
 }
 
 TEST_F(SheetView, NoPrinterPageNoPageBreaks) {
