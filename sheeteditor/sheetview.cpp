@@ -421,12 +421,17 @@ void DoIdleTasks(SheetRecord* sheet) {
         UpdateProjectHierarchy(sheet->project, 8);
 }
 
+uint32_t SheetIdleInterval(const SheetRecord* sheet) {
+    ProjectRecord* running = nullptr;
+    bool paused = false;
+    const bool turning = sheet->simulatorTools && sheet->project &&
+                         IsAnalysisRunning(&running, nullptr, &paused) && running == sheet->project && !paused;
+    return turning ? kSpiceIdleInterval : kCaretInterval;
+}
+
 void CalcSheetIdleInterval(SheetRecord* sheet) {
     if (!sheet || !sheet->window) return;
-    // While an analysis of the sheet's project runs, the run button's icon turns.
-    ProjectRecord* running = nullptr;
-    const bool ours = IsAnalysisRunning(&running, nullptr, nullptr) && running == sheet->project;
-    VXSetWindowIdleInterval(sheet->window, ours ? kSpiceIdleInterval : kCaretInterval, 0);
+    VXSetWindowIdleInterval(sheet->window, SheetIdleInterval(sheet), 0);
 }
 
 void UpdateViewCursor(SheetRecord* sheet, const VXEventRecord* event) {

@@ -77,7 +77,11 @@ bool SheetToolBarsActive(const SheetRecord* sheet);
 
 // Idle work of the pane: the caret, the project's hierarchy.
 void DoIdleTasks(SheetRecord* sheet);
-// Sets the window's idle interval (the caret interval).
+// The idle interval of the sheet's window in milliseconds: 10 while the sheet shows the
+// simulator tool bar and an analysis of its project runs (not paused), so that the run button's
+// icon turns; else the caret interval (0xFFFFFFFE).
+uint32_t SheetIdleInterval(const SheetRecord* sheet);
+// Sets the window's idle interval to SheetIdleInterval's.
 void CalcSheetIdleInterval(SheetRecord* sheet);
 // Pointer movement in the pane: the cursor by tool and what lies under the pointer.
 void UpdateViewCursor(SheetRecord* sheet, const VXEventRecord* event);
