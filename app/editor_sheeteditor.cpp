@@ -175,6 +175,8 @@ void ComposeSheetEditor(CoreHookTables& core, EditorHookTables& editor) {
     editor.sheetTools.editPrefs = EditPrefsFromDrawingTools;
     editor.sheetTools.setScaledViewPosition = SetScaledViewPostion;
     editor.sheetTools.trackZoomRect = TrackZoomRect;
+    editor.sheetTools.revealProjectSheetNode = RevealProjectSheetNode;
+    editor.sheetTools.searchWindowActive = IsSearchWindowActive;
 
     editor.wireTracking.connectSound = ConnectBeep;
     core.sheetColors.setForeColor = SetPreferredSheetForeColor;

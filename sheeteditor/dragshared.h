@@ -24,7 +24,10 @@ constexpr int32_t kCursorChamferDrag = 1007;  // + bit 0 of the chamfer code
 // Owner kinds of a drag record.
 constexpr int32_t kWireOwnerSignal = 1;
 constexpr int32_t kWireOwnerBuss = 2;
+// The chamfer code of a drag record: a chamfer drag, bit 0 the diagonal's way (the cursor), bit 1
+// set when the arm after the diagonal is horizontal.
 constexpr uint8_t kChamferDrag = 0x80;
+constexpr uint8_t kChamferSecondArmHorizontal = 0x02;
 
 // One drag of a wire segment.
 struct WireDragRecord {

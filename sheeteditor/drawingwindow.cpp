@@ -20,6 +20,7 @@
 #include "sheeteditor/libbrowser.h"
 #include "sheeteditor/sheetgrid.h"
 #include "sheeteditor/sheetkeys.h"
+#include "sheeteditor/sheetselect.h"
 #include "sheeteditor/sheetsymbolui.h"
 #include "sheeteditor/sheettools.h"
 #include "sheeteditor/sheetwindow.h"
@@ -170,15 +171,22 @@ int32_t SheetViewEventHandler(VXWindowRecordTag* window, VXEventRecord* event) {
     if (!sheet) return 1;
     switch (event->kind) {
         case kVXIdleEvent:
-            if (!sheet->topToolBar || !(sheet->topToolBar->status() & kVXStatusControlsInactive)) {
+            if (SheetToolBarsActive(sheet)) {
                 DoIdleTasks(sheet);
                 IdleSpiceToolBar(sheet);
             }
             return 1;
-        case kVXActivateEvent:
+        case kVXActivateEvent: {
+            const bool shown = SheetToolBarsActive(sheet);
             for (VXWindowRecordTag* tools : {sheet->toolPalette, sheet->topToolBar, sheet->simulatorTools})
                 if (tools) DispatchEvent(tools, event);
             VXSetWindow(window);
+            if (SheetToolBarsActive(sheet) != shown) {
+                // The selection and its handles show only while the bars do.
+                Rect selection;
+                if (CalcSheetHiliteBounds(sheet, &selection)) InvalSheetWindowArea(sheet, &selection);
+                InvalPaintItemModifiers(sheet, 0);
+            }
             if (event->u.activate.activated) {
                 if (GetSheetWindowHooks().activated) GetSheetWindowHooks().activated(window);
                 if (auto* te = static_cast<VXTERecord*>(sheet->drawingTE)) VXTEActivate(te);
@@ -187,7 +195,8 @@ int32_t SheetViewEventHandler(VXWindowRecordTag* window, VXEventRecord* event) {
                 BuildFileSymbolsMenu(sheet);
             } else {
                 // What follows the pointer goes with the front; the next move over the sheet,
-                // once it is in front again, brings it back.
+                // once it is in front again, brings it back. The wire being drawn and the
+                // selection are the sheet's and wait for its return (the selection unshown).
                 CloseTrackingOverlay();
                 SetupFlashingSignal(sheet, nullptr, nullptr);
                 if (VXIsModalWindowActive()) {
@@ -200,6 +209,7 @@ int32_t SheetViewEventHandler(VXWindowRecordTag* window, VXEventRecord* event) {
                 CancelZoomMode(window);
             }
             return VXDefaultEventHandler(window, event);
+        }
         case kVXSizeEvent:
             CloseTrackingOverlay();
             LayOutPaletteButtons(sheet->toolPalette);

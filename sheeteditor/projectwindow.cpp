@@ -526,6 +526,44 @@ void SyncProjectTree(ProjectRecord* project) {
     VXInvalRect(window, &all);
 }
 
+void RevealProjectSheetNode(VXWindowRecordTag* window, SheetNode* node) {
+    ProjectWindowRecord* record = RecordOf(window);
+    if (!record || !record->project || !node) return;
+    ProjectRecord* project = record->project;
+    CatchUp(project);
+    window = project->window;
+    struct Search {
+        const SheetNode* node;
+        VXTreeNode* view;
+    } search{node, nullptr};
+    (void)VXEnumTreeViewItems(VXGetTopLevelTreeNode(window), [](VXTreeNode* n, bool*, void* data) {
+        auto* s = static_cast<Search*>(data);
+        if (n->userData != s->node) return int32_t(0);
+        s->view = n;
+        return int32_t(1);
+    }, &search);
+    VXSetListViewDrawingEnabled(window, false);
+    VXSetListViewItemSelected(window, -1, false);
+    // The ancestors open from the outermost in, so that each one's row exists when it opens.
+    std::vector<VXTreeNode*> ancestors;
+    for (VXTreeNode* up = search.view ? search.view->parent : nullptr; up && up->depth >= 0; up = up->parent)
+        ancestors.push_back(up);
+    VXTreeNode* topmostOpened = nullptr;
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+        if (VXExposeTreeViewBranch(window, *it) && !topmostOpened) topmostOpened = *it;
+    const int32_t row = search.view ? VXGetTreeNodeListViewIndex(search.view) : -1;
+    if (row >= 0) {
+        VXWindowRecordTag* keyboard = nullptr;
+        (void)VXGetFocusWindow(window, &keyboard, nullptr);  // only the keyboard window is wanted
+        if (VXGetKeyWindow() == window && keyboard == window) VXSetListViewItemSelected(window, row, true);
+        (void)VXRevealListViewItem(window, row, false);  // true when it was in view already
+    }
+    if (topmostOpened) VXInvalListViewItem(window, VXGetTreeNodeListViewIndex(topmostOpened));
+    StoreRowStates(project);
+    VXSetListViewDrawingEnabled(window, true);
+    if (row < 0) VXBeep();
+}
+
 int32_t CountProjectRows(ProjectRecord* project) {
     if (!project || !project->window) return 0;
     CatchUp(project);

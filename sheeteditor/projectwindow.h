@@ -52,6 +52,10 @@ void StoreRowStates(ProjectRecord* project);
 // The number of rows, and of selected rows.
 int32_t CountProjectRows(ProjectRecord* project);
 int32_t CountSelectedProjectRows(ProjectRecord* project);
+// Shows the node's row in the project window: every ancestor expanded, the row selected (alone)
+// when the tree has the keyboard in the front window, and scrolled into view; a beep when the
+// node has no row.
+void RevealProjectSheetNode(VXWindowRecordTag* window, SheetNode* node);
 // The node's outermost ancestor (the node itself at the top level).
 SheetNode* GetTopLevelAncestor(SheetNode* node);
 // The menu of the file's name and, for a path of 1 to 400 characters, its enclosing folders from

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -561,7 +562,19 @@ void RevealSheetRect(SheetRecord* sheet, const Rect& rect, bool zoom) {
     const bool inView = zoom ? (rect.left >= view.left && rect.right <= view.right && rect.top >= view.top &&
                                 rect.bottom <= view.bottom)
                              : (h - 1 >= view.left && h + 1 <= view.right && v - 1 >= view.top && v + 1 <= view.bottom);
-    if (!inView) {
+    const SheetToolsHooks& tools = GetSheetToolsHooks();
+    if (!inView && zoom && tools.setScaledViewPosition) {
+        // The scale at which the rectangle fills the view, never larger than the current one.
+        Rect grown = rect;
+        VXInsetRect(&grown, -3, -3);
+        const int32_t current = sheet->viewScale ? sheet->viewScale : 100;
+        const double fit = std::min(double(view.right - view.left) / std::max(1, grown.right - grown.left),
+                                    double(view.bottom - view.top) / std::max(1, grown.bottom - grown.top));
+        int32_t scale = int32_t(std::floor(fit * current + 0.5));
+        if (scale < 3) scale = 2;
+        sheet->viewScale = uint16_t(tools.setScaledViewPosition(window, std::min(scale, current), grown));
+        RedrawSheetWindow(sheet);
+    } else if (!inView) {
         const int32_t width = view.right - view.left, height = view.bottom - view.top;
         VXScrollTo(window, std::max(0, h - width / 2), std::max(0, v - height / 2));
         RedrawSheetWindow(sheet);

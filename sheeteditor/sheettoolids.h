@@ -11,7 +11,6 @@
 
 namespace plexa {
 
-struct ProjectRecord;
 struct SheetNode;
 struct SheetRecord;
 struct VXEventRecord;
@@ -73,13 +72,13 @@ struct SheetToolsHooks {
     // The zoom tool's click in the window: zooms to the rectangle drawn, or a step at a click;
     // nonzero when a rectangle was drawn. Default: nothing, 0.
     int32_t (*trackZoomRect)(VXWindowRecordTag* window, const VXEventRecord* event) = nullptr;
-    // Shows the node in the project window's tree. Default: nothing.
-    // Optional: the project window does not reveal nodes yet.
-    void (*revealProjectSheetNode)(ProjectRecord* project, SheetNode* node) = nullptr;
+    // Shows the node in the project window's tree: its ancestors expanded, its row selected and
+    // scrolled into view. Default: nothing.
+    void (*revealProjectSheetNode)(VXWindowRecordTag* projectWindow, SheetNode* node) = nullptr;
     // Ends the zoom-area mode of a symbol editor window (kind 111). Default: nothing.
     void (*cancelSymbolEditorZoom)(VXWindowRecordTag* window) = nullptr;
-    // Whether the search window is the active window. Default: false.
-    // Optional: the search window is not built yet.
+    // Whether the search window is the active window: a sheet window that it deactivates keeps
+    // its tool bars active, and so shows its selection. Default: false.
     bool (*searchWindowActive)() = nullptr;
 };
 void SetSheetToolsHooks(const SheetToolsHooks& hooks);

@@ -96,11 +96,6 @@ bool ElementHandlesShown(const SheetRecord* sheet) {
     return first && IsElementModifierId(first->id);
 }
 
-bool ControlsActive(const SheetRecord* sheet) {
-    return sheet->topToolBar == nullptr ||
-           !(sheet->topToolBar->status() & kVXStatusControlsInactive);
-}
-
 }  // namespace
 
 
@@ -293,7 +288,7 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
         // The pane shows the background colour of the preferences under everything.
         Set_Bak_Color();
         VXEraseRect(&grown);
-        if (sheet->selectedTool == kSelectTool && ControlsActive(sheet) && !ElementHandlesShown(sheet)) {
+        if (sheet->selectedTool == kSelectTool && SheetToolBarsActive(sheet) && !ElementHandlesShown(sheet)) {
             PaintSheetSelectionRects(sheet);
             gDrawElmtSelRgn = sheet->selectionRegion;
         }
@@ -349,9 +344,15 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
             DrawTextElement(text, sheet->stringBlock);
         }
     }
-    if (ownWindow && sheet->selectedTool == kSelectTool) InvalPaintItemModifiers(sheet, 1);
+    // A window in the background shows no handles.
+    if (ownWindow && sheet->selectedTool == kSelectTool && SheetToolBarsActive(sheet))
+        InvalPaintItemModifiers(sheet, 1);
     if (clipped) VXPopClip(graf);
     gDrawElmtSelRgn = nullptr;
+}
+
+bool SheetToolBarsActive(const SheetRecord* sheet) {
+    return sheet->topToolBar == nullptr || !(sheet->topToolBar->status() & kVXStatusControlsInactive);
 }
 
 void UpdateSheetView(SheetRecord* sheet, const VXEventRecord* event) {
@@ -420,12 +421,17 @@ void DoIdleTasks(SheetRecord* sheet) {
         UpdateProjectHierarchy(sheet->project, 8);
 }
 
+uint32_t SheetIdleInterval(const SheetRecord* sheet) {
+    ProjectRecord* running = nullptr;
+    bool paused = false;
+    const bool turning = sheet->simulatorTools && sheet->project &&
+                         IsAnalysisRunning(&running, nullptr, &paused) && running == sheet->project && !paused;
+    return turning ? kSpiceIdleInterval : kCaretInterval;
+}
+
 void CalcSheetIdleInterval(SheetRecord* sheet) {
     if (!sheet || !sheet->window) return;
-    // While an analysis of the sheet's project runs, the run button's icon turns.
-    ProjectRecord* running = nullptr;
-    const bool ours = IsAnalysisRunning(&running, nullptr, nullptr) && running == sheet->project;
-    VXSetWindowIdleInterval(sheet->window, ours ? kSpiceIdleInterval : kCaretInterval, 0);
+    VXSetWindowIdleInterval(sheet->window, SheetIdleInterval(sheet), 0);
 }
 
 void UpdateViewCursor(SheetRecord* sheet, const VXEventRecord* event) {

@@ -71,9 +71,17 @@ void DrawFlashedSignalShortWires(SheetRecord* sheet);
 // back into the sheet as it was.
 void DestroyDrawingTE(SheetRecord* sheet);
 
+// Whether the window's tool bars show active (the window is in front, or behind the search
+// window): only then are the selection and its handles drawn. True for a sheet without bars.
+bool SheetToolBarsActive(const SheetRecord* sheet);
+
 // Idle work of the pane: the caret, the project's hierarchy.
 void DoIdleTasks(SheetRecord* sheet);
-// Sets the window's idle interval (the caret interval).
+// The idle interval of the sheet's window in milliseconds: 10 while the sheet shows the
+// simulator tool bar and an analysis of its project runs (not paused), so that the run button's
+// icon turns; else the caret interval (0xFFFFFFFE).
+uint32_t SheetIdleInterval(const SheetRecord* sheet);
+// Sets the window's idle interval to SheetIdleInterval's.
 void CalcSheetIdleInterval(SheetRecord* sheet);
 // Pointer movement in the pane: the cursor by tool and what lies under the pointer.
 void UpdateViewCursor(SheetRecord* sheet, const VXEventRecord* event);

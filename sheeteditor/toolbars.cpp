@@ -168,7 +168,8 @@ void ProjectContextChosen(SheetRecord* sheet, VXWindowRecordTag* window, int32_t
     if (chosen == 0) {
         if (project->window) VXSelectWindow(project->window);
         const SheetToolsHooks& hooks = GetSheetToolsHooks();
-        if (VXTestKey(kOptionKey) && hooks.revealProjectSheetNode) hooks.revealProjectSheetNode(project, node);
+        if (VXTestKey(kOptionKey) && hooks.revealProjectSheetNode && project->window)
+            hooks.revealProjectSheetNode(project->window, node);
         return;
     }
     // A parent chosen k levels up opens on that parent, the symbol of the sheet below it on the

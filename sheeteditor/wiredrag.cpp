@@ -182,22 +182,30 @@ void InsertChamfer(WireDragRecord* record, int32_t corner) {
     const int32_t d2 = GetWireSegOrient(wire, corner + 1, false);
     record->direction = (d2 - d1 == 6) ? 7 : (d1 + d2) / 2;
     record->chamfer = uint8_t(kChamferDrag | ((record->direction & 2) ? 1 : 0) |
-                              ((d2 & 2) ? 2 : 0));
+                              ((d2 & 2) ? kChamferSecondArmHorizontal : 0));
     record->segment[0] = record->segment[1] = c;
 }
 
-// The working wire as the chamfer's arms and diagonal: source corners s - 1 .. s + 2.
+// The working wire as the chamfer's arms and diagonal: source corners s - 1 .. s + 2. A diagonal
+// that ends the wire at a junction has no arm there: the end corner is doubled, an arm of no
+// length anchored at the end.
 bool SetupChamferWork(WireDragRecord* record, int32_t diagonal) {
     const int32_t segments = CountWireSegments(record->source);
-    if (diagonal < 1 || diagonal > segments - 2) return false;
+    if (diagonal < 0 || diagonal > segments - 1) return false;
     WireHandle work = DuplicateWire(record->source);
     if (!work) return false;
     RemoveWireCorners(work, diagonal + 3, 0xFFFF);
-    RemoveWireCorners(work, 0, diagonal - 1);
+    RemoveWireCorners(work, 0, std::max(0, diagonal - 1));
+    const bool firstAnchored = diagonal == 0, lastAnchored = diagonal == segments - 1;
+    if ((firstAnchored && !InsertWireCorner(work, WireCorners(work)[0], 0)) ||
+        (lastAnchored && !InsertWireCorner(work, WireCorners(work)[(*work)->cornerCount - 1], -1))) {
+        DestroyWire(work);
+        return false;
+    }
     (*work)->end0 = (*work)->end1 = kWireEndJunction;
     record->work = work;
-    record->first = diagonal - 1;
-    record->last = diagonal + 1;
+    record->first = firstAnchored ? 0 : diagonal - 1;
+    record->last = lastAnchored ? diagonal : diagonal + 1;
     return true;
 }
 
@@ -301,25 +309,42 @@ void BuildDragWire(SheetRecord* sheet, WireList list, WireHandle wire, int32_t s
     // diagonal between them it is a chamfer and changes its size; between parallel or opposite
     // neighbours (or beside one) it moves as it is, along their axis; else it is made orthogonal.
     if (buss && exact45 && !orthogonalise) {
-        int32_t p = GetWireSegOrient(wire, segment - 1, false);
+        // (Segment -1 would be the last one.)
+        int32_t p = segment > 0 ? GetWireSegOrient(wire, segment - 1, false) : int32_t(kOrientNull);
         int32_t n = GetWireSegOrient(wire, segment + 1, false);
         // At a pin end the pin's own direction stands for the missing neighbour.
-        if (segment == 0 && IsWireEndTerminal((*wire)->end0))
+        const bool firstEnd = segment == 0, lastEnd = segment == CountWireSegments(wire) - 1;
+        if (firstEnd && IsWireEndTerminal((*wire)->end0))
             p = GetTerminalPinOrient(sheet, record->owner, wire, 0);
-        if (segment == CountWireSegments(wire) - 1 && IsWireEndTerminal((*wire)->end1))
+        if (lastEnd && IsWireEndTerminal((*wire)->end1))
             n = GetTerminalPinOrient(sheet, record->owner, wire, 1);
         if (!IsOrthogonalOrient(p)) p = kOrientNull;
         if (!IsOrthogonalOrient(n)) n = kOrientNull;
+        // At a junction the buss goes on in another wire: the missing side is the other side
+        // mirrored about the diagonal, when that side turns off it by 45 degrees. (A junction
+        // drag keeps its own rule: there the end moves.)
+        const auto mirrored = [d](int32_t other) {
+            const int32_t turn = (other - d + 8) % 8;
+            if (other == kOrientNull || (turn != 1 && turn != 7)) return int32_t(kOrientNull);
+            return (2 * d - other + 16) % 8;
+        };
+        const bool junction0 = !forJunction && firstEnd && IsWireEndJunction((*wire)->end0);
+        const bool junction1 = !forJunction && lastEnd && IsWireEndJunction((*wire)->end1);
+        if (junction0 && p == kOrientNull) p = mirrored(n);
+        if (junction1 && n == kOrientNull) n = mirrored(p);
         const int32_t spread = std::abs(n - p);
         const bool between = (spread == 6 && d == 7) ||
                              (spread == 2 && std::abs(d - p) == 1 && std::abs(d - n) == 1);
         if (p != kOrientNull && n != kOrientNull && (p & 2) != (n & 2)) {
-            if (between && SetupChamferWork(record, segment)) {
-                record->chamfer = uint8_t(kChamferDrag | ((d & 2) ? 1 : 0) | ((n & 2) ? 2 : 0));
+            // The chamfer's arm at a junction is anchored there; a chamfer with no arm at a pin
+            // end moves as it is.
+            const bool arms = (!firstEnd || junction0) && (!lastEnd || junction1);
+            if (between && arms && SetupChamferWork(record, segment)) {
+                record->chamfer =
+                    uint8_t(kChamferDrag | ((d & 2) ? 1 : 0) | ((n & 2) ? kChamferSecondArmHorizontal : 0));
                 CalcWireBounds(record->work);
                 return;
             }
-            // A chamfer with no arm on one side (a pin end) moves as it is.
             orthogonalise = !between;
         } else if (p != kOrientNull || n != kOrientNull) {
             record->axis = IsOrientHorizontal(p != kOrientNull ? p : n) ? 1 : 0;
@@ -455,8 +480,9 @@ bool DragChamfer(WireDragRecord* record, const VXEventRecord* event, DragOverlay
     WireHandle work = record->work;
     const Point a = WireCorners(work)[0];
     const Point b = WireCorners(work)[3];
-    const bool firstArmHorizontal = IsOrientHorizontal(GetWireSegOrient(work, 0, false)) ||
-                                    (WireCorners(work)[1].v == a.v && WireCorners(work)[1].h != a.h);
+    // The arms lie across each other: the code tells the second one's way (an arm anchored at a
+    // junction has no length to tell it).
+    const bool firstArmHorizontal = !(record->chamfer & kChamferSecondArmHorizontal);
     const Point corner = firstArmHorizontal ? Point{a.v, b.h} : Point{b.v, a.h};
     const int32_t arm1 = std::abs(corner.h - a.h) + std::abs(corner.v - a.v);
     const int32_t arm2 = std::abs(corner.h - b.h) + std::abs(corner.v - b.v);

@@ -104,6 +104,40 @@ TEST(ProjectWindow, TheHeaderButtonsDoTheirCommands) {
     EXPECT_NE(project.find("EXTRA.SHX"), std::string::npos);
 }
 
+// The sheet's own entry of its "Project Context" popup chosen with Alt (Option) brings the project
+// window forward with the sheet's row shown: RC.SHX, opened by a search in the instance X1 while
+// ROOT.SHX's branch is closed, has its row selected in the branch opened, so that Open Selection
+// brings RC forward again.
+TEST(ProjectWindow, TheSheetsOwnContextEntryWithAltShowsItsRow) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string folder = run.CopyFixture(kAmp);
+    ASSERT_FALSE(folder.empty());
+    const ScriptedRunResult result = run.Run(
+        "wait-window amp\nwait-drawn amp\n"
+        // The third symbol whose designator holds "R" is R4 of RC.SHX in X1.
+        "menu Tools > Find...\n"
+        "wait-window Find and Change\nwait-drawn Find and Change\n"
+        "click 340 84\ntype R\n"
+        "button Find\n"
+        "wait-window ROOT\n"
+        "menu Tools > Find Next\n"
+        "menu Tools > Find Next\n"
+        "wait-window RC\nwait-drawn RC\n"
+        // The popup's first item, the sheet's own node (the popup 36 to 212 across the bar).
+        "popup 0\n"
+        "click 120 20 Alt\n"
+        "log-windows\n"
+        "screenshot " + OutputPath("project-context-revealed.png") + " amp\n"
+        "menu File > Open Selection\n"
+        "log-windows\n"
+        "quit\n",
+        {"amp.PRX"}, folder);
+    ASSERT_TRUE(result.Exited(0)) << result.status << result.errors;
+    EXPECT_EQ(result.Lines("windows:"),
+              (std::vector<std::string>{"windows: amp | RC | ROOT", "windows: RC | amp | ROOT"}))
+        << result.errors;
+}
+
 // Project windows made one after another stand each one step below and left of the one before,
 // not over it; closed and opened again, a project's window goes back where it was.
 TEST(ProjectWindow, NewWindowsAreStaggeredAndAWindowKeepsItsPlace) {

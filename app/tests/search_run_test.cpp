@@ -4,7 +4,8 @@
 // Change All with one impossible change of a symbol applies the rest and reports both, and the
 // count, as rows of the project's log window, from which a double click goes to the symbol; the
 // sheet settings rename the signals of the old prefix after the question is answered, and made
-// the defaults they hold for the next new sheet. Every dialog is photographed.
+// the defaults they hold for the next new sheet; the front sheet shows its selection while the
+// dialog is in front. Every dialog is photographed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,7 @@
 #include "model/attributes.h"
 #include "model/signals.h"
 #include "model/symbols.h"
+#include "tests/support/graphics_testing.h"
 #include "tests/support/scripted_run.h"
 #include "tests/support/testing.h"
 
@@ -84,12 +86,16 @@ using FrontSheetSearchRun = SheetSettingsRun;
 
 // ROOT.SHX of amp opened alone: the dialog searches the sheet that was in front when it came up.
 // Its front-sheet scope is on, and Find selects the first symbol whose designator holds "R"
-// (R1, serial 2) in that sheet.
+// (R1, serial 2) in that sheet. The dialog in front of the sheet again leaves the sheet's tool
+// bars active, so that the sheet still shows the selection, which the dialog's Change acts on;
+// behind another window of the program (a new sheet) the selection is not shown, but kept.
 TEST_F(FrontSheetSearchRun, FindFromTheDialogSelectsTheSymbolOfTheFrontSheet) {
     ScriptedRun run(PLEXA_PROGRAM);
     const std::string folder = run.CopyFixture(kAmp);
     ASSERT_FALSE(folder.empty());
     const std::string copy = folder + "/found.SHX";
+    const std::string behindSearch = OutputPath("search-behind-dialog.png"),
+                      behindSheet = OutputPath("search-behind-sheet.png");
     const ScriptedRunResult result = run.Run(
         "wait-window ROOT\n"
         "wait-drawn ROOT\n"
@@ -100,6 +106,18 @@ TEST_F(FrontSheetSearchRun, FindFromTheDialogSelectsTheSymbolOfTheFrontSheet) {
             "button Find\n"
             "wait-no-window Find and Change\n"
             "log-windows\n"
+            "menu Tools > Find...\n"
+            "wait-window Find and Change\n"
+            "wait-drawn Find and Change\n"
+            "screenshot " + behindSearch + " ROOT\n"
+            "close Find and Change\n"
+            "wait-no-window Find and Change\n"
+            "menu File > New > Schematic Sheet\n"
+            "wait-window Untitled 1\n"
+            "wait-drawn Untitled 1\n"
+            "screenshot " + behindSheet + " ROOT\n"
+            "close Untitled 1\n"
+            "wait-no-window Untitled 1\n"
             "panel " + copy + "\n"
             "menu File > Save a Copy...\n"
             "quit\n",
@@ -112,6 +130,14 @@ TEST_F(FrontSheetSearchRun, FindFromTheDialogSelectsTheSymbolOfTheFrontSheet) {
     for (auto* symbol = static_cast<SymbolRecord*>(LLFirst(found->symbolList)); symbol; symbol = symbol->next)
         if (symbol->flags & kSymbolFlagSelected) selected.push_back(std::to_string(symbol->serial));
     EXPECT_EQ(selected, (std::vector<std::string>{"2"})) << DumpSheet(found, kDumpSymbols);
+    // The highlight's pixels in the band of the sheet pane that holds R1 and its neighbours.
+    const auto highlighted = [](const std::string& picture) {
+        return CountPicturePixels(
+            picture, [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; }, 40, 140, 740,
+            200);
+    };
+    EXPECT_GT(highlighted(behindSearch), 200);
+    EXPECT_EQ(highlighted(behindSheet), 0);
 }
 
 // A name chosen from an attribute row's names menu is the attribute the row looks for: the

@@ -1,6 +1,7 @@
 // The zoom tool and panning played on the running editor: the Zoom Area button, then a rectangle
-// drawn or a click; Undo of the zoom; a drag with the other mouse button. Each sheet's scale and
-// view are read back from the window state its window keeps in the file when it closes.
+// drawn or a click; Undo of the zoom; a drag with the other mouse button; a found signal shown
+// whole. Each sheet's scale and view are read back from the window state its window keeps in the
+// file when it closes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "files/sheetfile.h"
 #include "files/sheetfile_dump.h"
 #include "files/tests/sheetcontents_testing.h"
+#include "model/signals.h"
 #include "tests/support/scripted_run.h"
 #include "tests/support/testing.h"
 
@@ -108,6 +110,33 @@ TEST_F(ZoomToolRun, AreaClickUndoAndPanThroughTheProgram) {
     const StoredView& pan = views.back();
     EXPECT_EQ(pan.h, 50);
     EXPECT_EQ(pan.v, 30);
+}
+
+// A signal found by the search is shown whole: one 1900 units long on a sheet shown at 100 percent
+// in a window 700 to 850 pixels wide is shown at the scale that fits it into the window.
+TEST_F(ZoomToolRun, AFoundSignalWiderThanTheWindowIsShownWhole) {
+    drawing->stored.sizeCode = 3;
+    drawing->stored.orientation = 0;
+    CalcSheetBounds(3, 0, drawing->stored.resolution, &drawing->sheetBounds);
+    SignalHandle wide = Draw({{800, 100}, {800, 2000}});
+    ASSERT_NE(wide, nullptr);
+    SetSignalName(wide, drawing->stringBlock, "WIDE");
+    const std::string path = WriteSheetAtScale("Wide.SHX", 100);
+    ScriptedRun run(PLEXA_PROGRAM);
+    const ScriptedRunResult result = run.Run(
+        "wait-window Wide\nwait-drawn Wide\n"
+        "menu Tools > Find...\n"
+        "wait-window Find and Change\nwait-drawn Find and Change\n"
+        "click 118 21\n"  // the signals tab
+        "click 340 84\ntype WIDE\n"
+        "button Find\n"
+        "wait-no-window Find and Change\n"
+        "close Wide\nwait-no-window Wide\n",
+        {path});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    const int32_t scale = Stored(path).scale;
+    EXPECT_GT(scale, 30);
+    EXPECT_LT(scale, 50);
 }
 
 #endif

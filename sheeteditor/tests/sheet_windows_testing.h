@@ -1,5 +1,6 @@
 // Test helpers for sheets in windows: the styles and sheet defaults a new sheet needs, new
-// untitled sheets in their windows kept for the end of the test, and a window's title.
+// untitled sheets in their windows kept for the end of the test, a selected rectangle, and a
+// window's title.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ll.h"
 #include "foundation/memory.h"
 #include "graphics/textstyle.h"
 #include "model/elements.h"
 #include "model/imagelist.h"
 #include "model/modelhooks.h"
 #include "model/sheet.h"
+#include "model/sheetselected.h"
 #include "model/themes.h"
 #include "sheeteditor/sheeteditorstate.h"
 #include "sheeteditor/drawingwindow.h"
@@ -52,6 +55,17 @@ inline void InitSheetWindows() {
     hooks.detachSheetWindows = DetachSheetWindows;
     hooks.releaseSheetEditorParts = ReleaseTestSheetEditorParts;
     SetModelHooks(hooks);
+}
+
+// A rectangle element (100,100)-(160,140) of the sheet, selected.
+inline ElementRecord* AddSelectedRectangle(SheetRecord* sheet) {
+    ElementRecord* rect = BuildCommonElement(kElementRect, {100, 100}, {140, 160}, 1, 0, 0, false, false, 0,
+                                             false, 0, false);
+    rect->flags |= kElementSelected;
+    CalcElementBounds(rect);
+    LLAppend(sheet->elementList, rect);
+    NoteSheetItemSelected(sheet, SheetItemKind::kElement, rect);
+    return rect;
 }
 
 inline std::string WindowTitle(VXWindowRecordTag* window) {

@@ -1,6 +1,7 @@
 // The sheet pane: an update of a sheet in its window drawn through recording procedures (the
-// layers in their order, hidden texts and value labels left out), the modified status by reason,
-// the modification time, invalidation and the end of text editing.
+// layers in their order, hidden texts and value labels left out, no handles in the background),
+// the modified status by reason, the modification time, invalidation, the end of text editing and
+// the idle interval.
 #include "sheeteditor/sheetview.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/project.h"
 #include "foundation/datetime.h"
 #include "foundation/ll.h"
 #include "foundation/heap.h"
@@ -25,6 +27,9 @@
 #include "sheeteditor/drawingwindow.h"
 #include "sheeteditor/editstate.h"
 #include "sheeteditor/search.h"
+#include "sheeteditor/sheetselect.h"
+#include "sheeteditor/sheettools.h"
+#include "sheeteditor/simrunning.h"
 #include "sheeteditor/sheetundo.h"
 #include "sheeteditor/textframeedit.h"
 #include "model/tests/net_fixture.h"
@@ -32,6 +37,7 @@
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
 #include "toolkit/tests/windows_fixture.h"
+#include "toolkit/vx_controls.h"
 #include "toolkit/vx_events.h"
 #include "toolkit/vx_window.h"
 
@@ -201,6 +207,49 @@ TEST_F(SheetView, PageBreaksComeBeforeTheElements) {
     EXPECT_EQ(trace.rfind("rect\ncolour 6\nrect\n", 0), 0u) << trace;  // after the background
     EXPECT_GT(sheet->cachedPageSize.right, 0);
     EXPECT_GT(sheet->cachedPageSize.bottom, 0);
+}
+
+// A window in the background (its tool bars' controls inactive) draws no handles; the handles of
+// a selected rectangle are the one difference.
+TEST_F(SheetView, ABackgroundWindowDrawsNoHandles) {
+    AddSelectedRectangle(sheet);
+    CalcSheetSelection(sheet, nullptr);
+    ASSERT_GT(CountSheetModifiers(sheet), 0);
+    sheet->selectedTool = kDrawToolSelect;
+    Update();
+    const std::string front = Trace();
+    VXSetWindowControlsActive(sheet->topToolBar, false);
+    Update();
+    EXPECT_EQ(front, Trace() + "rect\n");
+}
+
+// The idle interval is short only while the sheet's own analysis runs on its simulator tool bar.
+TEST_F(SheetView, TheIdleIntervalIsShortOnlyWhileTheSheetsAnalysisTurnsItsRunButton) {
+    ProjectRecord own{}, other{};
+    constexpr uint32_t kCaret = 0xFFFFFFFE;
+    struct Case {
+        const char* what;
+        bool toolBar;
+        ProjectRecord* running;
+        uint32_t id;
+        bool paused;
+        uint32_t interval;
+    } cases[] = {
+        {"running", true, &own, 7, false, 10},
+        {"paused", true, &own, 7, true, kCaret},
+        {"another project's", true, &other, 7, false, kCaret},
+        {"without the tool bar", false, &own, 7, false, kCaret},
+        {"nothing runs", true, nullptr, 0, false, kCaret},
+    };
+    sheet->project = &own;
+    for (const Case& c : cases) {
+        sheet->simulatorTools = c.toolBar ? sheet->toolPalette : nullptr;  // any child window stands for it
+        TheRunningAnalysis() = RunningAnalysis{c.running, c.id, c.paused};
+        EXPECT_EQ(SheetIdleInterval(sheet), c.interval) << c.what;
+    }
+    TheRunningAnalysis() = RunningAnalysis{};
+    sheet->simulatorTools = nullptr;
+    sheet->project = nullptr;
 }
 
 TEST_F(SheetView, NoPrinterPageNoPageBreaks) {

@@ -1,6 +1,6 @@
 // The drawing tools and the tool bars of a sheet in its window: the buttons' places in both
 // layouts of the top bar and in the palette, choosing a tool and choosing it again, the shortcut
-// menus, and the rotate buttons with the library-part tool.
+// menus, the bars behind the search window, and the rotate buttons with the library-part tool.
 #include "sheeteditor/toolbars.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include "foundation/geometry.h"
 #include "foundation/memory.h"
 #include "model/sheet.h"
+#include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/sheetselect.h"
 #include "sheeteditor/sheettools.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
 #include "toolkit/tests/windows_fixture.h"
@@ -252,6 +254,56 @@ TEST_F(ToolBars, ShortcutMenusListTheirGroupOrSayEmpty) {
     DispatchEvent(sheet->toolPalette, &command);
     EXPECT_EQ(sheet->selectedTool, kDrawToolSelect);
     EXPECT_EQ(chosen, (std::vector<std::string>{"1:0", "1:1", "1:0"}));
+}
+
+// An activation redraws a tool bar shown inactive; a deactivation redraws it, except when the
+// search window comes in front of the sheet window that the bar belongs to. Deactivated so, the
+// sheet window keeps its bars active; for another window they show inactive. The selection stays
+// either way: it is the sheet's, for when the window comes back to the front.
+TEST_F(ToolBars, TheBarsStayActiveBehindTheSearchWindow) {
+    static bool searchInFront = false;
+    SheetToolsHooks hooks;
+    hooks.searchWindowActive = [] { return searchInFront; };
+    SetSheetToolsHooks(hooks);
+    SheetRecord* sheet = sheets.New();
+    ASSERT_TRUE(sheet);
+    const Rect content = {100, 100, 300, 400};
+    VXWindowRecordTag* other = VXCreateWindow(kVXWindowDocument, 0, kVXFlagResizable | kVXFlagClosable, 102, 0,
+                                              0, &content, "Other", 0, nullptr, nullptr);
+    ASSERT_TRUE(other);
+    struct Case {
+        const char* what;
+        VXWindowRecordTag* window;
+        bool activated, shownActive, search, redraw;
+    } cases[] = {
+        {"activated, shown inactive", sheet->topToolBar, true, false, false, true},
+        {"activated, shown active", sheet->topToolBar, true, true, false, false},
+        {"deactivated", sheet->topToolBar, false, true, false, true},
+        {"deactivated by the search window", sheet->toolPalette, false, true, true, false},
+        {"another window, by the search window", other, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        VXSetWindowControlsActive(c.window, c.shownActive);
+        searchInFront = c.search;
+        VXEventRecord event = VXClearedEvent(kVXActivateEvent);
+        event.u.activate.activated = c.activated ? 1 : 0;
+        EXPECT_EQ(NeedActivateInval(c.window, &event), c.redraw) << c.what;
+    }
+    VXDestroyWindow(other);
+
+    for (bool search : {true, false}) {
+        SCOPED_TRACE(search ? "search window" : "another window");
+        for (VXWindowRecordTag* bar : {sheet->toolPalette, sheet->topToolBar}) VXSetWindowControlsActive(bar, true);
+        ElementRecord* rect = AddSelectedRectangle(sheet);
+        searchInFront = search;
+        VXEventRecord event = VXClearedEvent(kVXActivateEvent);
+        event.u.activate.activated = 0;
+        SheetViewEventHandler(sheet->window, &event);
+        for (VXWindowRecordTag* bar : {sheet->toolPalette, sheet->topToolBar})
+            EXPECT_EQ((bar->status() & kVXStatusControlsInactive) == 0, search);
+        EXPECT_NE(rect->flags & kElementSelected, 0);
+        ClearDrawingSelection(sheet);
+    }
 }
 
 TEST_F(ToolBars, RotatingWithThePlacingToolTurnsTheSymbolBeingPlaced) {

@@ -102,6 +102,41 @@ TEST_F(WireDrag, AChamferIsCappedAtTheShorterArm) {
     }
 }
 
+// A buss diagonal that leaves a junction, the buss going on across it in the other wires there,
+// is a chamfer too: its arm at the junction is anchored there, so it only grows shorter. One that
+// leaves a free end moves as it is along its one neighbour.
+TEST_F(WireDrag, ADiagonalAtTheStartOfAWire) {
+    struct Case {
+        const char* what;
+        uint16_t start;  // the first end's word
+        std::vector<Point> corners;
+        Point to;
+        const char* wires;
+    };
+    const Case cases[] = {
+        {"from a junction", kWireEndJunction, {{100, 100}, {120, 120}, {200, 120}}, {110, 120},
+         "B0: (120,200) (120,110) (110,100) (100,100)\n"
+         "B0: (100,20) (100,100)\n"
+         "B0: (50,100) (100,100)\n"},
+        {"from a free end", kWireEndFree, {{100, 100}, {120, 120}, {120, 200}, {200, 200}}, {110, 130},
+         "B0: (200,200) (200,120) (140,120) (120,100)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewSheet();
+        BussHandle buss = CreateBuss(sheet->bussList);
+        if (c.start == kWireEndJunction) {
+            LLPush((*buss)->wires, MakeWire({{100, 50}, {100, 100}}, kWireEndFree, kWireEndJunction, kWireFlagBuss));
+            LLPush((*buss)->wires, MakeWire({{20, 100}, {100, 100}}, kWireEndFree, kWireEndJunction, kWireFlagBuss));
+        }
+        LLPush((*buss)->wires, MakeWire(c.corners, c.start, kWireEndFree, kWireFlagBuss));
+        CalcBussBounds(buss);
+        VXEventRecord click = Drag({110, 110}, {{int16_t((110 + c.to.v) / 2), int16_t((110 + c.to.h) / 2)}, c.to});
+        EXPECT_EQ(DragClickedWire(sheet, &click), 1);
+        EXPECT_EQ(Wires(), c.wires);
+    }
+}
+
 // A segment dragged beside a 45-degree segment keeps that one at 45 degrees: with a segment
 // beyond it running across the dragged one, the diagonal moves and the segment beyond stretches;
 // with one running alongside, the diagonal moves and a new leg joins it to where it ended; a
