@@ -170,10 +170,7 @@ std::vector<HookCase> Hooks() {
         // symboleditor/
         PLEXA_TABLE(false, SymbolEditorHooks, GetSymbolEditorHooks(),
                     OPTIONAL(SymbolEditorHooks, askFileSymbolName)),
-        PLEXA_TABLE(false, FileSymbolPinHooks, GetFileSymbolPinHooks(),
-                    OPTIONAL(FileSymbolPinHooks, positionPinText),
-                    OPTIONAL(FileSymbolPinHooks, setListDrawing),
-                    OPTIONAL(FileSymbolPinHooks, redrawPinLists)),
+        PLEXA_TABLE(false, FileSymbolPinHooks, GetFileSymbolPinHooks()),
         PLEXA_TABLE(false, LibEditorHooks, GetLibEditorHooks(),
                     OPTIONAL(LibEditorHooks, confirm), OPTIONAL(LibEditorHooks, askNewItem),
                     OPTIONAL(LibEditorHooks, askFind)),
