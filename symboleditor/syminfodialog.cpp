@@ -6,7 +6,6 @@
 #include "symboleditor/pindialog.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -48,7 +47,6 @@
 #include "toolkit/vx_filepanels.h"
 #include "toolkit/vx_listbox.h"
 #include "toolkit/vx_listview.h"
-#include "toolkit/vx_panels.h"
 #include "toolkit/vx_popups.h"
 #include "toolkit/vx_services.h"
 #include "toolkit/vx_tracking.h"
@@ -300,13 +298,8 @@ void DrawText(const std::string& s, const Rect& row, int16_t left, int16_t right
 // arrow.
 template <class Editable>
 void SetListCursor(VXWindowRecordTag* window, const VXEventRecord* event, Editable editable) {
-    int32_t v = event->u.mouse.longV, h = event->u.mouse.longH;
-    if (VXPanelRecordTag* panel = VXGetWindowPanel(window)) {
-        double dx = 0, dy = 0;
-        VXPanelPlatformOffset(panel, &dx, &dy);
-        h -= int32_t(std::lround(dx));
-        v -= int32_t(std::lround(dy));
-    }
+    int32_t h = 0, v = 0;
+    VXListViewEventPoint(window, event, &h, &v);
     const int32_t row = VXListViewItemFromPoint(window, v, false);
     Rect rect{};
     const bool over = row >= 0 && VXGetListViewItemRect(window, row, &rect) && editable(row, int32_t(h - rect.left));
@@ -1086,9 +1079,11 @@ bool FixOverlappingNameAndRefDes(SheetRecord* sheet, SymbolRecord* symbol, TextR
     return true;
 }
 
+// Shows or hides the symbol's text of the kind (a hidden one loses its selection mark).
 uint32_t ShowText(SymbolInfoDialogRecord& r, uint16_t kind, bool show, Rect* area) {
     TextRecord* text = RetrieveSymbolText(r.sheet, r.symbol, kind);
     if (!text && !show) return 0;
+    if (text && !show) text->flags &= uint16_t(~kTextFlagSelected);
     return SetSymbolTextVisible(r.sheet, r.symbol, nullptr, kind, show, area, nullptr) ? kReasonText : 0;
 }
 

@@ -113,6 +113,22 @@ protected:
         const int32_t row = VXGetListViewEditFocus(keyboard, &column, nullptr, nullptr);
         return {row, column};
     }
+    // A sheet symbol of "filter.SHX" on the sheet, with the ports (name, flags); the file layer's
+    // hooks installed (the file name lives with the ports).
+    SymbolRecord* FilterSymbol(const std::vector<std::pair<const char*, uint16_t>>& ports) {
+        SymbolHooks hooks;
+        hooks.getSheetSymbolFileName = [](const SymbolRecord* symbol, StringBlock block, char* name) {
+            GetSheetSymbolFileName(symbol, block, name, kSymbolTextSize);
+        };
+        hooks.setSheetSymbolFileName = SetSheetSymbolFileName;
+        SetSymbolHooks(hooks);
+        SymbolRecord* symbol = CreateSheetSymbol();
+        if (!symbol) return nullptr;
+        SetSymbolSheetName(symbol, sheet.stringBlock, "filter.SHX");
+        for (const auto& [name, flags] : ports) AppendSubSheetPort(symbol->sheetSymbolData, sheet.stringBlock, name, flags, 0);
+        AddSymbolToSheet(&sheet, symbol);
+        return symbol;
+    }
     ComponentRecord* gates = nullptr;
 };
 
@@ -286,19 +302,9 @@ TEST_F(SymbolInfo, TheFirstNewPortIsVisibleAndLaterOnesCopyThePortBefore) {
 }
 
 TEST_F(SymbolInfo, ASheetSymbolsPortsAreEditedAndInstalled) {
-    SymbolHooks hooks;  // what the file layer installs: the file name lives with the ports
-    hooks.getSheetSymbolFileName = [](const SymbolRecord* symbol, StringBlock block, char* name) {
-        GetSheetSymbolFileName(symbol, block, name, kSymbolTextSize);
-    };
-    hooks.setSheetSymbolFileName = SetSheetSymbolFileName;
-    SetSymbolHooks(hooks);
-    SymbolRecord* s = CreateSheetSymbol();
+    SymbolRecord* s = FilterSymbol({{"IN", kPortTypeInput}, {"OUT", uint16_t(kPortTypeOutput | kSheetPortBuss)}});
     ASSERT_NE(s, nullptr);
     SetSheetSymbolName(s, sheet.stringBlock, "Filter");
-    SetSymbolSheetName(s, sheet.stringBlock, "filter.SHX");
-    AppendSubSheetPort(s->sheetSymbolData, sheet.stringBlock, "IN", kPortTypeInput, 0);
-    AppendSubSheetPort(s->sheetSymbolData, sheet.stringBlock, "OUT", uint16_t(kPortTypeOutput | kSheetPortBuss), 0);
-    AddSymbolToSheet(&sheet, s);
     static std::string file;
     InDialog([](VXWindowRecordTag* dialog) {
         file = Item(GetSymbolInfoPanels(), kSheetSymFile);
@@ -373,10 +379,15 @@ TEST_F(SymbolInfo, AttributeTextsFollowTheVisColumn) {
     SymbolRecord* u = Gate({100, 100});
     for (const auto& [name, value] : {std::pair{"Value", "1k"}, {"Tolerance", "5%"}, {"Part", "R"}})
         (void)SetSymbolAttribute(u, sheet.stringBlock, name, value, nullptr);
-    AttributeText(u, kTextKindSymbolAttribute, "Tolerance");
+    AttributeText(u, kTextKindSymbolAttribute, "Tolerance")->flags |= kTextFlagSelected;
     AttributeText(u, kTextKindSymbolAttribute, "Part");
     AttributeText(u, kTextKindSymbolAttribute, "RefDes");
+    // The name text, selected: hidden with Show name, it loses its selection too.
+    TextRecord* name = BuildSymbolNameText(&sheet, u, nullptr, false);
+    ASSERT_NE(name, nullptr);
+    name->flags |= kTextFlagSelected;
     InDialog([](VXWindowRecordTag* dialog) {
+        ClickItem(GetSymbolInfoPanels(), kCompShowName);
         ClickTab(dialog, kSymInfoTabs, 1);
         VXWindowRecordTag* list = ListIn(GetSymbolInfoPanels());
         ASSERT_NE(list, nullptr);
@@ -389,10 +400,11 @@ TEST_F(SymbolInfo, AttributeTextsFollowTheVisColumn) {
     }, 13);
     EditSymbolInformation(&sheet, u, 0, nullptr);
     EXPECT_EQ(DumpSheet(&sheet, kDumpTexts),
-              "texts 3\n"
+              "texts 4\n"
               "  T1 kind 0x0016 owner serial 1 flags 0x0030 at (137,132) \"1k\" macro \"{Value}\"\n"
               "  T2 kind 0x0016 owner serial 1 flags 0x0020 at (10,10) \"{RefDes}\"\n"
-              "  T3 kind 0x0016 owner serial 1 flags 0x0028 at (10,10) \"{Tolerance}\"\n");
+              "  T3 kind 0x0016 owner serial 1 flags 0x0028 at (10,10) \"{Tolerance}\"\n"
+              "  T4 kind 0x0012 owner serial 1 flags 0x0028 at (100,97) \"7400\"\n");
     for (int32_t i = 0; i < u->attributeCount; ++i) {
         uint16_t flags = 0;
         GetIndexedAttribute(sheet.stringBlock, u->attributes, 0, i, nullptr, nullptr, &flags, nullptr);
@@ -527,18 +539,9 @@ TEST_F(SymbolInfo, ThePinsListDrawsBusTypesBoldTakesSelectAllAndShowsWhereToType
 // their rows, and the new-port row comes back; OK takes them off the symbol. Only the name column
 // shows the I-beam.
 TEST_F(SymbolInfo, DeleteAndBackspaceDeleteTheSelectedPorts) {
-    SymbolHooks hooks;  // what the file layer installs: the file name lives with the ports
-    hooks.getSheetSymbolFileName = [](const SymbolRecord* symbol, StringBlock block, char* name) {
-        GetSheetSymbolFileName(symbol, block, name, kSymbolTextSize);
-    };
-    hooks.setSheetSymbolFileName = SetSheetSymbolFileName;
-    SetSymbolHooks(hooks);
-    SymbolRecord* s = CreateSheetSymbol();
+    SymbolRecord* s =
+        FilterSymbol({{"IN", kPortTypeInput}, {"OUT", kPortTypeInput}, {"CLK", kPortTypeInput}, {"EN", kPortTypeInput}});
     ASSERT_NE(s, nullptr);
-    SetSymbolSheetName(s, sheet.stringBlock, "filter.SHX");
-    for (const char* name : {"IN", "OUT", "CLK", "EN"})
-        AppendSubSheetPort(s->sheetSymbolData, sheet.stringBlock, name, kPortTypeInput, 0);
-    AddSymbolToSheet(&sheet, s);
     static std::vector<int32_t> rows, cursors;
     rows.clear();
     cursors.clear();
