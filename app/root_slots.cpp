@@ -164,10 +164,7 @@ std::vector<HookCase> Hooks() {
         PLEXA_TABLE(false, SpiceWindowHooks, GetSpiceWindowHooks()),
         // symboleditor/
         PLEXA_TABLE(false, SymbolEditorHooks, GetSymbolEditorHooks()),
-        PLEXA_TABLE(false, FileSymbolPinHooks, GetFileSymbolPinHooks(),
-                    OPTIONAL(FileSymbolPinHooks, positionPinText),
-                    OPTIONAL(FileSymbolPinHooks, setListDrawing),
-                    OPTIONAL(FileSymbolPinHooks, redrawPinLists)),
+        PLEXA_TABLE(false, FileSymbolPinHooks, GetFileSymbolPinHooks()),
         PLEXA_TABLE(false, LibEditorHooks, GetLibEditorHooks()),
         // app/
         PLEXA_TABLE(false, PreferencesHooks, GetPreferencesHooks()),

@@ -345,13 +345,8 @@ int32_t StylesPanelEventHandler(VXWindowRecordTag* window, VXEventRecord* event)
             return 0;
         case kVXMouseMovedEvent: {
             // The edit cursor over the size field.
-            int32_t v = event->u.mouse.longV, h = event->u.mouse.longH;
-            if (VXPanelRecordTag* panel = VXGetWindowPanel(window)) {
-                double dx = 0, dy = 0;
-                VXPanelPlatformOffset(panel, &dx, &dy);
-                h -= int32_t(std::lround(dx));
-                v -= int32_t(std::lround(dy));
-            }
+            int32_t h = 0, v = 0;
+            VXListViewEventPoint(window, event, &h, &v);
             const int32_t row = VXListViewItemFromPoint(window, v, false);
             const bool size = row >= 0 && row < kTextThemeCount && OverSizeField(h);
             VXSetWindowCursor(window, size ? kVXCursorIBeam : kVXCursorArrow);

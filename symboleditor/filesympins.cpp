@@ -21,6 +21,7 @@
 #include "model/libitem.h"
 #include "model/pindata.h"
 #include "model/sheet.h"
+#include "model/symboltexts.h"
 #include "model/texts.h"
 #include "model/waitcursor.h"
 #include "model/wires.h"
@@ -54,48 +55,12 @@ void Join(Rect* area, const Rect& r) {
     if (area) AddToUpdateRect(area, r);
 }
 
-// The default place of a pin text: a name inside the box at the body end, a number over the tail.
-void PlacePinTextPlainly(SymbolEditorRecord* editor, TextRecord* text, ElementRecord* pin, int32_t side) {
-    const Point connection = pin->points.point1, body = pin->points.point2;
-    const bool name = (text->kind & 0xC000) == kTextKindPinName;
-    Point at = body;
-    text->flags &= uint16_t(~kTextFlagRightAligned);
-    switch (side) {
-        case kPinSideRight:
-            if (name) {
-                at.h = int16_t(body.h - 3);
-                text->flags |= kTextFlagRightAligned;
-            } else {
-                at.h = int16_t(body.h + 2);
-            }
-            at.v = int16_t(body.v + (name ? 4 : -2));
-            break;
-        case kPinSideLeft:
-            if (name) {
-                at.h = int16_t(body.h + 3);
-            } else {
-                at.h = int16_t(connection.h + 2);
-            }
-            at.v = int16_t(body.v + (name ? 4 : -2));
-            break;
-        case kPinSideTop:
-            at = name ? Point{int16_t(body.v + 12), int16_t(body.h - 4)} : Point{int16_t(connection.v), int16_t(body.h + 3)};
-            break;
-        default:
-            at = name ? Point{int16_t(body.v - 3), int16_t(body.h - 4)} : Point{int16_t(connection.v), int16_t(body.h + 3)};
-            break;
-    }
-    SetTextElementPosition(text, at);
-    CalcTextBounds(editor->window, text, editor->stringBlock);
-}
-
 TextRecord* AddPinText(SymbolEditorRecord* editor, ElementRecord* pin, uint16_t kind, const char* string, int32_t side) {
     TextRecord* text = CreateSymbolEditorText(editor->texts, editor->styleList, editor->stringBlock, editor->window,
                                               kind, pin->points.point2, string);
     if (!text) return nullptr;
     text->owner = reinterpret_cast<intptr_t>(pin);
-    if (gPinHooks.positionPinText) gPinHooks.positionPinText(editor, text, pin, side);
-    else PlacePinTextPlainly(editor, text, pin, side);
+    AutoPositionPinText(text, editor->stringBlock, pin->points.point2, side, nullptr, editor->window);
     return text;
 }
 
@@ -494,7 +459,7 @@ bool UpdateFileSymbolPinsFromSheet(SymbolEditorRecord* editor) {
         SetEditModified(editor, true);
         if (editor->currentTab != kSymEditTabDrawing) {
             FlushNodeDataToLibItem(editor);
-            if (gPinHooks.redrawPinLists) gPinHooks.redrawPinLists(editor);
+            RedrawSymbolEditorPinLists(editor);
         }
         Invalidate(editor, &area);
     }
@@ -511,11 +476,11 @@ void SynchronizeSheetsFileSymbols(SheetRecord* sheet, bool closeUnchanged) {
         const OSStatus status = OpenSheetFileSymbolEditor(sheet, nullptr, index, false, &editor);
         if (!editor) continue;
         const bool listDrawing = editor->currentTab != kSymEditTabDrawing;
-        if (listDrawing && gPinHooks.setListDrawing) gPinHooks.setListDrawing(editor, false);
+        if (listDrawing) SetSymbolEditorListDrawing(editor, false);
         (void)FlushSymbolEditor(editor, false);  // the save below flushes again and reports
         UpdateFileSymbolPinsFromSheet(editor);
         const bool saved = SaveSheetSymbolEditor(editor, false);
-        if (listDrawing && gPinHooks.setListDrawing) gPinHooks.setListDrawing(editor, true);
+        if (listDrawing) SetSymbolEditorListDrawing(editor, true);
         // An editor whose store failed (reported) stays open with its edits.
         if (status == status::kNoErr && closeUnchanged && saved) CloseSheetSymbolEditor(editor, false);
     }

@@ -27,7 +27,6 @@ struct ProjectRecord;
 struct SheetRecord;
 struct SymbolEditorRecord;
 struct SymbolEditorHooks;
-struct TextRecord;
 using BitArray = Handle;
 
 constexpr int32_t kPinSideRight = 1, kPinSideTop = 2, kPinSideLeft = 3, kPinSideBottom = 4;
@@ -93,17 +92,8 @@ void GetFileSymbolName(const FileSymbolEntry* entry, char* name, int32_t size);
 void UpdateFileSymbolEditorTitles(SheetRecord* sheet);
 
 struct FileSymbolPinHooks {
-    // Places a new pin's name or number text (kind 0x8000 or 0x4000) beside its pin. Default: the
-    // name inside the box at the pin's body end, the number over the pin's tail. Optional: the
-    // symbol editor's own placing of pin texts comes with its pin tools, not built yet.
-    void (*positionPinText)(SymbolEditorRecord* editor, TextRecord* text, ElementRecord* pin, int32_t side) = nullptr;
     // Updates the open sheets whose child symbols are dirty. Default: nothing.
     void (*updateSheetsWithDirtyChildSymbols)(ProjectRecord* project) = nullptr;
-    // Suspends (false) and resumes (true) an editor's list drawing. Default: nothing. Optional,
-    // with redrawPinLists: the symbol editor's list views are not built yet.
-    void (*setListDrawing)(SymbolEditorRecord* editor, bool on) = nullptr;
-    // Redraws the editor's pin lists (tabs 5 and 6). Default: nothing.
-    void (*redrawPinLists)(SymbolEditorRecord* editor) = nullptr;
 };
 void SetFileSymbolPinHooks(const FileSymbolPinHooks& hooks);
 const FileSymbolPinHooks& GetFileSymbolPinHooks();

@@ -51,11 +51,29 @@ bool EditSymbolEditorAttributeOfText(void* editor, const TextRecord* text, Strin
                                      int32_t start, int32_t count) {
     const auto& hooks = GetSymbolEditorHooks();
     if (!editor || !text || !hooks.editAttributeEditorRow) return false;
-    char source[kAttributeTextSize] = "", name[kAttributeTextSize] = "";
-    GetTextRecordMacroString(text, block, source, int32_t(sizeof source));
+    char name[kAttributeTextSize] = "";
     bool at = false;
-    if (!ParseAttrTextName(source, int32_t(sizeof source), name, int32_t(sizeof name), &at)) return false;
+    if (!ExtractAttrTextName(text, block, name, int32_t(sizeof name), &at)) return false;
     return EditSymbolEditorAttributeRow(editor, SymbolEditorAttributeRow(block, list, start, count, name));
+}
+
+int32_t FindAttributeOfText(const TextRecord* text, StringBlock block, Handle list, int32_t start, int32_t count) {
+    char name[kAttributeTextSize] = "";
+    bool at = false;
+    if (!list || !ExtractAttrTextName(text, block, name, int32_t(sizeof name), &at)) return -1;
+    const int16_t found = GetAttributeValue(block, list, uint32_t(start), count, name, nullptr, nullptr);
+    return (found & kAttributeAbsent) ? -1 : found;
+}
+
+void MarkAttributeOfText(const TextRecord* text, StringBlock block, Handle list, int32_t start, int32_t count) {
+    const int32_t index = FindAttributeOfText(text, block, list, start, count);
+    if (index < 0) return;
+    const bool shown = !(text->flags & kTextFlagHidden);
+    ChangeAttributeFlags(list, uint32_t(start), index, index, shown ? kAttributeShown : 0, shown ? 0 : kAttributeShown);
+}
+
+void ClearAttributeShownMarks(Handle list, int32_t start, int32_t count) {
+    if (list && count > 0) ChangeAttributeFlags(list, uint32_t(start), 0, count - 1, 0, kAttributeShown);
 }
 
 bool EditSymbolEditorAttributeRow(void* editor, int32_t row) {

@@ -35,6 +35,17 @@ bool EditSymbolEditorAttributeRow(void* editor, int32_t row);
 // The row an attribute editor shows the attribute named `name` in (attributes whose names begin
 // with "~" have none), -1 when none.
 int32_t SymbolEditorAttributeRow(StringBlock block, Handle list, int32_t start, int32_t count, const char* name);
+// Bit 0 of an attribute's flags: its text is shown (the attribute editor's "Vis" column). The
+// dialogs set it from the texts on entry and clear it again once the texts follow it.
+constexpr uint16_t kAttributeShown = 0x0001;
+// The index of the attribute that an attribute text shows ({name} or {@name}) in `count`
+// attributes of `list` from byte `start` (names compared without regard to case); -1 when none.
+int32_t FindAttributeOfText(const TextRecord* text, StringBlock block, Handle list, int32_t start, int32_t count);
+// Sets that attribute's shown mark when the text is shown, clears it when it is hidden.
+void MarkAttributeOfText(const TextRecord* text, StringBlock block, Handle list, int32_t start, int32_t count);
+// Clears the shown mark of every one of `count` attributes.
+void ClearAttributeShownMarks(Handle list, int32_t start, int32_t count);
+
 // Takes the editor's entries back into *target (a new list when it is none); true when they changed.
 bool TakeSymbolEditorAttributes(void* editor, Handle* target, int32_t start, int16_t* count, StringBlock block,
                                 bool freeWhenEmpty);

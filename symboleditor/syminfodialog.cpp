@@ -3,6 +3,7 @@
 // ports; applying them collects the sheet's change reasons.
 #include "symboleditor/syminfodialog.h"
 #include "symboleditor/symattributes.h"
+#include "symboleditor/pindialog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "graphics/grafport.h"
 #include "graphics/grafprocs.h"
 #include "graphics/textline.h"
+#include "graphics/textstyle.h"
 #include "model/annotation.h"
 #include "model/attributes.h"
 #include "model/busses.h"
@@ -38,6 +40,7 @@
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_celledit.h"
 #include "toolkit/vx_colheader.h"
+#include "toolkit/vx_commands.h"
 #include "toolkit/vx_control_items.h"
 #include "toolkit/vx_dialogs.h"
 #include "toolkit/vx_events.h"
@@ -46,6 +49,7 @@
 #include "toolkit/vx_listview.h"
 #include "toolkit/vx_popups.h"
 #include "toolkit/vx_services.h"
+#include "toolkit/vx_tracking.h"
 #include "toolkit/vx_views.h"
 #include "toolkit/vx_window.h"
 #include "symboleditor/symlists.h"
@@ -69,6 +73,7 @@ constexpr VXColor kFieldWellColor = 0x00F0F0F0, kFieldFrameColor = 0x00909090, k
 constexpr VXColor kButtonColor = 0x00FCFCFC, kPressedButtonColor = 0x00D8D8D8;
 constexpr int32_t kNameListRows = 16;
 constexpr uint32_t kReasonContent = 1, kReasonHierarchy = 4, kReasonText = 8, kReasonSubSheet = 16;
+constexpr uint16_t kSelectAllCommand = 306;
 
 // The panel last shown, by the tab count.
 // The panel the dialog last closed on, by its count of tabs (a dialog opens where the last one of
@@ -274,13 +279,31 @@ void FreePinEntries(SymbolInfoDialogRecord& r) {
 // Columns of the Pins panel: type (arrow 50..73), number, name, signal name.
 constexpr int16_t kPinsColumns[4] = {0, 124, 190, 300};
 
-void DrawText(const std::string& s, const Rect& row, int16_t left, int16_t right, VXColor color) {
+// A cell's text from `left` to `right` of the row, cut to fit, in the colour and the face (plain,
+// kFaceBold, kFaceItalic).
+void DrawText(const std::string& s, const Rect& row, int16_t left, int16_t right, VXColor color, uint16_t face = 0) {
+    txStyle* saved = face ? VXPreserveTextStyle() : nullptr;
+    if (face) VXSetTextFace(face);
     char text[kText];
     std::snprintf(text, sizeof text, "%s", s.c_str());
     VXTruncString(text, sizeof text, right - left - 2, 0);
     QZSetColor(nullptr, color, false);
     VXMoveTo(int16_t(row.left + left + 2), int16_t(row.bottom - 4));
     VXDrawTextWithEncoding(text, int32_t(std::strlen(text)), 0x08000100);
+    if (saved) VXRestoreTextStyle(saved);
+}
+
+// The cursor over a list pane: the I-beam where the point (of a mouse-moved event) lies over a
+// cell that the row's `editable` says is edited by a click (its x from the row's left), else the
+// arrow.
+template <class Editable>
+void SetListCursor(VXWindowRecordTag* window, const VXEventRecord* event, Editable editable) {
+    int32_t h = 0, v = 0;
+    VXListViewEventPoint(window, event, &h, &v);
+    const int32_t row = VXListViewItemFromPoint(window, v, false);
+    Rect rect{};
+    const bool over = row >= 0 && VXGetListViewItemRect(window, row, &rect) && editable(row, int32_t(h - rect.left));
+    VXSetWindowCursor(window, over ? kVXCursorIBeam : kVXCursorArrow);
 }
 
 // A small down arrow from x, centred on the row.
@@ -329,14 +352,19 @@ int32_t PinsPanelListViewHook(VXWindowRecordTag* window, int32_t message, VXList
             const Rect& row = record->rect;
             DrawListRowGrid(row, {kPinsColumns[1], kPinsColumns[2], kPinsColumns[3]});
             const VXColor hiddenColor = 0x030000FF, grey = 0x00666666;
+            // A bus pin's type is bold and its number grey; a hidden pin's type and number blue.
+            const bool bus = e->data && (GetPinDataType(e->data, true) & kPinBusFlag);
+            const bool blue = e->hidden && !bus;
             DrawPopupArrow(int16_t(row.left + 8), row);
-            DrawText(PinField(*r, *e, kPinFieldPinType), row, 23, 122, e->hidden ? hiddenColor : kVXDefaultForeColor);
-            DrawText(PinField(*r, *e, kPinFieldPinNumber), row, 126, 188, e->hidden ? hiddenColor : grey);
+            DrawText(PinField(*r, *e, kPinFieldPinType), row, 23, 122, blue ? hiddenColor : kVXDefaultForeColor,
+                     bus ? kFaceBold : 0);
+            DrawText(PinField(*r, *e, kPinFieldPinNumber), row, 126, 188, blue ? hiddenColor : grey);
             if (!(record->te && record->column == kPinFieldPinName))
                 DrawText(PinField(*r, *e, kPinFieldPinName), row, 192, 298, kVXDefaultForeColor);
             if (!(record->te && record->column == kPinFieldSignal)) {
                 const std::string signal = PinField(*r, *e, kPinFieldSignal);
-                if (!e->hidden && signal.empty()) DrawText("not connected", row, 302, row.right - row.left - 2, 0x01FF0000);
+                if (!e->hidden && signal.empty())
+                    DrawText("not connected", row, 302, row.right - row.left - 2, 0x01FF0000, kFaceItalic);
                 else DrawText(signal, row, 302, row.right - row.left - 2, e->hidden ? kVXDefaultForeColor : grey);
             }
             QZSetColor(nullptr, kVXDefaultForeColor, false);
@@ -530,7 +558,62 @@ void FillListPane(SymbolInfoDialogRecord& r, int32_t rows, int32_t editRow, int1
     if (rows > 0) (void)VXSetListViewEditFocus(r.list, std::clamp(editRow, 0, rows - 1), column);  // 0 when gone
 }
 
-int32_t ListPaneHandler(VXWindowRecordTag*, VXEventRecord*) { return 0; }
+// Select All takes every row of the Pins list (the cell in edit, if any, is left first).
+int32_t PinsPanelPrepCommand(VXPrepCommandRecord* record) {
+    if (!record || record->command != kSelectAllCommand) return 0;
+    record->enabled = VXCountListViewItems(record->window) > 0 ? 1 : 0;
+    return 1;
+}
+
+int32_t PinsPanelEventHandler(VXWindowRecordTag* window, VXEventRecord* event) {
+    SymbolInfoDialogRecord* r = gInfo;
+    if (!r) return 0;
+    switch (event->kind) {
+        case kVXMouseMovedEvent:
+            // The I-beam over the names, and over the signal names of hidden pins.
+            SetListCursor(window, event, [r](int32_t row, int32_t x) {
+                const PinEntry* e = RowEntry(*r, row);
+                return e && x >= kPinsColumns[2] && (x < kPinsColumns[3] || e->hidden);
+            });
+            return 0;
+        case kVXCommandEvent:
+            if (event->u.command.command != kSelectAllCommand) return 0;
+            if (VXSetListViewEditFocus(window, -1, 0)) (void)VXSetListViewItemSelected(window, -1, true);
+            return 1;
+        default: return 0;
+    }
+}
+
+// The selected ports go with their rows; the new-port row comes back.
+void DeleteSelectedPorts(VXWindowRecordTag* window, SymbolInfoDialogRecord& r) {
+    for (int32_t row = VXCountListViewItems(window) - 1; row >= 0; --row) {
+        if (!VXGetListViewItemSelected(window, row) || row >= int32_t(r.ports.size())) continue;
+        r.ports.erase(r.ports.begin() + row);
+        VXDeleteListViewItemData(window, row, 1);
+        r.portsEdited = true;
+    }
+    EnsureNewPortRow(window, r);
+    VXInvalidateHierarchy(window);
+}
+
+int32_t PortListEventHandler(VXWindowRecordTag* window, VXEventRecord* event) {
+    SymbolInfoDialogRecord* r = gInfo;
+    if (!r) return 0;
+    switch (event->kind) {
+        case kVXMouseMovedEvent:
+            SetListCursor(window, event, [](int32_t, int32_t x) { return x >= 20 && x < 220; });
+            return 0;
+        case kVXCharEvent: {
+            // Delete or Backspace with no cell in edit deletes the selected ports.
+            const uint16_t key = event->u.character.character;
+            if (!(VXIsDeletionChar(key) || key == 127) || VXGetListViewEditFocus(window, nullptr, nullptr, nullptr) >= 0)
+                return 0;
+            DeleteSelectedPorts(window, *r);
+            return 1;
+        }
+        default: return 0;
+    }
+}
 
 void RefillPins(SymbolInfoDialogRecord& r);
 
@@ -567,9 +650,12 @@ VXWindowRecordTag* MakeListPane(SymbolInfoDialogRecord& r, const std::vector<std
         if (r.header) (void)VXAddHeaderColumnEx(r.header, uint16_t(position), title, 0);  // a title too long is cut
     r.headerWindow = VXCreateChildWindow(0, 0, 0, r.tabView, &band, nullptr, HeaderHandler);
     Rect pane{band.bottom, band.left, int16_t(area.bottom - 6 - bottomSpace), band.right};
-    VXWindowRecordTag* list = VXCreateChildWindow(0, kVXFlagVerticalScroller, 0, r.tabView, &pane, nullptr, ListPaneHandler);
+    const bool pins = hook == PinsPanelListViewHook;
+    VXWindowRecordTag* list = VXCreateChildWindow(0, kVXFlagVerticalScroller, 0, r.tabView, &pane, nullptr,
+                                                  pins ? PinsPanelEventHandler : PortListEventHandler);
     if (!list) return nullptr;
     VXInstallListView(list, nullptr, 17, sizeof(int32_t), kVXListEditCells | kVXListMultiSelect, hook);
+    if (pins) (void)VXSetListViewPrepCommand(list, PinsPanelPrepCommand);  // none before it
     if (r.headerWindow) VXShowWindow(r.headerWindow);
     VXShowWindow(list);
     return list;
@@ -993,9 +1079,11 @@ bool FixOverlappingNameAndRefDes(SheetRecord* sheet, SymbolRecord* symbol, TextR
     return true;
 }
 
+// Shows or hides the symbol's text of the kind (a hidden one loses its selection mark).
 uint32_t ShowText(SymbolInfoDialogRecord& r, uint16_t kind, bool show, Rect* area) {
     TextRecord* text = RetrieveSymbolText(r.sheet, r.symbol, kind);
     if (!text && !show) return 0;
+    if (text && !show) text->flags &= uint16_t(~kTextFlagSelected);
     return SetSymbolTextVisible(r.sheet, r.symbol, nullptr, kind, show, area, nullptr) ? kReasonText : 0;
 }
 
@@ -1036,13 +1124,10 @@ uint32_t UpdateCompSymbolInformation(SymbolInfoDialogRecord& r, Rect* area) {
         for (PinEntry& e : r.hidden[set]) intern(e, set, kCompHiddenPins);
     if (copy) {
         symbol->component = InstallCompInSheet(sheet, copy);
-        char name[kText];
         for (PinEntry& e : r.pins) {
             if (!e.changed) continue;
-            if (TextRecord* text = RetrieveSymbolText(sheet, symbol, uint16_t(kTextKindPinName | uint16_t(e.index)))) {
-                GetPinDataName(e.data, sheet->stringBlock, name);
-                (void)ChangeSheetText(sheet, text, name, area);  // 0 when it showed the name already
-            }
+            if (TextRecord* text = RetrieveSymbolText(sheet, symbol, uint16_t(kTextKindPinName | uint16_t(e.index))))
+                (void)UpdateCompSymbolPinText(sheet, text, e.data, !(text->flags & kTextFlagHidden), area);
         }
         bits |= kReasonContent;
     }
@@ -1100,6 +1185,52 @@ uint32_t UpdateNonCompSymbolInformation(SymbolInfoDialogRecord& r, Rect* area) {
     return bits;
 }
 
+bool IsAttributeTextOf(const TextRecord* text, const SymbolRecord* symbol) {
+    return text->kind == kTextKindSymbolAttribute && IsTextOwnedBySymbol(text, symbol) > 0;
+}
+
+// The symbol's attribute texts follow its new attributes: a text of an attribute that the old list
+// had and the new one lacks is removed (texts of other fields stay); each attribute's shown mark,
+// cleared in the list, shows or hides its text, and a missing text to be shown is made, named
+// after the attribute, placed and measured. Whether any text changed.
+bool UpdateAttrTextVisibility(SheetRecord* sheet, SymbolRecord* symbol, Handle old, int32_t oldCount, Rect* area) {
+    StringBlock block = sheet->stringBlock;
+    const int32_t count = symbol->attributeCount;
+    bool changed = false;
+    for (auto* text = static_cast<TextRecord*>(LLFirst(sheet->textList)); text;) {
+        auto* next = text->link;
+        if (IsAttributeTextOf(text, symbol) && FindAttributeOfText(text, block, old, 0, oldCount) >= 0 &&
+            FindAttributeOfText(text, block, symbol->attributes, 0, count) < 0) {
+            if (!(text->flags & kTextFlagHidden)) VXUnionRect(area, &text->bounds, area);
+            LLRemoveOrFree(sheet->textList, text, nullptr, true);
+            changed = true;
+        }
+        text = next;
+    }
+    for (int32_t index = 0; index < count; ++index) {
+        char name[kAttributeTextSize];
+        uint16_t flags = 0;
+        GetIndexedAttribute(block, symbol->attributes, 0, index, name, nullptr, &flags, nullptr);
+        if (!*name || *name == '~') continue;
+        TextRecord* text = nullptr;
+        for (auto* t = static_cast<TextRecord*>(LLFirst(sheet->textList)); t && !text; t = t->link)
+            if (IsAttributeTextOf(t, symbol) && FindAttributeOfText(t, block, symbol->attributes, 0, count) == index)
+                text = t;
+        const bool show = (flags & kAttributeShown) != 0;
+        TextRecord* shown = nullptr;
+        if (!SetSymbolTextVisible(sheet, symbol, text, kTextKindSymbolAttribute, show, area, &shown)) continue;
+        changed = true;
+        if (!show && shown) shown->flags &= uint16_t(~kTextFlagSelected);
+        if (!text && shown) {
+            SetAttrTextName(shown, block, name);
+            AutoPositionSymbolText(sheet, symbol, shown, false);
+            CalcTextBounds(sheet->window, shown, block);
+        }
+    }
+    ClearAttributeShownMarks(symbol->attributes, 0, count);
+    return changed;
+}
+
 void ApplySymbolInformation(SymbolInfoDialogRecord& r) {
     SheetRecord* sheet = r.sheet;
     SymbolRecord* symbol = r.symbol;
@@ -1110,9 +1241,12 @@ void ApplySymbolInformation(SymbolInfoDialogRecord& r) {
         int16_t count = r.attributeCount;
         Handle kept = PurgeTrackingAttributes(r.attributes, 0, &count, sheet->stringBlock, true);
         r.attributes = nullptr;
-        if (symbol->attributes) MemFree(symbol->attributes);
+        Handle old = symbol->attributes;
+        const int32_t oldCount = symbol->attributeCount;
         symbol->attributes = kept;
         symbol->attributeCount = uint16_t(kept ? count : 0);
+        if (UpdateAttrTextVisibility(sheet, symbol, old, oldCount, &area)) bits |= kReasonText;
+        if (old) MemFree(old);
         bits |= kReasonContent;
     }
     bits |= IsComponent(r) ? UpdateCompSymbolInformation(r, &area) : UpdateNonCompSymbolInformation(r, &area);
@@ -1161,6 +1295,8 @@ void CollectTextVisibilityStates(SymbolInfoDialogRecord& r) {
         const bool shown = !(text->flags & kTextFlagHidden);
         if (text->kind == kTextKindSymbolName) r.showName = shown;
         else if (text->kind == kTextKindCompDesignator || text->kind == kTextKindDesignator) r.showDesignator = shown;
+        else if (text->kind == kTextKindSymbolAttribute)
+            MarkAttributeOfText(text, r.sheet->stringBlock, r.attributes, 0, r.attributeCount);
         else if (IsSheet(r) && (text->kind & 0xC000) == 0x8000)
             for (PortRow& p : r.ports)
                 if (p.slot == (text->kind & 0x0FFF))

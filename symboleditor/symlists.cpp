@@ -217,6 +217,23 @@ void RefreshSymbolEditorList(SymbolEditorRecord* editor) {
     VXInvalidateHierarchy(list);
 }
 
+void RedrawSymbolEditorPinLists(SymbolEditorRecord* editor) {
+    if (editor->currentTab != kSymEditTabPins && editor->currentTab != kSymEditTabHiddenPins) return;
+    VXWindowRecordTag* list = ListWindow(editor);
+    // A cell in edit would commit its text to whatever pin its row shows next.
+    if (list) (void)VXSetListViewEditFocus(list, -1, 0);  // 0 when no cell was in edit
+    if (editor->currentTab == kSymEditTabPins) BuildPinListEditArray(editor);
+    else CreateNewListEntryIfNeeded(editor);
+    if (!list) return;
+    VXDeleteListViewItemData(list, 0, -1);
+    RefreshSymbolEditorList(editor);
+    if (VXCountListViewItems(list) > 0) (void)VXSetListViewEditFocus(list, 0, 1);  // 0 when the window is gone
+}
+
+void SetSymbolEditorListDrawing(SymbolEditorRecord* editor, bool on) {
+    if (VXWindowRecordTag* list = ListWindow(editor)) (void)VXSetListViewDrawingEnabled(list, on);
+}
+
 void SetSymbolEditorListWindow(SymbolEditorRecord* editor, VXWindowRecordTag* list) {
     State(editor).listID = list ? list->windowID : 0;
 }

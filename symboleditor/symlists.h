@@ -129,5 +129,11 @@ void SetSymbolEditorListWindow(SymbolEditorRecord* editor, VXWindowRecordTag* li
 SymbolEditorRecord* SymbolEditorOfList(VXWindowRecordTag* window);
 // The list view's rows follow the tab's rows.
 void RefreshSymbolEditorList(SymbolEditorRecord* editor);
+// After the item's pins changed under the list: the Pins and Hidden Pins tabs take their rows
+// again (the cell in edit is left; editing starts again on the first row). Other tabs: nothing.
+void RedrawSymbolEditorPinLists(SymbolEditorRecord* editor);
+// Suspends (false) and resumes (true) the drawing of the editor's list view, if one is shown;
+// suspensions nest.
+void SetSymbolEditorListDrawing(SymbolEditorRecord* editor, bool on);
 
 }  // namespace plexa

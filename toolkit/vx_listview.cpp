@@ -1114,14 +1114,9 @@ int32_t VXListViewEventHandler(VXWindowRecordTag* window, VXEventRecord* event) 
         case kVXMouseDownEvent:
         case kVXDoubleClickEvent: {
             if (window->graf.geometry.pane != -1 && VXHasAltView(window, 0)) return 0;
-            // The click comes in the coordinates of the window's view; the rows lie in the
-            // list's pane, below (or beside) any pane divided off the window.
             VXEventRecord click = *event;
-            if (VXPanelRecordTag* panel = VXGetWindowPanel(window)) {
-                double dx = 0, dy = 0;
-                VXPanelPlatformOffset(panel, &dx, &dy);
-                click.u.mouse.longH = event->u.mouse.longH - int32_t(std::lround(dx));
-                click.u.mouse.longV = event->u.mouse.longV - int32_t(std::lround(dy));
+            if (VXGetWindowPanel(window)) {
+                VXListViewEventPoint(window, event, &click.u.mouse.longH, &click.u.mouse.longV);
                 click.u.mouse.h = Clamp16(click.u.mouse.longH);
                 click.u.mouse.v = Clamp16(click.u.mouse.longV);
             }
@@ -1146,6 +1141,17 @@ int32_t VXListViewEventHandler(VXWindowRecordTag* window, VXEventRecord* event) 
             return ListScroll(window, list, event);
         default:
             return 0;
+    }
+}
+
+void VXListViewEventPoint(VXWindowRecordTag* window, const VXEventRecord* event, int32_t* h, int32_t* v) {
+    *h = event->u.mouse.longH;
+    *v = event->u.mouse.longV;
+    if (VXPanelRecordTag* panel = VXGetWindowPanel(window)) {
+        double dx = 0, dy = 0;
+        VXPanelPlatformOffset(panel, &dx, &dy);
+        *h -= int32_t(std::lround(dx));
+        *v -= int32_t(std::lround(dy));
     }
 }
 

@@ -178,6 +178,9 @@ void VXGetListViewVisRange(VXWindowRecordTag* window, int32_t* first, int32_t* l
 int32_t VXGetListViewItemRect(VXWindowRecordTag* window, int32_t index, Rect* rect);
 // With clamp, bit 31 of the result is set when the point lay beyond the rows or the items.
 int32_t VXListViewItemFromPoint(VXWindowRecordTag* window, int32_t v, bool clamp);
+// A mouse event's point in the list's pane: the event comes in the coordinates of the window's
+// view, the rows lie below (or beside) any pane divided off the window.
+void VXListViewEventPoint(VXWindowRecordTag* window, const VXEventRecord* event, int32_t* h, int32_t* v);
 constexpr int32_t kVXListBeyondRows = int32_t(0x80000000u);
 bool VXRevealListViewItem(VXWindowRecordTag* window, int32_t index, bool toTop);
 void VXInvalListViewItem(VXWindowRecordTag* window, int32_t index);

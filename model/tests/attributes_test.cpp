@@ -12,6 +12,7 @@
 #include "foundation/stream.h"
 #include "foundation/stringblock.h"
 #include "model/tests/attribute_testing.h"
+#include "model/texts.h"
 #include "tests/support/foundation_testing.h"
 
 namespace plexa {
@@ -474,6 +475,31 @@ TEST_F(Attributes, AttributeTextNames) {
         EXPECT_STREQ(name, c.name);
         EXPECT_EQ(at, c.at);
     }
+}
+
+// A text element names its attribute through its macro string, or its displayed string when it
+// has none; naming it makes the macro.
+TEST_F(Attributes, AttributeTextsOfTextElements) {
+    StringBlock block = CreateStringBlock(gGenPool, 64);
+    TextRecord text{};
+    SetTextRecordString(&text, block, "{@Tolerance}");
+    char name[kAttributeTextSize] = "";
+    bool at = false;
+    EXPECT_TRUE(ExtractAttrTextName(&text, block, name, sizeof name, &at));
+    EXPECT_STREQ(name, "Tolerance");
+    EXPECT_TRUE(at);
+    SetAttrTextName(&text, block, "Value");
+    char macro[kTextStringSize] = "";
+    EXPECT_EQ(GetTextRecordMacroString(&text, block, macro, sizeof macro), 1);
+    EXPECT_STREQ(macro, "{Value}");
+    EXPECT_TRUE(ExtractAttrTextName(&text, block, name, sizeof name, &at));
+    EXPECT_STREQ(name, "Value");
+    EXPECT_FALSE(at);
+    SetTextRecordMacroString(&text, block, "");
+    SetTextRecordString(&text, block, "5%");
+    EXPECT_FALSE(ExtractAttrTextName(&text, block, name, sizeof name, &at));
+    EXPECT_STREQ(name, "");
+    DestroyStringBlock(block);
 }
 
 // ---- Stored form ----

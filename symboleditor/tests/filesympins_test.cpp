@@ -14,8 +14,13 @@
 #include "files/sheetports.h"
 #include "files/sheetsave.h"
 #include "model/sheetsymbols.h"
+#include "model/symboltexts.h"
+#include "symboleditor/symlists.h"
 #include "symboleditor/symopen.h"
+#include "symboleditor/symtools.h"
 #include "symboleditor/tests/symeditor_testing.h"
+#include "toolkit/vx_listview.h"
+#include "toolkit/vx_window.h"
 
 namespace plexa::test {
 namespace {
@@ -297,6 +302,60 @@ TEST_F(FileSymPins, SynchronisingASheetSavesItsFileSymbolsBack) {
     ASSERT_EQ(OpenSheetFileSymbolEditor(&sheet, nullptr, 0, false, &editor), 0);
     SynchronizeSheetsFileSymbols(&sheet, true);
     EXPECT_EQ(CountSymbolEditors(), 1);
+}
+
+// A new pin's name and number texts stand beside the pin's tail (its body end on the box), turned
+// and aligned for its side, as every pin text of the symbol editor is placed.
+TEST_F(FileSymPins, NewPinsTextsArePlacedBesideTheirTails) {
+    AddPort("A", 0x10);
+    AddPort("Q", 0x20);
+    AddPort("VCC", 0);
+    AddPort("GND", 0);
+    SymbolEditorRecord* editor = NewFileSymbol();
+    ASSERT_NE(editor, nullptr);
+    int32_t texts = 0;
+    for (ElementRecord* pin : ViewPins(editor->elements))
+        for (TextRecord* text : PinTexts(editor->texts, pin)) {
+            TextRecord placed = *text;
+            AutoPositionPinText(&placed, editor->stringBlock, pin->points.point2, Node_Orient(pin), nullptr,
+                                editor->window);
+            EXPECT_EQ(text->position.h, placed.position.h) << PinName(editor, pin);
+            EXPECT_EQ(text->position.v, placed.position.v) << PinName(editor, pin);
+            EXPECT_EQ(text->flags, placed.flags) << PinName(editor, pin);
+            ++texts;
+        }
+    EXPECT_EQ(texts, 8);
+}
+
+// An editor showing its Pins tab: an update from the sheet, alone or in the sheet's
+// synchronisation (which holds the list's drawing while it works), gives the list the new pins,
+// and the list draws again afterwards.
+TEST_F(FileSymPins, ThePinsTabTakesThePinsAnUpdateMakes) {
+    AddPort("A", 0x10);
+    SymbolEditorRecord* editor = NewFileSymbol();
+    ASSERT_NE(editor, nullptr);
+    VXInitWindows();
+    const Rect content{60, 60, 360, 660};
+    VXWindowRecordTag* list = VXCreateWindow(kVXWindowDocument, 0, 0, 0, 0, 0, &content, "List", 0, nullptr,
+                                             [](VXWindowRecordTag*, VXEventRecord*) -> int32_t { return 0; });
+    ASSERT_NE(list, nullptr);
+    editor->currentTab = kSymEditTabPins;
+    FlushNodeDataToLibItem(editor);  // as showing the tab does
+    PrepareSymbolEditorList(editor, list);
+    EXPECT_EQ(VXCountListViewItems(list), 1);
+    AddPort("B", 0x10);
+    EXPECT_TRUE(UpdateFileSymbolPinsFromSheet(editor));
+    EXPECT_EQ(VXCountListViewItems(list), 2);
+    ASSERT_TRUE(SaveSheetSymbolEditor(editor, false));
+    AddPort("Q", 0x20);
+    SynchronizeSheetsFileSymbols(&sheet, true);
+    EXPECT_EQ(VXCountListViewItems(list), 3);
+    EXPECT_EQ(VXGetListViewRecord(list)->drawCount, 0);
+    SetSymbolEditorListDrawing(editor, false);
+    EXPECT_EQ(VXGetListViewRecord(list)->drawCount, -1);
+    SetSymbolEditorListDrawing(editor, true);
+    SetSymbolEditorListWindow(editor, nullptr);
+    VXDestroyWindow(list);
 }
 
 TEST_F(FileSymPins, FileSymbolsAreNamedByTheirItems) {

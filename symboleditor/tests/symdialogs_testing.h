@@ -18,6 +18,7 @@
 #include "toolkit/vx_controls.h"
 #include "toolkit/vx_dialogs.h"
 #include "toolkit/vx_events.h"
+#include "toolkit/vx_listview.h"
 #include "toolkit/vx_menus.h"
 #include "toolkit/vx_templates.h"
 #include "toolkit/vx_window.h"
@@ -31,6 +32,33 @@ inline void TypeIntoItem(VXWindowRecordTag* window, int16_t item, const char* te
     change.u.control.item = uint16_t(item);
     change.u.control.controlType = uint8_t(kVXEditText);
     DispatchEvent(window, &change);
+}
+
+// The first list view among the window's children (depth first), or none.
+inline VXWindowRecordTag* ListIn(VXWindowRecordTag* window) {
+    for (VXWindowRecordTag* child = VXGetFirstChild(window); child; child = VXGetNextWindow(child)) {
+        if (VXGetListViewRecord(child)) return child;
+        if (VXWindowRecordTag* found = ListIn(child)) return found;
+    }
+    return nullptr;
+}
+
+// A click at x of a list's row (x below 0: from the row's right end).
+inline void ClickListRow(VXWindowRecordTag* list, int32_t row, int32_t x) {
+    Rect rect{};
+    ASSERT_TRUE(VXGetListViewItemRect(list, row, &rect));
+    const int32_t h = x < 0 ? rect.right + x : rect.left + x;
+    TestQueueInput(MouseInput(PlatformInputKind::kMouseUp, list, h, rect.top + 8));
+    PlatformDeliverInput(MouseInput(PlatformInputKind::kMouseDown, list, h, rect.top + 8));
+}
+// A click in the "Vis" column (the last 30 units of a row) of an attribute list's row.
+inline void ClickVis(VXWindowRecordTag* list, int32_t row) { ClickListRow(list, row, -12); }
+
+// A command sent to a window as a menu would send it.
+inline void SendCommand(VXWindowRecordTag* window, uint16_t command) {
+    VXEventRecord event = VXClearedEvent(kVXCommandEvent);
+    event.u.command.command = command;
+    DispatchEvent(window, &event);
 }
 
 class SymDialogsTest : public SymEditTest {

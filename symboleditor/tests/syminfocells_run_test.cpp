@@ -13,6 +13,7 @@
 #include "model/attributes.h"
 #include "model/sheetdump.h"
 #include "model/symbols.h"
+#include "model/texts.h"
 #include "tests/support/scripted_run.h"
 #include "tests/support/testing.h"
 
@@ -21,16 +22,24 @@ namespace {
 
 #ifdef PLEXA_PROGRAM
 
-// The symbol's attributes, one "NAME=VALUE" a line in their stored order, " shown" after a
-// visible one.
+// The symbol's attributes, one "NAME=VALUE" a line in their stored order, " shown" after one
+// whose text the sheet shows.
 std::string AttributeLines(SheetRecord* sheet, SymbolRecord* symbol) {
     std::string lines;
     for (int32_t i = 0; i < symbol->attributeCount; ++i) {
         char name[kAttributeTextSize] = "", value[kAttributeTextSize] = "";
-        uint16_t flags = 0;
-        GetIndexedAttribute(sheet->stringBlock, symbol->attributes, 0, i, name, value, &flags,
+        GetIndexedAttribute(sheet->stringBlock, symbol->attributes, 0, i, name, value, nullptr,
                             nullptr);
-        lines += std::string(name) + "=" + value + ((flags & 1) ? " shown" : "") + "\n";
+        bool shown = false;
+        for (auto* text = static_cast<TextRecord*>(LLFirst(sheet->textList)); text; text = text->link) {
+            char shows[kAttributeTextSize] = "";
+            bool at = false;
+            if (text->kind == kTextKindSymbolAttribute && text->owner == TextOwnerSerial(symbol->serial) &&
+                !(text->flags & kTextFlagHidden) &&
+                ExtractAttrTextName(text, sheet->stringBlock, shows, int32_t(sizeof shows), &at))
+                shown |= std::string(shows) == name;
+        }
+        lines += std::string(name) + "=" + value + (shown ? " shown" : "") + "\n";
     }
     return lines;
 }

@@ -6,6 +6,7 @@
 #include "app/editor_root.h"
 #include "model/annotation.h"
 #include "model/attributes.h"
+#include "model/sheetdump.h"
 #include "model/sheetsymbols.h"
 #include "model/symboltexts.h"
 #include "model/tests/symbol_testing.h"
@@ -14,6 +15,7 @@
 #include "platform/menu_platform.h"
 #include "sheeteditor/tests/dialogs_testing.h"
 #include "symboleditor/pindialog.h"
+#include "symboleditor/symattributes.h"
 #include "symboleditor/tests/symdialogs_testing.h"
 #include "toolkit/tests/toolkit_fixture.h"
 #include "toolkit/tests/windows_fixture.h"
@@ -23,7 +25,11 @@
 #include "toolkit/vx_popups.h"
 #include "toolkit/vx_listview.h"
 #include "toolkit/vx_templates.h"
+#include "graphics/grafprocs.h"
 #include "graphics/textedit.h"
+#include "graphics/textstyle.h"
+#include "toolkit/vx_commands.h"
+#include "toolkit/vx_tracking.h"
 
 namespace plexa::test {
 namespace {
@@ -106,6 +112,22 @@ protected:
         if (!keyboard || !VXGetListViewRecord(keyboard)) return {-1, 0};
         const int32_t row = VXGetListViewEditFocus(keyboard, &column, nullptr, nullptr);
         return {row, column};
+    }
+    // A sheet symbol of "filter.SHX" on the sheet, with the ports (name, flags); the file layer's
+    // hooks installed (the file name lives with the ports).
+    SymbolRecord* FilterSymbol(const std::vector<std::pair<const char*, uint16_t>>& ports) {
+        SymbolHooks hooks;
+        hooks.getSheetSymbolFileName = [](const SymbolRecord* symbol, StringBlock block, char* name) {
+            GetSheetSymbolFileName(symbol, block, name, kSymbolTextSize);
+        };
+        hooks.setSheetSymbolFileName = SetSheetSymbolFileName;
+        SetSymbolHooks(hooks);
+        SymbolRecord* symbol = CreateSheetSymbol();
+        if (!symbol) return nullptr;
+        SetSymbolSheetName(symbol, sheet.stringBlock, "filter.SHX");
+        for (const auto& [name, flags] : ports) AppendSubSheetPort(symbol->sheetSymbolData, sheet.stringBlock, name, flags, 0);
+        AddSymbolToSheet(&sheet, symbol);
+        return symbol;
     }
     ComponentRecord* gates = nullptr;
 };
@@ -280,19 +302,9 @@ TEST_F(SymbolInfo, TheFirstNewPortIsVisibleAndLaterOnesCopyThePortBefore) {
 }
 
 TEST_F(SymbolInfo, ASheetSymbolsPortsAreEditedAndInstalled) {
-    SymbolHooks hooks;  // what the file layer installs: the file name lives with the ports
-    hooks.getSheetSymbolFileName = [](const SymbolRecord* symbol, StringBlock block, char* name) {
-        GetSheetSymbolFileName(symbol, block, name, kSymbolTextSize);
-    };
-    hooks.setSheetSymbolFileName = SetSheetSymbolFileName;
-    SetSymbolHooks(hooks);
-    SymbolRecord* s = CreateSheetSymbol();
+    SymbolRecord* s = FilterSymbol({{"IN", kPortTypeInput}, {"OUT", uint16_t(kPortTypeOutput | kSheetPortBuss)}});
     ASSERT_NE(s, nullptr);
     SetSheetSymbolName(s, sheet.stringBlock, "Filter");
-    SetSymbolSheetName(s, sheet.stringBlock, "filter.SHX");
-    AppendSubSheetPort(s->sheetSymbolData, sheet.stringBlock, "IN", kPortTypeInput, 0);
-    AppendSubSheetPort(s->sheetSymbolData, sheet.stringBlock, "OUT", uint16_t(kPortTypeOutput | kSheetPortBuss), 0);
-    AddSymbolToSheet(&sheet, s);
     static std::string file;
     InDialog([](VXWindowRecordTag* dialog) {
         file = Item(GetSymbolInfoPanels(), kSheetSymFile);
@@ -356,6 +368,209 @@ TEST_F(SymbolInfo, APlainSymbolWhoseDesignatorIsClearedHidesItsDesignatorText) {
     EXPECT_EQ(j->flags & 0x30000, 0x10000u);
     GetSymbolSheetName(j, sheet.stringBlock, ref);
     EXPECT_STREQ(ref, "child.SHX");
+}
+
+// The Attributes tab's "Vis" column starts from the symbol's attribute texts. OK shows the text of
+// an attribute ticked (a new one, beside the symbol, showing the attribute's value), hides the one
+// unticked and removes the text of an attribute deleted; a text of another field stays. The marks
+// are not kept in the symbol's attributes.
+TEST_F(SymbolInfo, AttributeTextsFollowTheVisColumn) {
+    InstallEditorHooks();  // the attribute editor comes with the composition
+    SymbolRecord* u = Gate({100, 100});
+    for (const auto& [name, value] : {std::pair{"Value", "1k"}, {"Tolerance", "5%"}, {"Part", "R"}})
+        (void)SetSymbolAttribute(u, sheet.stringBlock, name, value, nullptr);
+    AttributeText(u, kTextKindSymbolAttribute, "Tolerance")->flags |= kTextFlagSelected;
+    AttributeText(u, kTextKindSymbolAttribute, "Part");
+    AttributeText(u, kTextKindSymbolAttribute, "RefDes");
+    // The name text, selected: hidden with Show name, it loses its selection too.
+    TextRecord* name = BuildSymbolNameText(&sheet, u, nullptr, false);
+    ASSERT_NE(name, nullptr);
+    name->flags |= kTextFlagSelected;
+    InDialog([](VXWindowRecordTag* dialog) {
+        ClickItem(GetSymbolInfoPanels(), kCompShowName);
+        ClickTab(dialog, kSymInfoTabs, 1);
+        VXWindowRecordTag* list = ListIn(GetSymbolInfoPanels());
+        ASSERT_NE(list, nullptr);
+        ClickVis(list, 0);  // Value shown
+        ClickVis(list, 1);  // Tolerance, shown, hidden
+        (void)VXSetListViewEditFocus(list, -1, 0);
+        (void)VXSetListViewItemSelected(list, 2, true);
+        SendCommand(list, 305);  // Part deleted
+        WriteScreenshot(dialog, "symdialog-info-attribute-vis.png");
+    }, 13);
+    EditSymbolInformation(&sheet, u, 0, nullptr);
+    EXPECT_EQ(DumpSheet(&sheet, kDumpTexts),
+              "texts 4\n"
+              "  T1 kind 0x0016 owner serial 1 flags 0x0030 at (137,132) \"1k\" macro \"{Value}\"\n"
+              "  T2 kind 0x0016 owner serial 1 flags 0x0020 at (10,10) \"{RefDes}\"\n"
+              "  T3 kind 0x0016 owner serial 1 flags 0x0028 at (10,10) \"{Tolerance}\"\n"
+              "  T4 kind 0x0012 owner serial 1 flags 0x0028 at (100,97) \"7400\"\n");
+    for (int32_t i = 0; i < u->attributeCount; ++i) {
+        uint16_t flags = 0;
+        GetIndexedAttribute(sheet.stringBlock, u->attributes, 0, i, nullptr, nullptr, &flags, nullptr);
+        EXPECT_FALSE(flags & kAttributeShown) << i;
+    }
+}
+
+// The pin dialog of a placed pin: its "Vis" column starts from the pin's attribute texts; OK shows
+// a new text for an attribute ticked and hides the one unticked, with no new component for the
+// symbol (the marks are not kept in the pin data). An attribute deleted takes its text with it.
+TEST_F(SymbolInfo, APlacedPinsAttributeTextsFollowItsVisColumn) {
+    InstallEditorHooks();
+    SymbolRecord* u = Gate({100, 100});
+    GivePinAttributes(u, 1, {"Speed", "fast", "Drive", "strong", "Load", "1"});
+    AttributeText(u, uint16_t(kTextKindPinAttribute | 1), "Drive");
+    AttributeText(u, uint16_t(kTextKindPinAttribute | 1), "Load");
+    InDialog([](VXWindowRecordTag* dialog) {
+        VXWindowRecordTag* list = ListIn(dialog);
+        ASSERT_NE(list, nullptr);
+        ClickVis(list, 0);  // Speed shown
+        ClickVis(list, 1);  // Drive, shown, hidden
+    }, 13);
+    EditCompSymbolPinInfo(&sheet, u, 1, nullptr);
+    EXPECT_EQ(u->component, gates);
+    // Speed's text beside the pin's tail (the pin points left: right-aligned), showing its value.
+    EXPECT_EQ(DumpSheet(&sheet, kDumpTexts),
+              "texts 3\n"
+              "  T1 kind 0xC001 owner serial 1 flags 0x0034 at (98,109) \"fast\" macro \"{Speed}\"\n"
+              "  T2 kind 0xC001 owner serial 1 flags 0x0030 at (10,10) \"1\" macro \"{Load}\"\n"
+              "  T3 kind 0xC001 owner serial 1 flags 0x0038 at (10,10) \"strong\" macro \"{Drive}\"\n");
+    InDialog([](VXWindowRecordTag* dialog) {
+        VXWindowRecordTag* list = ListIn(dialog);
+        ASSERT_NE(list, nullptr);
+        (void)VXSetListViewEditFocus(list, -1, 0);
+        (void)VXSetListViewItemSelected(list, 2, true);
+        SendCommand(list, 305);  // Load deleted
+    }, 13);
+    EditCompSymbolPinInfo(&sheet, u, 1, nullptr);
+    EXPECT_NE(u->component, gates);
+    EXPECT_EQ(DumpSheet(&sheet, kDumpTexts),
+              "texts 2\n"
+              "  T1 kind 0xC001 owner serial 1 flags 0x0034 at (98,109) \"fast\" macro \"{Speed}\"\n"
+              "  T2 kind 0xC001 owner serial 1 flags 0x0038 at (10,10) \"strong\" macro \"{Drive}\"\n");
+}
+
+// What the text procedure of a list drew: "text face n" a line.
+std::string gDrawn;
+void LogTextFace(const void* text, int32_t count, uint32_t) {
+    txStyle style{};
+    const uint16_t face = VXGetTextStyle(&style) ? style.face : 0;
+    FreeTextStyleSuballocations(nullptr, &style);
+    gDrawn += std::string(static_cast<const char*>(text), size_t(count)) + " face " + std::to_string(face) + "\n";
+}
+
+// The list's rows drawn through a table that logs each text with its face.
+std::string DrawnTexts(VXWindowRecordTag* list) {
+    VXGrafProcsRecord procs;
+    VXSetNullGrafProcs(&procs);
+    procs.text = LogTextFace;
+    const VXGrafProcsRecord* saved = list->graf.grafProcs;
+    list->graf.grafProcs = &procs;
+    gDrawn.clear();
+    VXListViewUpdate(list, nullptr, 0);
+    list->graf.grafProcs = saved;
+    return gDrawn;
+}
+
+// The cursor a list sets for the pointer at x of the row.
+int32_t CursorAt(VXWindowRecordTag* list, int32_t row, int32_t x) {
+    Rect rect{};
+    EXPECT_TRUE(VXGetListViewItemRect(list, row, &rect));
+    VXEventRecord moved = VXClearedEvent(kVXMouseMovedEvent);
+    moved.u.mouse.longH = rect.left + x;
+    moved.u.mouse.longV = rect.top + 5;
+    moved.u.mouse.h = int16_t(moved.u.mouse.longH);
+    moved.u.mouse.v = int16_t(moved.u.mouse.longV);
+    DispatchEvent(list, &moved);
+    return list->standardCursor;
+}
+
+// The Pins tab draws a bus pin's type bold and "not connected" in italics, shows the I-beam over
+// the cells a click edits, and takes Select All: a type then chosen for one row goes to every pin.
+TEST_F(SymbolInfo, ThePinsListDrawsBusTypesBoldTakesSelectAllAndShowsWhereToType) {
+    SymbolRecord* u = Gate({100, 100});
+    // Pin Y becomes a bus pin.
+    Handle data = GetPinDataCopy(sheet.pinDataTable, int32_t(GetCompSymbolPinDataId(gates, 0, 0, 2)));
+    ASSERT_NE(data, nullptr);
+    SetPinDataType(data, uint8_t(kPinBusFlag | kPinOutput), true);
+    const int32_t id = AddPinDataToTable(sheet.pinDataTable, data);
+    DestroyPinData(data);
+    ASSERT_GE(id, 0);
+    SetCompSymbolPinDataId(gates, 0, 0, 2, uint32_t(id));
+    static std::string drawn;
+    static std::vector<int32_t> cursors;
+    static int32_t enabled, selected;
+    cursors.clear();
+    InDialog([](VXWindowRecordTag* dialog) {
+        ClickTab(dialog, kSymInfoTabs, 2);
+        VXWindowRecordTag* list = GetSymbolInfoList();
+        ASSERT_NE(list, nullptr);
+        drawn = DrawnTexts(list);
+        // Row 0 pin A: its name, its number; row 3 the hidden pin: its signal name.
+        for (const auto& [row, x] : {std::pair{0, 200}, {0, 150}, {0, 320}, {3, 320}}) cursors.push_back(CursorAt(list, row, x));
+        VXPrepCommandRecord prep{};
+        prep.window = list;
+        prep.command = 306;
+        enabled = VXListViewPrepCommand(&prep) ? prep.enabled : -1;
+        SendCommand(list, 306);
+        selected = VXCountListViewSelections(list);
+        TestScriptPopupChoice(kPinBidirectional);
+        ClickListRow(list, 0, 10);  // the type arrow of row 0
+    }, 13);
+    EditSymbolInformation(&sheet, u, 0, nullptr);
+    // The cells drawn other than plain.
+    std::string faces;
+    for (size_t at = 0, end; (end = drawn.find('\n', at)) != std::string::npos; at = end + 1)
+        if (drawn.compare(end - 6, 6, "face 0") != 0) faces += drawn.substr(at, end + 1 - at);
+    EXPECT_EQ(faces, "not connected face 2\nnot connected face 2\nOutput face 1\nnot connected face 2\n");
+    EXPECT_EQ(cursors, (std::vector<int32_t>{kVXCursorIBeam, kVXCursorArrow, kVXCursorArrow, kVXCursorIBeam}));
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(selected, 4);
+    ASSERT_NE(u->component, gates);
+    for (int32_t pin = 0; pin < 3; ++pin) {
+        Handle pinData = GetIndexedPinData(sheet.pinDataTable, int32_t(GetCompSymbolPinDataId(u->component, 0, 0, pin)));
+        EXPECT_EQ(GetPinDataType(pinData, false), kPinBidirectional) << pin;
+    }
+    Handle hidden = GetIndexedPinData(sheet.pinDataTable, int32_t(GetCompSymbolPinDataId(u->component, 0, kCompHiddenPins, 0)));
+    EXPECT_EQ(GetPinDataType(hidden, false), kPinBidirectional);
+}
+
+// In the Port Pins tab, Delete and Backspace with no name in edit delete the selected ports and
+// their rows, and the new-port row comes back; OK takes them off the symbol. Only the name column
+// shows the I-beam.
+TEST_F(SymbolInfo, DeleteAndBackspaceDeleteTheSelectedPorts) {
+    SymbolRecord* s =
+        FilterSymbol({{"IN", kPortTypeInput}, {"OUT", kPortTypeInput}, {"CLK", kPortTypeInput}, {"EN", kPortTypeInput}});
+    ASSERT_NE(s, nullptr);
+    static std::vector<int32_t> rows, cursors;
+    rows.clear();
+    cursors.clear();
+    InDialog([](VXWindowRecordTag* dialog) {
+        ClickTab(dialog, kSymInfoTabs, 1);
+        VXWindowRecordTag* list = GetSymbolInfoList();
+        ASSERT_NE(list, nullptr);
+        for (int32_t x : {100, 235, 270}) cursors.push_back(CursorAt(list, 0, x));
+        (void)VXSetListViewEditFocus(list, -1, 0);
+        const auto press = [list](uint16_t key) {
+            VXEventRecord event = VXClearedEvent(kVXCharEvent);
+            event.u.character.character = key;
+            DispatchEvent(list, &event);
+        };
+        (void)VXSetListViewItemSelected(list, 0, true);
+        (void)VXSetListViewItemSelected(list, 2, true);
+        press(0xF728);  // Delete: IN and CLK
+        rows.push_back(VXCountListViewItems(list));
+        (void)VXSetListViewItemSelected(list, 1, true);
+        press(8);  // Backspace: EN
+        rows.push_back(VXCountListViewItems(list));
+    }, 13);
+    EditSymbolInformation(&sheet, s, 0, nullptr);
+    EXPECT_EQ(cursors, (std::vector<int32_t>{kVXCursorIBeam, kVXCursorArrow, kVXCursorArrow}));
+    EXPECT_EQ(rows, (std::vector<int32_t>{3, 2}));  // the ports left and the new-port row
+    ASSERT_EQ(CountSheetSymbolPorts(s), 1);
+    char name[64];
+    GetSheetSymbolPortName(s, 0, sheet.stringBlock, name, sizeof name);
+    EXPECT_STREQ(name, "OUT");
 }
 
 TEST_F(SymbolInfo, ClickingOneHeaderOverAndOverLeavesItTheOnlyKey) {
