@@ -30,6 +30,7 @@
 #include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetrelease.h"
 #include "sheeteditor/sheetselect.h"
+#include "sheeteditor/sheetsettings.h"
 #include "sheeteditor/projectsettings.h"
 #include "sheeteditor/projectwindow.h"
 #include "sheeteditor/savecommands.h"
@@ -119,6 +120,7 @@ void ComposeSheetEditorForCore(CoreHookTables& t) {
     t.hierarchy.ask = AskSecond;
     t.hierarchy.chooseSheetFiles = ChooseSheetFiles;
     t.hierarchy.refreshSheetTexts = [](ProjectRecord* project) { UpdateProjectSheetText(project, false); };
+    t.hierarchy.resolveSheetContexts = ResolveSheetContexts;
     t.resequence.showMessage = ShowStaticMessage;
     t.resequence.closeMessage = CloseStaticMessage;
     t.resequence.reportError = VXErrorReport;
@@ -156,6 +158,9 @@ void ComposeSheetEditor(CoreHookTables& core, EditorHookTables& editor) {
 
     editor.sheetOpen.report = [](OSStatus status, const FileSpec* file) { VXOpenErrorReport(file->name, status); };
     editor.sheetOpen.addRecentFile = [](const FileSpec* file, const char* type) { UpdateRecentFilesMenu(file, type); };
+    editor.sheetOpen.checkSheet = CheckSheet;
+    editor.sheetOpen.reportCheck = SchError;
+    editor.sheetOpen.revealSymbol = RevealSerializedSymbol;
 
     editor.scriptCommands.openDocument = [](const char* path, const char* app) { return VXLaunchDocument(path, app, true, false); };
 

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app/headedlist.h"
 #include "app/prefs.h"
@@ -127,6 +129,7 @@ struct PrefsDialogState {
     int32_t group = 0, namesList = 0;
     int32_t namesShown = -1;     // the names list on show, -1 none
     int32_t pressedScript = -1;  // the script row whose target menu is open
+    std::vector<int32_t> scriptsAdded;  // the row each file chosen to be added went to, in order
     bool groupsCopied = false, namesCopied = false, scriptsCopied = false, fontsVisited = false;
     bool pathsChanged = false, namesChanged = false, shortcutsChanged = false, scriptsChanged = false,
          editorChanged = false, confirmed = false;
@@ -134,7 +137,6 @@ struct PrefsDialogState {
 };
 
 PrefsDialogState* gState = nullptr;
-int32_t gLastScriptAdded = -1;
 
 uint16_t& OptionWord(PrefsRecord& r, int8_t word) {
     return word == 0 ? r.options : word == 1 ? r.silentNewSignal : r.connectSound;
@@ -692,17 +694,20 @@ int32_t ScriptListEventHandler(VXWindowRecordTag*, VXEventRecord* event) {
 
 OSStatus AddOneScriptProc(const FileSpec* spec, int32_t, int32_t, void* data) {
     auto* s = static_cast<PrefsDialogState*>(data);
-    gLastScriptAdded = AddScriptFileToList(s->scripts, spec, nullptr);
+    s->scriptsAdded.push_back(AddScriptFileToList(s->scripts, spec, nullptr));
     s->scriptsChanged = true;
     return status::kNoErr;
 }
 
+// Every file chosen is added (one listed already takes the new folder) and every row it went to
+// is selected, the last one revealed.
 void AddNewScriptFiles(PrefsDialogState* s) {
-    gLastScriptAdded = -1;
-    if (SelectAndProcessFiles(kOpenKindScripts, kPrefDirScripts, "Choose Script", "", AddOneScriptProc, s, nullptr))
-        return;  // cancelled, or the panel failed: the list is as it was
+    s->scriptsAdded.clear();
+    const OSStatus st =
+        SelectAndProcessFiles(kOpenKindScripts, kPrefDirScripts, "Choose Script", "", AddOneScriptProc, s, nullptr);
+    if (st && s->scriptsAdded.empty()) return;  // cancelled, or the panel failed: the list is as it was
     ShowScripts(s);
-    if (gLastScriptAdded >= 0) SelectScriptRows(s, {gLastScriptAdded});
+    SelectScriptRows(s, std::exchange(s->scriptsAdded, {}));
 }
 
 void ModifyScriptFile(PrefsDialogState* s) {

@@ -83,6 +83,7 @@ void HierarchyForCore(HierarchyHooks& h, SheetPortServices& ports, SymbolPlaceHo
     h.refreshSheetWindow = QuietIgnore<SheetRecord*, const Rect*>;
     h.redrawTree = QuietIgnore<ProjectRecord*>;
     h.refreshSheetTexts = QuietIgnore<ProjectRecord*>;
+    h.resolveSheetContexts = QuietIgnore<ProjectRecord*>;
 
     ports.openSheetContext = [](ProjectRecord*, SheetNode*) -> SheetRecord* { return nullptr; };
     ports.updateProjectHierarchy = [](ProjectRecord* p, int32_t reasons) { UpdateProjectHierarchy(p, uint32_t(reasons)); };

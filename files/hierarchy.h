@@ -146,6 +146,9 @@ struct HierarchyHooks {
     // Redraws the project's tree; refreshes the texts of the project's open sheets.
     void (*redrawTree)(ProjectRecord* project) = nullptr;
     void (*refreshSheetTexts)(ProjectRecord* project) = nullptr;
+    // After a rebuild: gives every open sheet of no project whose file the project now uses the
+    // context of its first node.
+    void (*resolveSheetContexts)(ProjectRecord* project) = nullptr;
 };
 void SetHierarchyHooks(const HierarchyHooks& hooks);
 const HierarchyHooks& GetHierarchyHooks();
@@ -160,7 +163,8 @@ void LogHierarchyWarning(ProjectRecord* project, OSStatus code, SheetSpec* sheet
 // stops the build (reported with the sheet's name) and its status is returned; the tree keeps what
 // was built before it.
 OSStatus BuildProjectHierarchy(ProjectRecord* project, uint32_t flags);
-// Rebuilds when reason bit 0 is set or the tree is marked dirty; false when nothing was done.
+// Rebuilds when reason bit 0 is set or the tree is marked dirty, keeping the rows' states, and
+// then gives the open sheets that the tree now holds their context; false when nothing was done.
 bool UpdateProjectHierarchy(ProjectRecord* project, uint32_t reasons);
 OSStatus AddSheetReferenceToTree(ProjectRecord* project, SubSheetReference* reference, SheetNode* parent);
 // Names the nodes below the top level. A child made by a component or sheet symbol (bit 14) takes

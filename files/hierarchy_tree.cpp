@@ -215,6 +215,7 @@ bool UpdateProjectHierarchy(ProjectRecord* project, uint32_t reasons) {
     if (!project || (!(reasons & 1) && !project->treeDirty)) return false;
     const OSStatus st = RebuildKeepingStates(project, reasons);
     if (st && st != status::kUserCancelled && gHooks.report) gHooks.report(st, "");
+    if (gHooks.resolveSheetContexts) gHooks.resolveSheetContexts(project);
     return true;
 }
 

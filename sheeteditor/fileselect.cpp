@@ -54,7 +54,6 @@ OSStatus SelectAndProcessFiles(uint32_t kindMask, int32_t folderIndex, const cha
                                const char* typeList, FileProcessor processor, void* value,
                                FileSpec* result) {
     if (!processor && !result) return status::kParamErr;
-    if (gHooks.clearAsciiBatchMode) gHooks.clearAsciiBatchMode();
     DirectoryRef folder;
     GetPrefDirectory(folderIndex, &folder);
     uint32_t mask = kindMask;

@@ -18,10 +18,6 @@ struct FileSelectHooks {
     // the preferences are not built yet; until then the folders are remembered for the run.
     void (*getPrefDirectory)(int32_t index, DirectoryRef* directory) = nullptr;
     void (*recordPrefDirectory)(int32_t index, const DirectoryRef* directory) = nullptr;
-    // Ends the batch mode of ASCII database reading (files chosen by a person are read with
-    // their questions asked). Optional: the ASCII database reader has no batch mode yet, so there
-    // is nothing to end.
-    void (*clearAsciiBatchMode)() = nullptr;
 };
 void SetFileSelectHooks(const FileSelectHooks& hooks);
 const FileSelectHooks& GetFileSelectHooks();

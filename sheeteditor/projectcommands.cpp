@@ -1,6 +1,7 @@
 // Opening and creating projects from the File menu.
 #include "sheeteditor/projectcommands.h"
 
+#include "design/simlink.h"
 #include "files/hierarchy.h"
 #include "files/instances.h"
 #include "files/project.h"
@@ -14,7 +15,9 @@
 #include "sheeteditor/projectsettings.h"
 #include "sheeteditor/projectwindow.h"
 #include "sheeteditor/savecommands.h"
+#include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetwindow.h"
+#include "sheeteditor/simtools.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_filepanels.h"
 #include "toolkit/vx_window.h"
@@ -52,15 +55,19 @@ void PlaceProjectWindow(ProjectRecord* project, const ProjectWindowState* state)
 
 void ResolveSheetContexts(ProjectRecord* project) {
     if (!project) return;
+    bool given = false;
     for (VXWindowRecordTag* w : VXTopLevelWindows()) {
         if (w->typeID != kSheetWindowKind || !VXIsWindowVisible(w, false)) continue;
         SheetRecord* sheet = SheetOfWindow(w);
         if (!sheet || sheet->project) continue;
         SheetSpec* spec = GetSheetSpecFromSheet(sheet, project);
         SheetNode* node = spec ? GetSheetNodeUsingSheetSpec(project, spec) : nullptr;
-        if (SheetInstance* instance = node ? RetrieveSheetInstance(project, node, true) : nullptr)
+        if (SheetInstance* instance = node ? RetrieveSheetInstance(project, node, true) : nullptr) {
             VXErrorReport(SetSheetContext(sheet, project, instance, true));
+            given = true;
+        }
     }
+    if (given) UpdateSpiceToolsForActiveSheet(project);
 }
 
 ProjectRecord* OpenProject(const FileSpec* spec) {
@@ -70,7 +77,13 @@ ProjectRecord* OpenProject(const FileSpec* spec) {
         VXOpenErrorReport(spec->name, st);
         return nullptr;
     }
-    if (!wasOpen) FinishOpen(project);
+    if (wasOpen) return project;
+    FinishOpen(project);
+    SendUpdateAllAnalysesMsg();
+    if (CheckOnOpenWanted()) {
+        ReportOpenCheck(CheckProjectHierarchy(project, false, true));
+        SyncProjectTree(project);  // the check made the tree again: the rows follow it
+    }
     return project;
 }
 

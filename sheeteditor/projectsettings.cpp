@@ -18,8 +18,10 @@
 #include "model/sheet.h"
 #include "model/texts.h"
 #include "platform/input_platform.h"
+#include "sheeteditor/attributeeditor.h"
 #include "sheeteditor/fileselect.h"
 #include "sheeteditor/pathlisteditor.h"
+#include "sheeteditor/propertynames.h"
 #include "sheeteditor/sheeteditorstate.h"
 #include "sheeteditor/sheetwindow.h"
 #include "toolkit/vx_alerts.h"
@@ -50,6 +52,7 @@ struct SettingsDialogState {
     VXWindowRecordTag* dialog = nullptr;
     VXWindowRecordTag* panels = nullptr;
     PathListEditor* editor = nullptr;
+    AttributeEditor* attributes = nullptr;  // while the attributes panel shows
     bool confirmed = false;
 };
 
@@ -166,6 +169,20 @@ void FlushProjectDialogPanel(SettingsDialogState* s) {
             set.qualifyShared = VXGetItemChecked(w, kProjQualifySharedItem) ? 1 : 0;
             break;
         }
+        case kProjectAttributesPanel:
+            if (s->attributes) {
+                // The dialog's list is its own copy: the edited rows go into it, the attributes
+                // the editor does not show (names beginning with "~") kept.
+                if (FlushAttributeEditor(s->attributes) && s->attributes->changed) {
+                    int16_t count = d.attributes ? int16_t(d.attributeCount) : 0;
+                    d.attributes = GetAttributeEditorData(s->attributes, d.attributes, 0, &count,
+                                                          d.project->strings, true);
+                    d.attributeCount = d.attributes ? uint16_t(std::max<int16_t>(count, 0)) : 0;
+                    d.attributesChanged = true;
+                }
+                CloseAttributeEditor(std::exchange(s->attributes, nullptr));
+            }
+            break;
         case kProjectPathsPanel:
             if (s->editor && s->editor->changed) {
                 if (SavePathListEditorPaths(s->editor, d.paths)) d.pathsChanged = true;
@@ -179,16 +196,21 @@ void FlushProjectDialogPanel(SettingsDialogState* s) {
 void SetProjectDialogPanel(SettingsDialogState* s, int32_t panel) {
     VXWindowRecordTag* w = s->panels;
     if (!w || panel < 0 || panel >= kProjectPanelCount) return;
-    if (VXIsViewLayerEmpty(w, panel)) {
+    // The attributes panel has no template: the attribute editor fills it.
+    if (panel != kProjectAttributesPanel && VXIsViewLayerEmpty(w, panel)) {
         const uint16_t view = panel == kProjectPathsPanel ? kProjectPathsPanelTemplate
                                                           : uint16_t(kProjectPanelTemplateBase + panel);
-        // The attributes panel waits for the attribute editor.
-        if (panel != kProjectAttributesPanel) VXLoadControlsForViewLayer(w, panel, view, 0, 0, 0);
+        VXLoadControlsForViewLayer(w, panel, view, 0, 0, 0);
     }
     VXSetCurrentViewLayer(w, panel);
     VXSetSelectedTab(s->dialog, kProjectTabsItem, panel);
     s->data.panel = panel;
     ShowPanelFields(s, panel);
+    if (panel == kProjectAttributesPanel && !s->attributes) {
+        const ProjectSettingsDialog& d = s->data;
+        s->attributes = CreateAttributeDialogPanel(w, d.project->strings, d.attributes, 0,
+                                                   d.attributes ? d.attributeCount : 0, kProjectNames, false, false);
+    }
     if (panel == kProjectPathsPanel) {
         MakePathEditor(s);
         if (s->editor) PathEditorSelectionChanged(s->editor);
@@ -241,6 +263,7 @@ void ProjectSettingsTitle(const char* projectTitle, char* out, int32_t size) {
 ProjectSettingsDialog* GetProjectSettingsDialog() { return gState ? &gState->data : nullptr; }
 VXWindowRecordTag* GetProjectSettingsPanels() { return gState ? gState->panels : nullptr; }
 PathListEditor* GetProjectSettingsPathEditor() { return gState ? gState->editor : nullptr; }
+AttributeEditor* GetProjectSettingsAttributeEditor() { return gState ? gState->attributes : nullptr; }
 
 int32_t ProjectTabPanelHandler(VXWindowRecordTag*, VXEventRecord* event) {
     SettingsDialogState* s = gState;
@@ -302,6 +325,8 @@ int32_t ProjectSettingsDialogHandler(VXWindowRecordTag* window, VXEventRecord* e
             return 0;
         case kVXDestroyEvent:
             DropPathEditor(s);
+            // The attribute editor went with its list window, a child of the dialog.
+            s->attributes = nullptr;
             s->panels = nullptr;
             return 0;
         default:

@@ -1,11 +1,11 @@
 // The project settings dialog (UI template 1009): a tab control over five panels, each filled from
-// its own template the first time it is shown, that edits the dialog record of files/projectlife.h
-// (a copy of the settings, attributes and search paths). Leaving a panel reads its controls back
-// into the copy; OK puts the copy into the project, Cancel leaves the project as it was, settings
-// imported from another project included.
+// its own template the first time it is shown (the attributes panel by an attribute editor), that
+// edits the dialog record of files/projectlife.h (a copy of the settings, attributes and search
+// paths). Leaving a panel reads its controls back into the copy; OK puts the copy into the
+// project, Cancel leaves the project as it was, settings imported from another project included.
 //
-// This module owns the dialog's state while it runs, its path list editor, and the panel shown
-// last (`gLastProjInfoTab`).
+// This module owns the dialog's state while it runs, its path list and attribute editors, and the
+// panel shown last (`gLastProjInfoTab`).
 #pragma once
 
 #include <cstdint>
@@ -60,6 +60,7 @@ int32_t ProjectTabPanelHandler(VXWindowRecordTag* window, VXEventRecord* event);
 ProjectSettingsDialog* GetProjectSettingsDialog();
 VXWindowRecordTag* GetProjectSettingsPanels();
 struct PathListEditor* GetProjectSettingsPathEditor();
+struct AttributeEditor* GetProjectSettingsAttributeEditor();
 
 // For each visible sheet window whose sheet belongs to the project: with resetContexts its
 // context is set again to its instance, otherwise its macro texts are rebuilt.

@@ -583,10 +583,10 @@ void RevealSheetRect(SheetRecord* sheet, const Rect& rect, bool zoom) {
     }
 }
 
-void ShowFoundSymbol(SearchRecord* lv, SheetRecord* sheet, SymbolRecord* symbol) {
-    if (lv->project && lv->instance && sheet->hierarchyContext != lv->instance)
-        VXErrorReport(SetSheetContext(sheet, lv->project, lv->instance, false));
-    if (!BringSheetForward(lv, sheet)) return;
+namespace {
+
+// Selects the symbol alone, scrolls it into view when it is not, and redraws.
+void SelectAndRevealSymbol(SheetRecord* sheet, SymbolRecord* symbol) {
     ClearDrawingSelection(sheet);
     symbol->flags |= kSymbolFlagSelected;
     NoteSheetItemSelected(sheet, SheetItemKind::kSymbol, symbol);
@@ -596,6 +596,21 @@ void ShowFoundSymbol(SearchRecord* lv, SheetRecord* sheet, SymbolRecord* symbol)
     GetSymbolInstanceBounds(sheet, symbol, 1, &bounds);
     RevealSheetRect(sheet, bounds, false);
     RedrawSheetWindow(sheet);
+}
+
+}  // namespace
+
+void ShowFoundSymbol(SearchRecord* lv, SheetRecord* sheet, SymbolRecord* symbol) {
+    if (lv->project && lv->instance && sheet->hierarchyContext != lv->instance)
+        VXErrorReport(SetSheetContext(sheet, lv->project, lv->instance, false));
+    if (BringSheetForward(lv, sheet)) SelectAndRevealSymbol(sheet, symbol);
+}
+
+void RevealSerializedSymbol(SheetRecord* sheet, uint32_t serial) {
+    SymbolRecord* symbol = sheet ? RetrieveSerializedSymbol(sheet->symbolList, serial) : nullptr;
+    if (!symbol || !sheet->window) return;
+    if (sheet->selectedTool != kSelectTool) SetDrawingTool(sheet, kSelectTool);
+    SelectAndRevealSymbol(sheet, symbol);
 }
 
 void ShowFoundSignal(SearchRecord* lv, SheetRecord* sheet, SignalHandle signal, WireHandle wire) {

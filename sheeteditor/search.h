@@ -90,6 +90,9 @@ bool GetNextSheet(SearchRecord* search);
 bool GetNextSearchSheet(SearchRecord* search, ProjectRecord* project, bool first);
 
 void ShowFoundSymbol(SearchRecord* search, SheetRecord* sheet, SymbolRecord* symbol);
+// Selects the symbol of the serial alone on the sheet shown in its window, with the selection
+// tool, and scrolls it into view; nothing when the sheet has no such symbol or no window.
+void RevealSerializedSymbol(SheetRecord* sheet, uint32_t serial);
 void ShowFoundSignal(SearchRecord* search, SheetRecord* sheet, SignalHandle signal, WireHandle wire);
 void ShowFoundText(SearchRecord* search, SheetRecord* sheet, TextRecord* text);
 void ShowFoundFrame(SearchRecord* search, SheetRecord* sheet, TextFrameHandle frame);

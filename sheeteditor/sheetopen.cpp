@@ -13,11 +13,8 @@
 #include "files/sheetstore.h"
 #include "foundation/datetime.h"
 #include "foundation/filespec.h"
-#include "foundation/geometry.h"
-#include "foundation/ll.h"
 #include "model/modelhooks.h"
 #include "model/sheet.h"
-#include "model/sheetselected.h"
 #include "model/symbols.h"
 #include "model/texts.h"
 #include "sheeteditor/drawingwindow.h"
@@ -42,24 +39,6 @@ void Report(OSStatus st, const FileSpec* file) {
     else VXOpenErrorReport(file->name, st);
 }
 
-void RevealSymbol(SheetRecord* sheet, uint32_t serial) {
-    if (gHooks.revealSymbol) {
-        gHooks.revealSymbol(sheet, serial);
-        return;
-    }
-    SymbolRecord* target = nullptr;
-    for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next) {
-        s->flags &= ~kSymbolFlagSelected;
-        if (s->serial == serial) target = s;
-    }
-    if (!target) return;
-    target->flags |= kSymbolFlagSelected;
-    NoteSheetItemSelected(sheet, SheetItemKind::kSymbol, target);
-    Rect bounds;
-    GetSymbolInstanceBounds(sheet, target, 1, &bounds);
-    if (sheet->window) VXScrollTo(sheet->window, bounds.left, bounds.top);
-}
-
 // Gives a window just made for the sheet the procedures its handlers open sheets with.
 void HandDownOpeners(SheetRecord* sheet) {
     SheetOpeners& open = SheetEditStateOf(sheet)->open;
@@ -80,6 +59,12 @@ void OpenInContext(SheetRecord* sheet) {
 
 void SetSheetOpenHooks(const SheetOpenHooks& hooks) { gHooks = hooks; }
 const SheetOpenHooks& GetSheetOpenHooks() { return gHooks; }
+
+bool CheckOnOpenWanted() { return gHooks.checkOnOpen && gHooks.checkOnOpen(); }
+
+void ReportOpenCheck(OSStatus status) {
+    if (gHooks.reportCheck) gHooks.reportCheck(status);
+}
 
 SheetRecord* NewSchematicDrawing() {
     SheetWindows windows;
@@ -127,7 +112,6 @@ SheetRecord* OpenSchematicSheet(const FileSpec* file, uint32_t options) {
     if (!file) return nullptr;
     SheetRecord* sheet = GetLoadedSheet(file, nullptr, false);
     if (!sheet) {
-        if ((options & kOpenDetectType) && gHooks.detectFileType) gHooks.detectFileType(file);
         SheetWindowState state;
         bool fixed = false;
         OSStatus st = LoadSchematicSheet(file, &sheet, &state, &fixed);
@@ -143,15 +127,15 @@ SheetRecord* OpenSchematicSheet(const FileSpec* file, uint32_t options) {
         Report(st, file);
         if (!sheet) return nullptr;
     }
-    SetNodeValuesVisible(sheet, gHooks.nodeValuesWanted && gHooks.nodeValuesWanted(sheet));
+    // Node values show while the sheet's option is on and the simulator's data reach it; the option
+    // itself stays as it is for when the link comes back.
+    ShowNodeValueTexts(sheet, NodeValuesWanted(sheet));
     if (options & kOpenShowWindow) {
         VXShowWindow(sheet->window);
         VXSelectWindow(sheet->window);
         if (gHooks.addRecentFile) gHooks.addRecentFile(&sheet->fileSpec, kSheetFileTypeName);
-        if ((options & kOpenCheckSheet) && gHooks.checkOnOpen && gHooks.checkOnOpen()) {
-            const OSStatus st = gHooks.checkSheet ? gHooks.checkSheet(sheet) : status::kNoErr;
-            if (gHooks.reportCheck) gHooks.reportCheck(st);
-        }
+        if ((options & kOpenCheckSheet) && CheckOnOpenWanted())
+            ReportOpenCheck(gHooks.checkSheet ? gHooks.checkSheet(sheet) : status::kNoErr);
     }
     return sheet;
 }
@@ -178,7 +162,7 @@ bool RevealSubSheetsParentSymbol(ProjectRecord* project, SheetNode* node) {
     if (!parent) return false;
     SheetRecord* sheet = OpenSheetContext(project, parent, false);
     if (!sheet || !RetrieveSerializedSymbol(sheet->symbolList, node->serial)) return false;
-    RevealSymbol(sheet, node->serial);
+    if (gHooks.revealSymbol) gHooks.revealSymbol(sheet, node->serial);
     return true;
 }
 

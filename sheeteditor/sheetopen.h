@@ -22,41 +22,37 @@ struct VXWindowRecordTag;
 // `OpenSchematicSheet` options.
 constexpr uint32_t kOpenShowWindow = 1;    // show and select the window, note the recent file
 constexpr uint32_t kOpenSetContext = 2;    // put the sheet into its project context
-constexpr uint32_t kOpenDetectType = 4;    // bring the file's codes into line with its content first
+// Bring the file's type and creator codes into line with its content first: on this platform a
+// file carries no such codes (its kind is read from its content), so there is nothing to do.
+constexpr uint32_t kOpenDetectType = 4;
 constexpr uint32_t kOpenCheckSheet = 8;    // with 1: the sheet check when the preference asks for it
 // The change kind a sheet whose sub-sheet flags were put right is marked modified with.
 constexpr int32_t kSheetChangeFixedSubSheetFlags = 17;
 
-// What opening needs of the application shell, the preferences, the simulator link and the sheet
-// editor, installed by them. Without a hook the default beside it applies.
+// What opening needs of the application shell, the preferences and the sheet editor, installed
+// by them. Without a hook the default beside it applies.
 struct SheetOpenHooks {
-    // Brings the file's type and creator codes into line with its content. Default: nothing.
-    // Optional: the shell's file-type detection is not built yet; on this platform a file's kind
-    // comes from its content and extension, so nothing is lost meanwhile.
-    void (*detectFileType)(const FileSpec* file) = nullptr;
     // Adds the file to the recent-files menu under a type: a sheet shown in its window, and one
     // saved under a name of its own. Default: nothing.
     void (*addRecentFile)(const FileSpec* file, const char* type) = nullptr;
-    // The preference to check sheets on opening. Default: off. Optional: the preferences are not
-    // built yet, and off is their default.
+    // The preference to check documents on opening: a sheet's check, a project's hierarchy
+    // check. Default: off.
     bool (*checkOnOpen)() = nullptr;
-    // The sheet check and the report of its status. Default: nothing found, nothing shown.
-    // Optional: the sheet check is not built yet and is only asked for with checkOnOpen.
+    // The sheet check, and the report of a check's status. Default: nothing found, nothing shown.
     OSStatus (*checkSheet)(SheetRecord* sheet) = nullptr;
     void (*reportCheck)(OSStatus status) = nullptr;
     // Reports a failure to open the file, naming it. Default: VXOpenErrorReport.
     void (*report)(OSStatus status, const FileSpec* file) = nullptr;
-    // Whether the sheet's node values are to be shown: the drawing option is on and the sheet is
-    // linked to simulator data. Default: no. Optional: the drawing option belongs to the
-    // simulator tool bar, which is not built yet; until then node values stay hidden.
-    bool (*nodeValuesWanted)(SheetRecord* sheet) = nullptr;
-    // Selects the symbol and scrolls it into view. Default: the symbol alone selected and its
-    // top-left corner scrolled to. Optional: the sheet editor's selection is not built yet and the
-    // default does what it will do.
+    // Selects the symbol alone and scrolls it into view. Default: nothing.
     void (*revealSymbol)(SheetRecord* sheet, uint32_t serial) = nullptr;
 };
 void SetSheetOpenHooks(const SheetOpenHooks& hooks);
 const SheetOpenHooks& GetSheetOpenHooks();
+
+// Whether the preference asks for documents to be checked when they open; reports the status of
+// such a check (nothing for 0 or a cancel).
+bool CheckOnOpenWanted();
+void ReportOpenCheck(OSStatus status);
 
 // A new untitled sheet in a new window ("Untitled %d"), shown; null (and no window) when either
 // cannot be made.

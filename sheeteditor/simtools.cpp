@@ -10,6 +10,7 @@
 #include "design/simlink_strings.h"
 #include "design/simlink_sheet.h"
 #include "files/instances.h"
+#include "foundation/geometry.h"
 #include "foundation/ll.h"
 #include "files/project.h"
 #include "files/sheetspec.h"
@@ -181,15 +182,16 @@ void HideShowSpiceTools(SheetRecord* sheet) {
                 VXSetWindowControlsActive(bar, true);
             }
             SetNodeValuesVisible(s, s->nodeValuesShown != 0);
+            // The sheet's view moved down to make room for the bar: all of it is drawn again.
+            RedrawSheetWindow(s);
         } else if (!up && s->simulatorTools) {
             if (s->selectedTool == kSpicePlaceLabel || s->selectedTool == kSpiceGraphSignals)
                 SetDrawingTool(s, kDrawToolSelect);
             VXWindowRecordTag* bar = s->simulatorTools;
             s->simulatorTools = nullptr;
             VXDestroyWindow(bar);
-            const uint8_t shown = s->nodeValuesShown;
-            SetNodeValuesVisible(s, false);
-            s->nodeValuesShown = shown;  // the labels come back with the link
+            ShowNodeValueTexts(s, false);  // the option stays: the labels come back with the link
+            RedrawSheetWindow(s);  // the view takes the bar's room back
         }
     };
     if (sheet) {
@@ -285,9 +287,24 @@ void UpdateSpiceToolsStatus(SheetRecord* sheet) {
 void SetNodeValuesVisible(SheetRecord* sheet, bool visible) {
     if (!sheet) return;
     sheet->nodeValuesShown = visible ? 1 : 0;
+    ShowNodeValueTexts(sheet, visible);
+}
+
+void ShowNodeValueTexts(SheetRecord* sheet, bool visible) {
+    if (!sheet) return;
+    // The texts that change are redrawn in the sheet's window, whichever window is current (a
+    // click on the simulator tool bar makes the bar current).
+    Rect changed;
+    VXSetEmptyRect(&changed);
     for (auto* text = static_cast<TextRecord*>(LLFirst(sheet->textList)); text; text = text->link)
-        if (text->kind == kTextKindSignal && (text->flags & kTextFlagNodeValue))
-            SetTextVisibility(text, sheet->window != nullptr, visible);
+        if (text->kind == kTextKindSignal && (text->flags & kTextFlagNodeValue) &&
+            SetTextVisibility(text, false, visible) != visible)
+            VXUnionRect(&changed, &text->bounds, &changed);
+    InvalSheetWindowArea(sheet, &changed);
+}
+
+bool NodeValuesWanted(const SheetRecord* sheet) {
+    return sheet && sheet->nodeValuesShown && sheet->simulatorTools;
 }
 
 void SetSpiceToolsActive(SheetRecord* sheet, bool hasAnalyses, bool active) {

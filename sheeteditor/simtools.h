@@ -29,8 +29,13 @@ constexpr uint16_t kSpiceToolsTemplate = 2100;
 // Bit 7 of a signal text's flags: it shows a simulator node value.
 constexpr uint16_t kTextFlagNodeValue = 0x0080;
 
-// Shows or hides the sheet's node-value texts.
+// Sets the sheet's node-values option and shows or hides its node-value texts to match.
 void SetNodeValuesVisible(SheetRecord* sheet, bool visible);
+// Shows or hides the node-value texts alone; the option stays as it is.
+void ShowNodeValueTexts(SheetRecord* sheet, bool visible);
+// Whether the node-value texts are to be seen: the sheet's option is on and the sheet has its
+// simulator tool bar (the link is up).
+bool NodeValuesWanted(const SheetRecord* sheet);
 // Shows or hides the bar of the sheet (none: of every visible sheet window) to match the link.
 void HideShowSpiceTools(SheetRecord* sheet);
 int32_t DrawingSpiceToolsHandler(VXWindowRecordTag* window, VXEventRecord* event);

@@ -188,5 +188,34 @@ TEST_F(LogWindows, OpenSelectionOpensTheLinkedSheetInItsPlace) {
     EXPECT_EQ(open[0]->hierarchyContext, instance) << "opened in the place the row names";
 }
 
+// Closing the log windows that are empty or hidden: a log shown with rows stays, as does a hidden
+// one kept on purpose; an empty log goes, and the kept one once it is kept no longer. Their owners
+// lose their links.
+TEST_F(LogWindows, EmptyOrHiddenLogsAreDestroyedUnlessKept) {
+    SheetRecord* child = OpenChild();
+    ASSERT_NE(child, nullptr);
+    SheetRecord* root = OpenSheetContext(project, project->hierarchy->first, false);
+    ASSERT_NE(root, nullptr);
+    const auto withRow = [](LogWindowRecord* log, void* link) {
+        LogEntry entry;
+        SetupLogEntry(&entry, kLogWarning, 0x20000034, nullptr, kLogLinkSheet, link, kLogNoInstance, 0, 0);
+        AppendLog(log, &entry);
+        return log;
+    };
+    LogWindowRecord* shown = withRow(CreateLogWindow(project, nullptr, true), GetSheetSpecFromSheet(child, project));
+    LogWindowRecord* hidden = withRow(CreateLogWindow(nullptr, child, false), child);
+    LogWindowRecord* empty = CreateLogWindow(nullptr, root, true);
+    ASSERT_TRUE(shown && hidden && empty);
+    hidden->keep = 1;
+    DestroyEmptyOrHiddenLogWindows();
+    EXPECT_EQ(project->log, shown);
+    EXPECT_EQ(child->logWindow, hidden);
+    EXPECT_EQ(root->logWindow, nullptr);
+    hidden->keep = 0;
+    DestroyEmptyOrHiddenLogWindows();
+    EXPECT_EQ(project->log, shown);
+    EXPECT_EQ(child->logWindow, nullptr);
+}
+
 }  // namespace
 }  // namespace plexa::test

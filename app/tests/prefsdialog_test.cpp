@@ -216,6 +216,21 @@ TEST(PrefsDialog, AShortcutChosenAgainSelectsItsRow) {
     EXPECT_EQ(bytes.find("Resistor"), std::string::npos);
 }
 
+// Scripts chosen together in the panel are all added and all selected: Remove then takes them
+// all, and the one added before them alone stays in the stored list.
+TEST(PrefsDialog, ScriptsAddedTogetherAreAllSelected) {
+    TempDir scratch;
+    for (const char* name : {"Alpha.SXP", "Beta.SXP", "Gamma.SXP"})
+        ASSERT_TRUE(WriteFile(scratch.file(name), "BEGIN\nEND\n"));
+    const std::string bytes = Confirmed("click 512 17\npanel " + scratch.file("Alpha.SXP") +
+                                        "\nbutton Add Scripts...\npanel " + scratch.file("Beta.SXP") + " | " +
+                                        scratch.file("Gamma.SXP") + "\nbutton Add Scripts...\nscreenshot " +
+                                        OutputPath("prefs-scripts-added.png") + " Preferences\nbutton Remove\n");
+    EXPECT_NE(bytes.find("Alpha"), std::string::npos);
+    EXPECT_EQ(bytes.find("Beta"), std::string::npos);
+    EXPECT_EQ(bytes.find("Gamma"), std::string::npos);
+}
+
 #endif
 
 }  // namespace

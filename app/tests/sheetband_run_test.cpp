@@ -45,32 +45,9 @@ protected:
     }
 };
 
-// The pixels of two pictures that differ, and the box around them.
-PicturePixels DifferingPixels(const std::string& a, const std::string& b) {
-    PicturePixels found;
-    VXPixels* first = VXCreatePixelImageFromURL(a.c_str(), false, nullptr);
-    VXPixels* second = VXCreatePixelImageFromURL(b.c_str(), false, nullptr);
-    if (first && second && first->depth == 32 && second->depth == 32 && first->width == second->width &&
-        first->height == second->height) {
-        found.count = 0;
-        for (int y = 0; y < first->height; ++y)
-            for (int x = 0; x < first->width; ++x) {
-                const size_t at = size_t(y) * first->rowBytes + 4 * size_t(x);
-                const size_t there = size_t(y) * second->rowBytes + 4 * size_t(x);
-                if (std::memcmp(first->bits + at, second->bits + there, 4) == 0) continue;
-                if (found.count++ == 0) found.left = found.right = x, found.top = found.bottom = y;
-                found.left = std::min(found.left, x), found.top = std::min(found.top, y);
-                found.right = std::max(found.right, x + 1), found.bottom = std::max(found.bottom, y + 1);
-            }
-    }
-    if (first) VXDestroyPixelImage(first);
-    if (second) VXDestroyPixelImage(second);
-    return found;
-}
-
 // Fails unless the picture shown is, pixel for pixel, the one that was redrawn whole.
 void ExpectSamePixels(const std::string& shown, const std::string& redrawn) {
-    const PicturePixels differing = DifferingPixels(shown, redrawn);
+    const PicturePixels differing = DifferingPicturePixels(shown, redrawn);
     EXPECT_EQ(differing.count, 0) << shown << " differs from " << redrawn << " in (" << differing.left << ","
                                   << differing.top << ")-(" << differing.right << "," << differing.bottom << ")";
 }
@@ -162,8 +139,8 @@ TEST_F(SheetBandRun, ADragReleaseDrawsAsAFullRedraw) {
                                              {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     // Each drag moved something.
-    EXPECT_GT(DifferingPixels(before, one).count, 100);
-    EXPECT_GT(DifferingPixels(oneRedrawn, all).count, 1000);
+    EXPECT_GT(DifferingPicturePixels(before, one).count, 100);
+    EXPECT_GT(DifferingPicturePixels(oneRedrawn, all).count, 1000);
     for (const auto& [shown, redrawn] : {std::pair{one, oneRedrawn}, std::pair{all, allRedrawn}}) {
         ExpectSamePixels(shown, redrawn);
     }
@@ -213,7 +190,7 @@ TEST_F(SheetBandRun, ADragOfEverythingAtTheFitViewDrawsAsAFullRedraw) {
                                              {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     // The drag moved the gates.
-    EXPECT_GT(DifferingPixels(before, moved).count, 10000);
+    EXPECT_GT(DifferingPicturePixels(before, moved).count, 10000);
     ExpectSamePixels(moved, redrawn);
 }
 
@@ -248,9 +225,9 @@ TEST_F(SheetBandRun, UndoAndRedoOfAMoveOfEverythingDrawAsAFullRedraw) {
                                              {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     // The drag moved the gates, the undo took them back and the redo moved them again.
-    EXPECT_GT(DifferingPixels(before, moved).count, 10000);
-    EXPECT_GT(DifferingPixels(moved, undone).count, 10000);
-    EXPECT_GT(DifferingPixels(undone, redone).count, 10000);
+    EXPECT_GT(DifferingPicturePixels(before, moved).count, 10000);
+    EXPECT_GT(DifferingPicturePixels(moved, undone).count, 10000);
+    EXPECT_GT(DifferingPicturePixels(undone, redone).count, 10000);
     for (const auto& [shown, redrawn] :
          {std::pair{undone, undoneRedrawn}, std::pair{before, undoneRedrawn}, std::pair{redone, redoneRedrawn},
           std::pair{moved, redoneRedrawn}}) {

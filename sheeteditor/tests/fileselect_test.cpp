@@ -63,18 +63,13 @@ OSStatus Collect(const FileSpec* spec, int32_t index, int32_t count, void* value
     return std::strcmp(spec->name, "Fails.SHX") == 0 ? status::kBusy : status::kNoErr;
 }
 
-int gBatchModeCleared = 0;
-
 class FileSelect : public ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         TestResetFilePanels();
         for (const char* name : {"A.SHX", "B.PRX", "C.TXT", "Fails.SHX"}) WriteFile(dir_.file(name), "x");
-        gBatchModeCleared = 0;
-        FileSelectHooks hooks;
-        hooks.clearAsciiBatchMode = [] { ++gBatchModeCleared; };
-        SetFileSelectHooks(hooks);
+        SetFileSelectHooks(FileSelectHooks{});
     }
     void TearDown() override {
         SetFileSelectHooks(FileSelectHooks{});
@@ -107,7 +102,6 @@ TEST_F(FileSelect, WithoutAProcessorOneFileOfTheKindIsReturned) {
     EXPECT_STREQ(result.name, "A.SHX") << "the text file is not offered";
     EXPECT_FALSE(TestLastFilePanelRequest()->multiple);
     EXPECT_EQ(TestLastFilePanelRequest()->folder, "") << "no folder was remembered yet";
-    EXPECT_EQ(gBatchModeCleared, 1);
     EXPECT_EQ(RememberedFolder(index).rfind(dir_.path(), 0), 0u) << RememberedFolder(index);
 
     // The next panel of the kind starts where the last one ended; a cancel changes no result.

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "graphics/printrec.h"
+#include "model/attributes.h"
+#include "sheeteditor/attributeeditor.h"
 #include "sheeteditor/pathlisteditor.h"
 #include "sheeteditor/tests/project_windows_testing.h"
 
@@ -189,6 +191,47 @@ TEST_F(ProjectSettingsWindow, PathsAddedInThePanelReachTheProject) {
     GetPathSpecPath(project->paths, last, text, sizeof text);
     EXPECT_STREQ(text, "./Library/");
     EXPECT_EQ(last->rootKind, kPathRootOwner);
+}
+
+// The attributes panel edits the project's attributes in an attribute editor: a row typed there
+// is kept when another panel is shown, shows again with the panel, and reaches the project on OK
+// beside the attributes it had.
+TEST_F(ProjectSettingsWindow, AttributesEditedInThePanelReachTheProject) {
+    ProjectRecord* project = MakeProject("Attributes.PRX");
+    ASSERT_NE(project, nullptr);
+    std::vector<std::string> shownFirst, shownAgain;
+    const auto names = [](const AttributeEditor* editor) {
+        std::vector<std::string> rows;
+        for (int32_t row = 0; row < int32_t(editor->rows.size()); ++row)
+            rows.push_back(GetAttributeEditorName(editor, row) + "=" + GetAttributeEditorValue(editor, row));
+        return rows;
+    };
+    InDialog([&](VXWindowRecordTag* dialog) {
+        ClickTab(dialog, kProjectTabsItem, kProjectAttributesPanel);
+        AttributeEditor* editor = GetProjectSettingsAttributeEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_NE(editor->listWindow, nullptr);
+        shownFirst = names(editor);
+        EXPECT_TRUE(CommitAttributeField(editor, 1, 0, "Client"));
+        EXPECT_TRUE(CommitAttributeField(editor, 1, 1, "Lab 4"));
+        ClickTab(dialog, kProjectTabsItem, kProjectNamesPanel);
+        EXPECT_EQ(GetProjectSettingsAttributeEditor(), nullptr);
+        ClickTab(dialog, kProjectTabsItem, kProjectAttributesPanel);
+        ASSERT_NE(GetProjectSettingsAttributeEditor(), nullptr);
+        shownAgain = names(GetProjectSettingsAttributeEditor());
+        ClickTab(dialog, kProjectTabsItem, kProjectNamesPanel);
+    }, 13);
+    EXPECT_TRUE(EditProjectSettings(project, false));
+    EXPECT_EQ(shownFirst, (std::vector<std::string>{"ProjectTitle={ProjectFile}", "="}));
+    EXPECT_EQ(shownAgain, (std::vector<std::string>{"ProjectTitle={ProjectFile}", "Client=Lab 4", "="}));
+    ASSERT_EQ(project->settings.attributeCount, 2);
+    char value[kAttributeTextSize] = "";
+    GetAttributeValue(project->strings, project->attributes, 0, project->settings.attributeCount, "Client", value,
+                      nullptr);
+    EXPECT_STREQ(value, "Lab 4");
+    GetAttributeValue(project->strings, project->attributes, 0, project->settings.attributeCount, "ProjectTitle",
+                      value, nullptr);
+    EXPECT_STREQ(value, "{ProjectFile}");
 }
 
 }  // namespace

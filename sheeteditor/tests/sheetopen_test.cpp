@@ -11,6 +11,7 @@
 
 #include "app/editor_root.h"
 #include "app/root.h"
+#include "design/simlink.h"
 #include "files/hierarchy.h"
 #include "files/instances.h"
 #include "files/pathspec.h"
@@ -21,13 +22,17 @@
 #include "graphics/textstyle.h"
 #include "model/modelhooks.h"
 #include "model/sheet.h"
+#include "model/sheetselected.h"
 #include "model/symbols.h"
+#include "model/texts.h"
 #include "model/themes.h"
 #include "platform/testseam_platform.h"
 #include "sheeteditor/drawingwindow.h"
 #include "sheeteditor/editstate.h"
+#include "sheeteditor/sheettoolids.h"
 #include "sheeteditor/sheettools.h"
 #include "sheeteditor/sheetwindow.h"
+#include "sheeteditor/simtools.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
 #include "toolkit/tests/windows_fixture.h"
 #include "toolkit/vx_control_items.h"
@@ -48,7 +53,8 @@ protected:
         InstallSymbolNameServices();
         FindSheetsInWindows();
         gCalls.clear();
-        SheetOpenHooks hooks;
+        // The editor's hooks (the sheet editor's reveal among them), some of them watched.
+        SheetOpenHooks hooks = GetSheetOpenHooks();
         hooks.report = [](OSStatus st, const FileSpec*) { gCalls.push_back("report " + std::to_string(st)); };
         hooks.addRecentFile = [](const FileSpec* file, const char* type) {
             gCalls.push_back(std::string("recent ") + file->name + " " + type);
@@ -129,6 +135,37 @@ TEST_F(SheetOpen, AFileThatDoesNotLoadIsReportedAndLeavesNoWindow) {
     ASSERT_EQ(gCalls.size(), 1u);
     EXPECT_EQ(gCalls[0].rfind("report ", 0), 0u);
     EXPECT_NE(gCalls[0], "report 0");
+}
+
+// A sheet that is open already and is opened again keeps its node values shown while the link to
+// the simulator is up. Without the link they hide and the sheet's option stays, so that they come
+// back with the link.
+TEST_F(SheetOpen, ASheetOpenedAgainKeepsItsNodeValuesWhileLinked) {
+    FileSpec file = Sheet("Chip.SHX");
+    SheetRecord* sheet = OpenSchematicSheet(&file, kOpenShowWindow);
+    ASSERT_TRUE(sheet);
+    TextRecord* value = CreateDrawingText(sheet, kTextKindSignal, kTextFlagNodeValue, Point{40, 40}, "?");
+    ASSERT_TRUE(value);
+    const auto link = [](bool on) {
+        const SpiceCommSettings settings{0, 0, 1};  // listening; nobody connects
+        if (on) ASSERT_EQ(EnableSpiceLink(&settings, false, 0), 0);
+        else DisableSpiceLink();
+        HideShowSpiceTools(nullptr);
+    };
+    const auto shown = [&] { return (value->flags & kTextFlagHidden) == 0; };
+    link(true);
+    ASSERT_TRUE(sheet->simulatorTools);
+    SetNodeValuesVisible(sheet, true);
+    EXPECT_EQ(OpenSchematicSheet(&file, kOpenShowWindow | kOpenSetContext | kOpenCheckSheet), sheet);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(sheet->nodeValuesShown, 1);
+    link(false);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(OpenSchematicSheet(&file, kOpenShowWindow), sheet);
+    EXPECT_FALSE(shown());
+    link(true);
+    EXPECT_TRUE(shown());
+    DisableSpiceLink();
 }
 
 class SheetContextOpen : public SheetOpen {
@@ -239,6 +276,39 @@ TEST_F(SheetContextOpen, ANodesSymbolIsRevealedOnItsParent) {
     for (auto* s = static_cast<SymbolRecord*>(LLFirst(parent->symbolList)); s; s = s->next)
         EXPECT_EQ((s->flags & kSymbolFlagSelected) != 0, s->serial == 1) << s->serial;
     EXPECT_FALSE(RevealSubSheetsParentSymbol(P(), top));
+}
+
+// The node's symbol revealed on a parent sheet that is open already is the one item selected
+// there, with the selection tool: a text selected before is not any more.
+TEST_F(SheetContextOpen, ANodesSymbolRevealedOnAnOpenParentIsSelectedAlone) {
+    SheetRecord* parent = OpenSheetContext(P(), top, false);
+    ASSERT_TRUE(parent);
+    TextRecord* note = CreateDrawingText(parent, kTextKindFree, 0, Point{400, 400}, "note");
+    ASSERT_TRUE(note);
+    note->flags |= kTextFlagSelected;
+    NoteSheetItemSelected(parent, SheetItemKind::kText, note);
+    SetDrawingTool(parent, kDrawToolWire);
+    ASSERT_TRUE(RevealSubSheetsParentSymbol(P(), child));
+    EXPECT_EQ(note->flags & kTextFlagSelected, 0);
+    EXPECT_EQ(parent->selectedTool, kDrawToolSelect);
+    for (auto* s = static_cast<SymbolRecord*>(LLFirst(parent->symbolList)); s; s = s->next)
+        EXPECT_EQ((s->flags & kSymbolFlagSelected) != 0, s->serial == child->serial) << s->serial;
+}
+
+// A sheet opened while no node of the project used it has no context; once its parent names it
+// and the hierarchy is made again, it takes the context of its node.
+TEST_F(SheetContextOpen, ASheetThatJoinsTheHierarchyTakesItsContextWhenTheTreeIsMadeAgain) {
+    const FileSpec late = Sheet("Late.SHX");
+    SheetRecord* sheet = OpenSchematicSheet(&late, kOpenShowWindow | kOpenSetContext);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->project, nullptr);
+    Sheet("Top.SHX", {"Amp.SHX", "Top.SHX", "Late.SHX"});
+    ASSERT_TRUE(UpdateProjectHierarchy(P(), kHierarchyRebuild));
+    SheetNode* node = GetSheetNodeChildFromParentSerial(P()->hierarchy->first, 3);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(sheet->project, P());
+    EXPECT_EQ(sheet->hierarchyContext, RetrieveSheetInstance(P(), node, false));
+    EXPECT_EQ(ContextItems(sheet), (std::vector<std::string>{"X?", "Top.SHX", "Test"}));
 }
 
 // Three levels: Top.SHX holds Amp.SHX, which holds Stage.SHX.
