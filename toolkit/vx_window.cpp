@@ -479,6 +479,12 @@ VXWindowRecordTag* CausingWindow(VXWindowRecordTag* dialog) {
 }
 }  // namespace
 
+void VXOwnByCausingWindow(VXWindowRecordTag* window) {
+    if (!window || !window->platformWindow) return;
+    if (VXWindowRecordTag* owner = CausingWindow(window))
+        PlatformWindowSetOwner(window->platformWindow, owner->platformWindow);
+}
+
 VXWindowRecordTag* VXCreateWindow(uint8_t windowClass, uint8_t style, uint32_t flags,
                                   int16_t typeID, uint32_t status, int32_t, const Rect* contentRect,
                                   const char* title, int32_t, void* refcon, VXEventProc eventProc) {
@@ -513,9 +519,7 @@ VXWindowRecordTag* VXCreateWindow(uint8_t windowClass, uint8_t style, uint32_t f
     if (windowClass == kVXWindowDocument) VXAttachMenuBarToWindow(window);
     // A dialog belongs to the window that caused it, the key window (else the front document or
     // dialog): the window system keeps it in front of that window.
-    if (windowClass == kVXWindowDialog)
-        if (VXWindowRecordTag* owner = CausingWindow(window))
-            PlatformWindowSetOwner(window->platformWindow, owner->platformWindow);
+    if (windowClass == kVXWindowDialog) VXOwnByCausingWindow(window);
     return Announce(window) ? window : nullptr;
 }
 

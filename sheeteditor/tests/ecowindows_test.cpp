@@ -41,8 +41,18 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Once a dialog whose title ends with `title` is in front: notes its title and its text view's
-// line count, then clicks the item (0: none) and types the key (0: none).
+// The front-most visible window whose title ends with `title`, none when none is up.
+VXWindowRecordTag* FrontWindowTitled(const std::string& title) {
+    for (VXWindowRecordTag* window : VXTopLevelWindows()) {
+        char text[200] = "";
+        VXGetWindowTitle(window, text);
+        if (VXIsWindowVisible(window, false) && EndsWith(text, title)) return window;
+    }
+    return nullptr;
+}
+
+// Once a window whose title ends with `title` is up: notes its title and its text view's line
+// count, then clicks the item (0: none) and types the key (0: none).
 struct Script {
     std::string title;
     int16_t click;
@@ -51,10 +61,10 @@ struct Script {
 };
 void Act(void* data) {
     auto* script = static_cast<Script*>(data);
-    VXWindowRecordTag* window = FrontDialog();
+    VXWindowRecordTag* window = FrontWindowTitled(script->title);
     char title[200] = "";
     if (window) VXGetWindowTitle(window, title);
-    if (!window || !EndsWith(title, script->title)) {
+    if (!window) {
         // Not up yet; a script that waits too long gives up, so that the loop can end.
         if (++script->tries < 300) VXPostDeferredAction(Act, script, 0.01);
         else delete script;
@@ -140,9 +150,11 @@ TEST_F(ECOWindows, AModelessLogStaysUpAndSavesItsText) {
     VXWindowRecordTag* window = GetECOLogWindow();
     ASSERT_TRUE(window);
     EXPECT_TRUE(VXIsWindowVisible(window, false));
-    // A second log window is not made.
-    EXPECT_TRUE(ShowECOLog(dir.file("OTHER.ECO").c_str(), kECOPanelExportProblems, false));
-    EXPECT_EQ(GetECOLogWindow(), window);
+    // A document window of its own kind, which carries the menu bar.
+    EXPECT_EQ(window->windowClass, kVXWindowDocument);
+    EXPECT_EQ(window->typeID, kECOLogWindowKind);
+    // The log of a later command is not the window's: it saves what it shows.
+    Log("Deleted Components:");
 
     TestQueueFilePanelAnswer(true, {dir.file("saved.LOG")});
     ASSERT_EQ(SaveECOLogWindow(window), 0);
@@ -154,7 +166,33 @@ TEST_F(ECOWindows, AModelessLogStaysUpAndSavesItsText) {
     TestQueueFilePanelAnswer(false, {});
     EXPECT_EQ(SaveECOLogWindow(window), kUserCancelled);
 
+    // Closed, the window leaves the later log alone.
     PlatformControlTestClick(VXGetControl(window, kECOLogCloseItem, nullptr)->platform, 4, 4);
+    EXPECT_EQ(GetECOLogWindow(), nullptr);
+    EXPECT_TRUE(gECOLog.open);
+    EXPECT_EQ(gECOLog.text, "Deleted Components:\nsecond line\n");
+}
+
+// A log window left up from before goes when the next log is shown: a modal log is shown and
+// answered, whatever was up.
+TEST_F(ECOWindows, ALogWindowLeftUpGivesWayToTheNextLog) {
+    Log("Reference designator used more than once:  U1");
+    EXPECT_TRUE(ShowECOLog(dir.file("BOARD.ECO").c_str(), kECOPanelExportProblems, false));
+    const int32_t first = GetECOLogWindow()->windowID;
+    // The same log shown again: a new window in place of the old one, the log still open.
+    EXPECT_TRUE(ShowECOLog(dir.file("OTHER.ECO").c_str(), kECOPanelExportProblems, false));
+    ASSERT_TRUE(GetECOLogWindow());
+    EXPECT_NE(GetECOLogWindow()->windowID, first);
+    EXPECT_EQ(VXGetWindowFromId(first), nullptr);
+    EXPECT_TRUE(gECOLog.open);
+
+    Log("Annotation Changes:");
+    Answer("PCB.ECO.LOG", kECOLogCloseItem);
+    EXPECT_FALSE(ShowECOLog(dir.file("PCB.ECO").c_str(), kECOPanelPreview, true));
+    EXPECT_EQ(gShown, "PCB.ECO.LOG lines 3");
+    Log("Annotation Changes:");
+    Answer("PCB.ECO.LOG", kECOLogProceedItem);
+    EXPECT_TRUE(ShowECOLog(dir.file("PCB.ECO").c_str(), kECOPanelDifferences, true));
     EXPECT_EQ(GetECOLogWindow(), nullptr);
     EXPECT_FALSE(gECOLog.open);
 }
