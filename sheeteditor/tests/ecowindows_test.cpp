@@ -211,15 +211,17 @@ TEST_F(ECOWindows, TheImportDialogGivesThePreviewChoice) {
 // The commands on a one-sheet project: R1 and R2 on two nets.
 struct Board {
     Design d{2};
+    SheetRecord* sheet;
+    ComponentRecord* res;
     SheetNode* node;
     SymbolRecord* r1;
     SymbolRecord* r2;
     explicit Board(const std::string& folder) {
-        SheetRecord* sheet = d.AddSheet("MAIN.SHX");
+        sheet = d.AddSheet("MAIN.SHX");
         d.FinishSpecs();
         EXPECT_EQ(status::kNoErr, FileSpecFromURL(folder + "/BOARD.PRX", &d.project->file.spec, false, nullptr));
         node = d.AddNode(nullptr, "MAIN.SHX", 0);
-        ComponentRecord* res = Design::MakeComponent(sheet, "RES", "R", 1, 2);
+        res = Design::MakeComponent(sheet, "RES", "R", 1, 2);
         r1 = Design::Place(sheet, res);
         r2 = Design::Place(sheet, res, 0, 100);
         d.Annotate("MAIN.SHX", r1, node, "R1");
@@ -266,6 +268,27 @@ TEST_F(ECOWindows, TheCommandsAskForTheirFilesAndRun) {
     Answer(".LOG", kECOLogProceedItem);
     BackAnnotate(b.d.project);
     EXPECT_EQ(gShown, "OUT.ECO.LOG lines 6");
+    EXPECT_EQ(b.Designators(), "R1 R2 ");
+}
+
+// The differences window of a comparison that found more than the relabels, answered with
+// Continue, carries the relabels back all the same.
+TEST_F(ECOWindows, ContinueInTheDifferencesWindowCarriesTheRelabelsBack) {
+    Board b(dir.path());
+    TestQueueFilePanelAnswer(true, {dir.file("OUT.ECO")});
+    ExportECO(b.d.project);
+    // R2 becomes R5, and a third resistor that the ECO file does not hold joins the design.
+    ASSERT_TRUE(WriteFile(dir.file("SWAP.TXT"), "WAS\tIS\r\nR2\tR5\r\n"));
+    TestQueueFilePanelAnswer(true, {dir.file("SWAP.TXT")});
+    BackAnnotate(b.d.project);
+    ASSERT_EQ(b.Designators(), "R1 R5 ");
+    b.d.Annotate("MAIN.SHX", Design::Place(b.sheet, b.res, 0, 200), b.node, "R3");
+
+    TestQueueFilePanelAnswer(true, {dir.file("OUT.ECO")});
+    Answer("Back-Annotate", 0, 13);
+    Answer(".LOG", kECOLogProceedItem);
+    BackAnnotate(b.d.project);
+    EXPECT_EQ(gShown.substr(0, 11), "OUT.ECO.LOG");
     EXPECT_EQ(b.Designators(), "R1 R2 ");
 }
 
