@@ -155,7 +155,7 @@ const CommandEntry kFileCommands[] = {
     {cmd::kSaveCopy, cmd::kSaveCopy, [](Record* r, const Front& f) { r->enabled = FrontSheetOf(f) || f.kind == kECOLogKind; },
      [](const CommandCall& c) {
          if (SheetRecord* sheet = FrontSheetOf(c.front)) (void)SaveSheetCopyCommand(sheet);  // a failure was reported inside
-         else if (c.front.kind == kECOLogKind) SchError(SaveECOLogWindow(c.front.window));
+         else if (c.front.kind == kECOLogKind) (void)SaveECOLogWindow(c.front.window);  // it reports its own failure
          return Done();
      }},
     {cmd::kExportMenu, cmd::kExportMenu, EnableForDocument, nullptr},

@@ -52,6 +52,8 @@ constexpr uint16_t kStyleRightAligned = 0x04;
 
 std::vector<WindowMenuEntry> gWindowMenuTable;
 
+static_assert(kECOLogKind == kECOLogWindowKind, "the ECO log window is of the application's ECO log kind");
+
 bool IsDocumentWindow(VXWindowRecordTag* window) {
     return window && window->windowClass == kVXWindowDocument && VXIsWindowVisible(window, false);
 }
@@ -263,11 +265,18 @@ int16_t GetFrontWindowsDataRecord(SheetRecord** sheet, SymbolEditorRecord** edit
     *editor = nullptr;
     *project = nullptr;
     if (window) *window = nullptr;
-    if (VXIsModalWindowActive()) return kModalInFrontKind;
     // While a window's menu (or its keys) prepares or runs a command, that window's document is
     // the front one, wherever the window stands.
     VXWindowRecordTag* front = VXCommandWindow();
     if (!IsDocumentWindow(front)) front = nullptr;
+    if (VXIsModalWindowActive()) {
+        // The ECO log window keeps its menu bar while a command waits for it: its File menu
+        // saves it. Any other modal window is the modal one in front.
+        VXWindowRecordTag* key = front ? front : VXGetTopParent(VXGetKeyWindow());
+        if (!IsDocumentWindow(key) || key->typeID != kECOLogKind) return kModalInFrontKind;
+        if (window) *window = key;
+        return kECOLogKind;
+    }
     for (VXWindowRecordTag* w : VXTopLevelWindows())
         if (!front && IsDocumentWindow(w)) {
             front = w;
@@ -288,7 +297,7 @@ int16_t GetFrontWindowsDataRecord(SheetRecord** sheet, SymbolEditorRecord** edit
 FrontDocument CurrentFront() {
     FrontDocument front{};
     front.kind = GetFrontWindowsDataRecord(&front.sheet, &front.editor, &front.project, &front.window);
-    front.modal = front.kind == kModalInFrontKind;
+    front.modal = front.kind == kModalInFrontKind || VXIsModalWindowActive();
     if (front.editor) CurrEdit = front.editor;
     return front;
 }

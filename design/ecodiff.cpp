@@ -16,8 +16,10 @@ namespace plexa {
 ECOLogRecord gECOLog;
 
 void CreateECOLog() {
+    static uint32_t serial = 0;
     gECOLog = ECOLogRecord{};
     gECOLog.open = true;
+    gECOLog.serial = ++serial;
 }
 
 void DestroyECOLog() { gECOLog = ECOLogRecord{}; }

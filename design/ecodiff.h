@@ -19,6 +19,7 @@ struct WasIsList;
 
 struct ECOLogRecord {
     bool open = false;
+    uint32_t serial = 0;  // which log: each CreateECOLog takes a new number
     std::string text;
     bool headerLogged = false;
     bool otherDifferences = false;

@@ -382,16 +382,18 @@ OSStatus CreateWasIsFromECO(ProjectRecord* project, const char* ecoPath, std::st
     file.flags |= kStateSynchByName | kStateSynchByFootprint;
     DiffAnylise(&current, &file, false);
     LogAllDifferences(&current, &file);
-    if (gECOLog.otherDifferences) {
-        if (!gECOLog.hasLabelChanges && !gECOPreviewFlag) {
+    // The log window takes the log with it when it closes: what it found is read first.
+    const bool otherDifferences = gECOLog.otherDifferences, labelChanges = gECOLog.hasLabelChanges;
+    if (otherDifferences) {
+        if (!labelChanges && !gECOPreviewFlag) {
             Alert(kECONoChangesMessage);
             return end(kUserCancelled);
         }
         Beep();
         if (!ShowLog(ecoPath, kECOPanelDifferences, true)) return end(kUserCancelled);
     }
-    if (gECOLog.hasLabelChanges) {
-        if (gECOPreviewFlag && !gECOLog.otherDifferences && !ShowLog(ecoPath, kECOPanelPreview, true))
+    if (labelChanges) {
+        if (gECOPreviewFlag && !otherDifferences && !ShowLog(ecoPath, kECOPanelPreview, true))
             return end(kUserCancelled);
         WasIsList list;
         CollectRelabels(&current, &list);

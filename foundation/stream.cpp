@@ -14,9 +14,13 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "foundation/byteswap.h"
+#include "foundation/datafile.h"
+#include "foundation/filespec.h"
 #include "foundation/memory.h"
+#include "foundation/tempfiles.h"
 
 namespace plexa {
 
@@ -403,6 +407,33 @@ OSStatus CloseAndMaybeFlushFileStream(StreamRecord* s, bool flush) {
     if (flush && fsync(fd) != 0) st = status::kParamErr;
     if (::close(fd) != 0 && st == status::kNoErr) st = status::kParamErr;
     return st;
+}
+
+OSStatus OpenTempFileStream(StreamRecord** out, FileSpec* spec) {
+    *out = nullptr;
+    OSStatus st = CreateTemporaryDataFile("TFS", "", "temp", spec);
+    if (st) return st;
+    std::string path;
+    st = CreateURLFromFileSpec(spec, false, &path);
+    if (!st) st = OpenFileStream(path.c_str(), false, out);
+    if (st) {
+        (void)VXDeleteFile(spec);  // the failure to open is what the caller learns
+        *spec = FileSpec{};
+    }
+    return st;
+}
+
+OSStatus CloseTempFileStream(StreamRecord* stream, const FileSpec* spec) {
+    if (!stream || stream->kind != kStreamFile) return status::kFileNotOpen;
+    const int32_t fd = stream->target.fd;
+    const OSStatus closed = CloseAndMaybeFlushFileStream(stream, false);
+    if (closed) {
+        // The file goes whatever its last bytes did: the stream and its descriptor go with it.
+        DisposeStream(stream);
+        ::close(fd);
+    }
+    const OSStatus deleted = VXDeleteFile(spec);
+    return closed ? closed : deleted;
 }
 
 // ---- position and size ----

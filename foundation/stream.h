@@ -26,6 +26,7 @@
 
 namespace plexa {
 
+struct FileSpec;
 struct StreamRecord;
 
 // Stream kinds.
@@ -100,6 +101,13 @@ OSStatus OpenFileStream(const char* path, bool readOnly, StreamRecord** stream);
 // File streams only (else -38): writes the dirty range; on failure returns it and the stream stays
 // open; otherwise disposes the stream and closes the descriptor (synced to disk when asked).
 OSStatus CloseAndMaybeFlushFileStream(StreamRecord* stream, bool flush);
+// A read-write file stream over a new temporary file of the run's temporary folder (name prefix
+// "TFS"); the spec names the file. When the stream cannot be opened the file is deleted, the spec
+// cleared and *stream is null.
+OSStatus OpenTempFileStream(StreamRecord** stream, FileSpec* spec);
+// Closes such a stream without flushing to disk and deletes its file: the close status, else the
+// delete status (-38 without a stream).
+OSStatus CloseTempFileStream(StreamRecord* stream, const FileSpec* spec);
 
 // The first failure of a write to the stream's file, 0 when none failed.
 inline OSStatus GetStreamWriteError(const StreamRecord* stream) { return stream->writeError; }

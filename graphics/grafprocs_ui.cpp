@@ -1,10 +1,14 @@
 // Interface drawing helpers.
 #include "graphics/grafprocs_ui.h"
 
+#include <cstring>
+#include <tuple>
+
 #include "foundation/geometry.h"
 #include "graphics/grafport.h"
 #include "graphics/grafprocs.h"
 #include "graphics/render.h"
+#include "graphics/textedit.h"
 
 namespace plexa {
 namespace {
@@ -146,6 +150,36 @@ void VXDrawPopupArrowButton(VXGrafState* state, const Rect* rect, uint16_t butto
         VXPolyDispatch(arrow, 4, 1);
         VXPolyDispatch(arrow, 4, 0);
         if (pressed) VXFlushGraphics(state);
+    }
+    VXSetCurrentGrafState(previous);
+}
+
+void VXDrawGenericWell(VXGrafState* state, const Rect* rect, const char* label, int32_t uiFont) {
+    if (!state || !rect || !state->port || !state->port->context) return;
+    VXGrafState* previous = VXSetCurrentGrafState(state);
+    {
+        SavedPen saved;
+        // The bezel: two lines sunk on the top and left, lit on the bottom and right.
+        const Rect outer = Inset(*rect, -4), inner = Inset(outer, 1);
+        for (const auto& [r, shade, light] : {std::tuple{outer, kGrey, kWhite}, std::tuple{inner, kDarkGrey, kLightGrey}}) {
+            Color(shade);
+            Line(r.left, r.bottom - 1, r.left, r.top);
+            Line(r.left, r.top, r.right - 1, r.top);
+            Color(light);
+            Line(r.right - 1, r.top + 1, r.right - 1, r.bottom - 1);
+            Line(r.right - 1, r.bottom - 1, r.left + 1, r.bottom - 1);
+        }
+    }
+    if (label && label[0]) {
+        txStyle* kept = VXPreserveTextStyle();
+        VXSetUIFont(uiFont);
+        const bool lines = std::strpbrk(label, "\r\n") != nullptr;
+        int16_t lineHeight = 0;
+        VXTECalcStyleMetrics(state->textStyle, &lineHeight, nullptr, nullptr);
+        LRect box{rect->top, int32_t(rect->left) + 4, rect->bottom, rect->right};
+        box.top = lines ? rect->top + 6 : rect->top + (rect->bottom - rect->top - lineHeight) / 2 - 2;
+        VXTETextBox(label, -1, &box, kTEJustLeft, 0, lines ? 0x1000 : 0x3000);
+        VXRestoreTextStyle(kept);
     }
     VXSetCurrentGrafState(previous);
 }

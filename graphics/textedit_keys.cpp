@@ -13,6 +13,7 @@
 #include "graphics/textline.h"
 #include "platform/app_platform.h"
 #include "platform/clipboard_platform.h"
+#include "platform/cursor_platform.h"
 
 namespace plexa {
 namespace {
@@ -373,6 +374,8 @@ void VXTESelView(VXTERecord* te) {
 
 void VXTEKey(uint16_t key, VXTERecord* te) {
     if (!te || !te->active) return;
+    // The pointer would stand in the way of the text being typed.
+    PlatformObscureCursor();
     TEPortScope port(te);
     const bool arrow = key == kTEKeyLeft || key == kTEKeyRight || key == kTEKeyUp || key == kTEKeyDown;
     if (arrow && gTEHooks.shiftDown && gTEHooks.shiftDown()) {

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -26,6 +27,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "platform/cursor_platform.h"
@@ -82,6 +84,8 @@ struct State {
     uint32_t clipboardCount = 0;
     PlatformInputSink sink = nullptr;
     void (*loopEndObserver)(uint32_t) = nullptr;
+    void (*appearanceObserver)() = nullptr;
+    std::optional<QPalette> lightPalette;  // the palette before a test turned the scheme dark
     QTimer* wake = nullptr;
     QSocketNotifier* signalNotifier = nullptr;
     std::vector<std::string> launchDocuments;
@@ -249,7 +253,8 @@ uint16_t KeyCodeForQtKey(int key) {
     }
 }
 
-// Keeps the key state from the keys that reach any of the application's windows.
+// Keeps the key state from the keys that reach any of the application's windows, and tells of
+// changes of the application's palette.
 class KeyWatcher : public QObject {
 public:
     using QObject::QObject;
@@ -260,6 +265,10 @@ public:
                 S().keys.set(code, event->type() == QEvent::KeyPress);
         } else if (event->type() == QEvent::ApplicationDeactivate) {
             S().keys.reset();
+        } else if ((event->type() == QEvent::ApplicationPaletteChange ||
+                    event->type() == QEvent::ThemeChange) &&
+                   watched == QCoreApplication::instance()) {
+            if (S().appearanceObserver) S().appearanceObserver();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -619,6 +628,23 @@ int PlatformModalDepth() {
 
 void PlatformSetLoopEndObserver(void (*observer)(uint32_t mode)) { S().loopEndObserver = observer; }
 
+bool PlatformIsDarkAppearance() {
+    if (!AppHolder()) return false;
+    const QPalette palette = QGuiApplication::palette();
+    return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
+}
+
+void PlatformSetAppearanceObserver(void (*observer)()) { S().appearanceObserver = observer; }
+
+void TestSetDesktopColorScheme(bool dark) {
+    if (!AppHolder()) return;
+    State& s = S();
+    if (!s.lightPalette) s.lightPalette = QGuiApplication::palette();
+    // A dark theme's palette: dark grey windows and controls, light text.
+    QApplication::setPalette(dark ? QPalette(QColor(0x32, 0x32, 0x32)) : *s.lightPalette);
+    if (!dark) s.lightPalette.reset();
+}
+
 void PlatformInstallSignalHandlers(void (*asyncSafeCleanup)()) {
     gCrashCleanup = asyncSafeCleanup;
     if (gSignalPipe[0] < 0) {
@@ -751,6 +777,8 @@ void TestResetPlatform() {
     s.active = true;
     s.delegate = PlatformAppDelegate{};
     s.loopEndObserver = nullptr;
+    s.appearanceObserver = nullptr;
+    if (s.lightPalette) TestSetDesktopColorScheme(false);
     s.sink = nullptr;
     PlatformForgetMouseState();
     PlatformToolTipReset();

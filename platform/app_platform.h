@@ -84,6 +84,12 @@ bool PlatformIsRunning();
 // Activation: whether this application is the active one.
 bool PlatformIsActive();
 
+// The desktop's colour scheme, as the toolkit (its theme) gives the application's palette: dark
+// when the windows' background is darker than their text. The observer is told each time the
+// palette or the theme changes (the scheme may be the same).
+bool PlatformIsDarkAppearance();
+void PlatformSetAppearanceObserver(void (*observer)());
+
 // The platform clock in microseconds.
 int64_t PlatformNowMicros();
 // Waits without running any event until the clock reaches the deadline.

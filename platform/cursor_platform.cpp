@@ -31,6 +31,38 @@ bool gOverride = false;
 
 bool HaveApplication() { return QApplication::instance() != nullptr; }
 
+// While the pointer is hidden: a blank cursor over the application's own, and a watch on the
+// application's events for the mouse's next movement, wherever it is (a menu bar, a control).
+bool gObscured = false;
+
+void EndObscuring();
+
+class MouseMoveWatch : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonPress:
+            case QEvent::TabletMove:
+            case QEvent::NonClientAreaMouseMove:
+                EndObscuring();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+MouseMoveWatch* gMouseMoveWatch = nullptr;
+
+void EndObscuring() {
+    if (!gObscured) return;
+    gObscured = false;
+    if (!HaveApplication()) return;
+    QGuiApplication::restoreOverrideCursor();
+    if (gMouseMoveWatch) QCoreApplication::instance()->removeEventFilter(gMouseMoveWatch);
+}
+
 const char* const kWindowCursorProperty = "plexaCursor";
 PlatformFileDropSink gDropSink = nullptr;
 
@@ -127,6 +159,7 @@ void PlatformCursorSize(const PlatformCursor* cursor, int32_t* width, int32_t* h
 void PlatformSetCursor(PlatformCursor* cursor) {
     gCurrent = cursor;
     if (!HaveApplication()) return;
+    EndObscuring();
     if (!cursor) {
         if (gOverride) QGuiApplication::restoreOverrideCursor();
         gOverride = false;
@@ -140,6 +173,16 @@ void PlatformSetCursor(PlatformCursor* cursor) {
 }
 
 PlatformCursor* PlatformCurrentCursor() { return gCurrent; }
+
+void PlatformObscureCursor() {
+    if (gObscured || !HaveApplication()) return;
+    gObscured = true;
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    if (!gMouseMoveWatch) gMouseMoveWatch = new MouseMoveWatch;
+    QCoreApplication::instance()->installEventFilter(gMouseMoveWatch);
+}
+
+bool PlatformCursorObscured() { return gObscured; }
 
 void PlatformWindowSetCursor(PlatformWindow* window, PlatformCursor* cursor) {
     QWidget* view = window ? PlatformWindowContentWidget(window) : nullptr;
@@ -193,12 +236,15 @@ void PlatformNoteMouseInput(const PlatformInputEvent& event) {
     switch (event.kind) {
         case PlatformInputKind::kMouseDown:
             gMouse.buttons |= 1u << (event.button & 31);
+            EndObscuring();
             break;
         case PlatformInputKind::kMouseUp:
             gMouse.buttons &= ~(1u << (event.button & 31));
             break;
         case PlatformInputKind::kMouseMoved:
         case PlatformInputKind::kMouseDragged:
+            EndObscuring();
+            break;
         case PlatformInputKind::kWheel:
         case PlatformInputKind::kMagnify:
             break;

@@ -36,6 +36,11 @@ void PlatformCursorSize(const PlatformCursor* cursor, int32_t* width, int32_t* h
 // The cursor shown over every window (null: each window's own, else the arrow).
 void PlatformSetCursor(PlatformCursor* cursor);
 PlatformCursor* PlatformCurrentCursor();
+// Hides the pointer until the mouse moves (a person typing): the cursor over every window is blank
+// until the next movement of the mouse (or a press, or a change of the application's cursor),
+// which brings back the cursor that was shown.
+void PlatformObscureCursor();
+bool PlatformCursorObscured();
 // A window's content cursor (null: the arrow).
 void PlatformWindowSetCursor(PlatformWindow* window, PlatformCursor* cursor);
 PlatformCursor* PlatformWindowCursor(const PlatformWindow* window);

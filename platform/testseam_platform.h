@@ -40,6 +40,10 @@ bool TestDropFiles(PlatformWindow* window, const std::vector<std::string>& paths
 // the delegate hears of the change.
 void TestSetApplicationActive(bool active);
 
+// Turns the desktop's colour scheme dark or back to the light one the application started with:
+// the application's palette changes as a change of the desktop's theme changes it.
+void TestSetDesktopColorScheme(bool dark);
+
 // The beeps sounded since the program started.
 int TestBeepCount();
 // Runs the deferred calls and timers of the current loop mode that are due now.

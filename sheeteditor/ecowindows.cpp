@@ -1,6 +1,8 @@
-// The ECO log window, the import dialog and the ECO commands. The log window is a dialog built
-// from its message panel's template; the log's text is shown by a text display view in a child
-// window over the panel's text item, reading a copy of the log kept in a stream of its own.
+// The ECO log window, the import dialog and the ECO commands. The log window is a document window
+// (it carries the menu bar, whose File > Save a Copy... saves it) holding its message panel's
+// controls; the log's text is shown by a text display view in a child window over the panel's text
+// item, reading a copy of the log kept in a stream of its own. The window shows one log: a later
+// log (a later command's) is not written into it, and showing a log closes an earlier window.
 #include "sheeteditor/ecowindows.h"
 
 #include <strings.h>
@@ -16,6 +18,9 @@
 #include "foundation/filespec.h"
 #include "foundation/memory.h"
 #include "foundation/stream.h"
+#include "graphics/grafprocs_ui.h"
+#include "graphics/pixels.h"
+#include "graphics/render.h"
 #include "sheeteditor/sheeteditorstate.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_control_items.h"
@@ -24,6 +29,7 @@
 #include "toolkit/vx_events.h"
 #include "toolkit/vx_filepanels.h"
 #include "toolkit/vx_services.h"
+#include "toolkit/vx_templates.h"
 #include "toolkit/vx_textview.h"
 #include "toolkit/vx_window.h"
 
@@ -34,6 +40,8 @@ bool& gECOProceed = gSheetEditorState.ecoProceed;
 namespace {
 
 constexpr int32_t kLogFontKind = 4;
+constexpr VXColor kPanelBackColor = 0x0C000000;  // theme brush 12, as dialogs have it
+constexpr int32_t kIconLabelFont = 0;
 
 struct ECOLogWindowRecord {
     int32_t windowID = 0;
@@ -42,7 +50,8 @@ struct ECOLogWindowRecord {
     DirectoryRef folder{};
     Handle bytes = nullptr;
     StreamRecord* stream = nullptr;
-    size_t shown = 0;  // bytes of the log shown in the view
+    std::string text;     // the log's text the view shows
+    uint32_t logSerial = 0;  // the log shown (gECOLog.serial); 0 once the window gave it up
 };
 
 ECOLogWindowRecord* gLogWindow = nullptr;
@@ -58,12 +67,18 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The log's text that the view does not show yet.
+// Whether the window's log is the open log.
+bool ShowsTheOpenLog(const ECOLogWindowRecord* log) {
+    return log->logSerial != 0 && gECOLog.open && gECOLog.serial == log->logSerial;
+}
+
+// The text of the window's log that the view does not show yet.
 void ShowNewLogText(ECOLogWindowRecord* log) {
-    VXWindowRecordTag* text = VXGetWindowFromId(log->textID);
-    if (!text || gECOLog.text.size() <= log->shown) return;
-    (void)AppendTextDisplayData(text, gECOLog.text.data() + log->shown, int32_t(gECOLog.text.size() - log->shown), false);  // out of memory leaves the log text unshown
-    log->shown = gECOLog.text.size();
+    if (!ShowsTheOpenLog(log) || gECOLog.text.size() <= log->text.size()) return;
+    const size_t shown = log->text.size();
+    log->text.append(gECOLog.text, shown, std::string::npos);
+    if (VXWindowRecordTag* text = VXGetWindowFromId(log->textID))
+        (void)AppendTextDisplayData(text, log->text.data() + shown, int32_t(log->text.size() - shown), false);  // out of memory leaves the log text unshown
 }
 
 void FreeLogWindowRecord() {
@@ -72,6 +87,37 @@ void FreeLogWindowRecord() {
     if (log->stream) DisposeStream(log->stream);
     if (log->bytes) MemFree(log->bytes);
     delete log;
+}
+
+// The ECO file's picture in its well (item 4).
+void DrawECOFileIcon(VXWindowRecordTag* window, int16_t item) {
+    // Loaded once and kept for the run.
+    static VXPixels* const icon = VXLoadImageResource("ECOFile", "png", -1);
+    Rect r{};
+    VXGetItemPosition(window, item, &r);
+    VXWindowRecordTag* previous = VXSetWindow(window);
+    VXDrawGenericWell(&window->graf, &r, nullptr, kIconLabelFont);
+    if (icon) VXDrawPixelsInWindow(&window->graf, icon, nullptr, &r, 0);
+    if (previous && VXGetWindowFromId(previous->windowID) == previous) VXSetWindow(previous);
+}
+
+// A window of the log, placed in the middle of the screen, with the panel's controls; none when
+// the panel's template is missing or the window cannot be made.
+VXWindowRecordTag* MakeLogWindow(int16_t panel, const char* title) {
+    VXViewTemplate* view = VXLoadDialogTemplate(uint16_t(panel));
+    if (!view) return nullptr;
+    Rect rect = view->containerRect;
+    VXCalcDialogRect(1, kVXPlaceCentre, &rect);
+    VXWindowRecordTag* window = VXCreateWindow(kVXWindowDocument, 0, kVXFlagClosable, kECOLogWindowKind, 0, 0,
+                                               &rect, title, 0, nullptr, ECOLogWindowHandler);
+    if (window) {
+        QZSetColor(window->graf.port, kPanelBackColor, true);
+        VXSetDefaultControlSize(window, (view->templateFlags & kVXTemplateSmallSize) != 0);
+        (void)CreateControlsFromUITemplate(window, view, 0, 0);  // the panel has no field to focus
+        VXSetUserItemProcWithInset(window, kECOLogIconItem, DrawECOFileIcon, 0);
+    }
+    VXDestroyDialogTemplate(view);
+    return window;
 }
 
 struct ImportDialogState {
@@ -101,8 +147,8 @@ int32_t ECOLogWindowHandler(VXWindowRecordTag* window, VXEventRecord* event) {
             }
             return 0;
         case kVXCloseEvent:
-            // Text logged while the window was up makes it a modified document.
-            if (gECOLog.text.size() > log->shown) {
+            // Text logged into its own log while the window was up makes it a modified document.
+            if (ShowsTheOpenLog(log) && gECOLog.text.size() > log->text.size()) {
                 ShowNewLogText(log);
                 if (VXStandardAlert("Save the ECO log before closing?", "", "Save", "Don't Save") ==
                         kVXAlertFirstButton &&
@@ -112,7 +158,7 @@ int32_t ECOLogWindowHandler(VXWindowRecordTag* window, VXEventRecord* event) {
             VXEndDialog(window, kECOLogCloseItem);
             return 1;
         case kVXDestroyEvent:
-            DestroyECOLog();
+            if (ShowsTheOpenLog(log)) DestroyECOLog();
             FreeLogWindowRecord();
             return 0;
         default:
@@ -121,9 +167,17 @@ int32_t ECOLogWindowHandler(VXWindowRecordTag* window, VXEventRecord* event) {
 }
 
 bool ShowECOLog(const char* path, int16_t panel, bool modal) {
-    if (!gECOLog.open || GetECOLogWindow()) return true;
+    if (!gECOLog.open) return true;
+    // A window up from before shows an earlier log (or this one under another panel): it goes, and
+    // this log is shown, and answered when modal. The open log is not its to take along.
+    if (VXWindowRecordTag* old = GetECOLogWindow()) {
+        gLogWindow->logSerial = 0;
+        VXDestroyWindow(old);
+    }
+    FreeLogWindowRecord();
     auto* log = new ECOLogWindowRecord;
     gLogWindow = log;
+    log->logSerial = gECOLog.serial;
     log->title = FileName(path ? path : "") + ".LOG";
     FileSpec spec{};
     if (path && FileSpecFromURL(path, &spec, false, nullptr) == 0) log->folder = spec.directory;
@@ -132,14 +186,12 @@ bool ShowECOLog(const char* path, int16_t panel, bool modal) {
         FreeLogWindowRecord();
         return false;
     }
-    VXWindowRecordTag* window = VXLoadDialogWindow(uint16_t(panel), modal ? 2 : 1, kVXFlagClosable, kVXPlaceCentre,
-                                                   0, ECOLogWindowHandler, nullptr);
+    VXWindowRecordTag* window = MakeLogWindow(panel, log->title.c_str());
     if (!window) {
         FreeLogWindowRecord();
         return false;
     }
     log->windowID = window->windowID;
-    VXSetWindowTitle(window, log->title.c_str());
     Rect area{};
     if (VXControlRecordTag* place = VXGetControl(window, kECOLogTextItem, nullptr)) {
         VXGetControlRect(place, &area);
@@ -148,26 +200,26 @@ bool ShowECOLog(const char* path, int16_t panel, bool modal) {
     if (VXWindowRecordTag* text = VXCreateChildWindow(0, kVXFlagVerticalScroller, 0, window, &area, nullptr, nullptr)) {
         log->textID = text->windowID;
         InstallTextDisplayView(text, area.right - area.left, kLogFontKind, log->stream);
-        ShowNewLogText(log);
     }
+    ShowNewLogText(log);
     gECOProceed = false;
     if (!modal) {
         VXShowWindow(window);
         return true;
     }
-    VXRunModalWindow(window);
+    VXRunModalDocumentWindow(window);
     return gECOProceed;
 }
 
 OSStatus SaveECOLogWindow(VXWindowRecordTag* window) {
     ECOLogWindowRecord* log = gLogWindow;
     if (!log || !window || window->windowID != log->windowID) return -50;
+    ShowNewLogText(log);
     FileSpec spec{};
     spec.directory = log->folder;
     if (!VXAskFileSave(kECOSaveLogPrompt, log->title.c_str(), "", "TEXT", true, &spec)) return kUserCancelled;
     const std::string path = PathOf(spec);
-    const OSStatus status =
-        path.empty() ? OSStatus(-43) : ReplaceFileContents(path.c_str(), gECOLog.text.data(), gECOLog.text.size());
+    const OSStatus status = path.empty() ? OSStatus(-43) : ReplaceFileContents(path.c_str(), log->text.data(), log->text.size());
     if (status) VXErrorReport(status);
     return status;
 }

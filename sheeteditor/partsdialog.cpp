@@ -12,6 +12,7 @@
 #include "graphics/colors.h"
 #include "graphics/grafport.h"
 #include "graphics/grafprocs.h"
+#include "graphics/grafprocs_ui.h"
 #include "graphics/textline.h"
 #include "library/itemcache.h"
 #include "library/libdigest.h"
@@ -82,8 +83,7 @@ void DrawLibFilePathProc(VXWindowRecordTag* window, int16_t item) {
     VXSetWindow(window);
     QZSetColor(nullptr, 0x00F0F0F0, false);
     VXRectDispatch(&well, 1);
-    QZSetColor(nullptr, 0x00909090, false);
-    VXFrameRect(&well);
+    VXDrawGenericWell(&window->graf, &well, nullptr, 0);
     FileSpec spec{};
     bool have = false;
     if (item == kFinderPathItem) {

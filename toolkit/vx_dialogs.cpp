@@ -170,11 +170,14 @@ int16_t VXModalDialog(uint16_t templateID, uint16_t dialogFlags, VXEventProc han
     return VXRunModalWindow(window);
 }
 
-int16_t VXRunModalWindow(VXWindowRecordTag* window) {
+namespace {
+
+// The modal run of a window that may run so.
+int16_t RunModal(VXWindowRecordTag* window, bool runs) {
     int16_t* saved = vx.modalResult;
     int16_t result = 2;
     vx.modalResult = &result;
-    if (AtModalPanelLevel(window)) {
+    if (runs) {
         ModalRun run;
         run.windowID = window->windowID;
         auto* info = new (std::nothrow) ModalRunInfo;
@@ -223,6 +226,17 @@ int16_t VXRunModalWindow(VXWindowRecordTag* window) {
     }
     vx.modalResult = saved;
     return result;
+}
+
+}  // namespace
+
+int16_t VXRunModalWindow(VXWindowRecordTag* window) { return RunModal(window, AtModalPanelLevel(window)); }
+
+int16_t VXRunModalDocumentWindow(VXWindowRecordTag* window) {
+    const bool runs = window && !window->parent && window->platformWindow &&
+                      window->windowClass == kVXWindowDocument;
+    if (runs) VXOwnByCausingWindow(window);
+    return RunModal(window, runs);
 }
 
 void VXKillModalSession(VXWindowRecordTag* window) {

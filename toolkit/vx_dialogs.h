@@ -51,6 +51,10 @@ int16_t VXModalDialog(uint16_t templateID, uint16_t dialogFlags, VXEventProc han
 // Runs a dialog window (class 1, style 2 or 3) until it is destroyed and returns the modal
 // result; any other window is not run and gives 2.
 int16_t VXRunModalWindow(VXWindowRecordTag* window);
+// Runs a top-level document window in the same way: a window that keeps its menu bar while a
+// command waits for the person's answer in it. It belongs to the window it came from (the key
+// window), whose input it takes while it runs. Any other window is not run and gives 2.
+int16_t VXRunModalDocumentWindow(VXWindowRecordTag* window);
 // Lets the front-most visible dialog take events during a long operation.
 void VXProcessPendingModalEvents();
 void VXKillModalSession(VXWindowRecordTag* window);

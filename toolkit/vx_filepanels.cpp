@@ -11,6 +11,7 @@
 #include "foundation/strings.h"
 #include "platform/panel_platform.h"
 #include "toolkit/vx_app.h"
+#include "toolkit/vx_tracking.h"
 
 namespace plexa {
 namespace {
@@ -118,6 +119,13 @@ OSStatus ChosenFileSpec(const std::string& path, FileSpec* spec) {
     return isFolder ? status::kParamErr : status::kNoErr;  // an alias of a folder is no file
 }
 
+// Every panel runs under the standard arrow: a wait cursor that the caller showed does not stand
+// over the panel (the application's cursor is given back to the windows, the arrow by default).
+PlatformFilePanelResult RunPanel(const PlatformFilePanelRequest& request) {
+    VXSetCursor(kVXCursorNone);
+    return PlatformRunFilePanel(request);
+}
+
 // The folder chooser; *endedIn (when asked) receives the folder the panel showed last.
 OSStatus RunFolderPanel(const char* title, uint32_t flags, DirectoryRef* directory,
                         const char* prompt, std::string* endedIn) {
@@ -129,7 +137,7 @@ OSStatus RunFolderPanel(const char* title, uint32_t flags, DirectoryRef* directo
     if (flags & kVXPanelStartInFolder) request.folder = DirectoryPath(directory);
     request.createFolders = flags & kVXPanelCreateFolders;
     ClearDirectoryRef(directory);
-    const PlatformFilePanelResult result = PlatformRunFilePanel(request);
+    const PlatformFilePanelResult result = RunPanel(request);
     if (endedIn) *endedIn = result.folder;
     if (!result.accepted || result.paths.empty()) return status::kUserCancelled;
     std::string path = result.paths.front();
@@ -184,7 +192,7 @@ OSStatus VXAskOpenFiles(const char* title, const char* fileTypes, uint32_t flags
     if (flags & kVXPanelStartInFolder) request.folder = DirectoryPath(directory);
     request.multiple = flags & kVXPanelMultiple;
     SetOpenPanelEnable(&request, &types);
-    const PlatformFilePanelResult result = PlatformRunFilePanel(request);
+    const PlatformFilePanelResult result = RunPanel(request);
     StoreFolder(result.folder, directory);
     if (!result.accepted) return status::kUserCancelled;
     if (!proc) proc = OpenFilesUsingShellRequests;
@@ -227,7 +235,7 @@ bool VXAskFileOpen(const char* title, const char* fileTypes, uint32_t flags, Fil
     if (flags & kVXPanelChoosePrompt) request.prompt = "Choose";
     if (flags & kVXPanelStartInFolder) request.folder = SpecFolderPath(spec);
     SetOpenPanelEnable(&request, &types);
-    const PlatformFilePanelResult result = PlatformRunFilePanel(request);
+    const PlatformFilePanelResult result = RunPanel(request);
     FileSpec chosen;
     if (result.accepted && !result.paths.empty() && ChosenFileSpec(result.paths.front(), &chosen) == 0) {
         *spec = chosen;
@@ -246,7 +254,7 @@ OSStatus RunSaveFilesPanel(const char* title, const char* defaultName, bool star
     request.defaultName = defaultName ? defaultName : "";
     if (startInFolder) request.folder = SpecFolderPath(spec);
     request.createFolders = true;
-    const PlatformFilePanelResult result = PlatformRunFilePanel(request);
+    const PlatformFilePanelResult result = RunPanel(request);
     if (!result.accepted || result.paths.empty()) return status::kUserCancelled;
     FileSpec chosen;
     bool isFolder = false;

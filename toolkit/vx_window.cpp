@@ -364,6 +364,18 @@ void OnDrawOverlay(int32_t id, DrawContext* context) {
 int HookAppearance(void* w) {
     return static_cast<VXWindowRecordTag*>(w)->platformWindow ? (vx.darkAppearance ? 1 : 0) : -1;
 }
+// The windows draw their theme brushes in the desktop's colour scheme: a change of the scheme
+// empties the brushes and redraws every window.
+void TakeAppearance(bool always) {
+    static int32_t serial = 0;
+    const uint8_t dark = PlatformIsDarkAppearance() ? 1 : 0;
+    if (!always && dark == vx.darkAppearance) return;
+    vx.darkAppearance = dark;
+    VXSetAppearanceSerial(++serial);
+    VXRefreshBrushColors(dark);
+    VXInvalidateAllWindows();
+}
+void FollowAppearance() { TakeAppearance(false); }
 // The panes of the window's panel in its content view's bounds coordinates (those the context is
 // in while the window draws); without panels the content as it is.
 bool HookPaneBounds(void* w, int32_t pane, XRect* bounds) {
@@ -451,6 +463,8 @@ void VXInitWindows() {
     pixels.createOffScreenWindow = HookCreateOffScreen;
     pixels.writeImageToClipboard = HookWriteImageToClipboard;
     VXSetPixelsHooks(pixels);
+    TakeAppearance(true);
+    PlatformSetAppearanceObserver(FollowAppearance);
 }
 
 namespace {
@@ -464,6 +478,12 @@ VXWindowRecordTag* CausingWindow(VXWindowRecordTag* dialog) {
     return front != dialog ? front : nullptr;
 }
 }  // namespace
+
+void VXOwnByCausingWindow(VXWindowRecordTag* window) {
+    if (!window || !window->platformWindow) return;
+    if (VXWindowRecordTag* owner = CausingWindow(window))
+        PlatformWindowSetOwner(window->platformWindow, owner->platformWindow);
+}
 
 VXWindowRecordTag* VXCreateWindow(uint8_t windowClass, uint8_t style, uint32_t flags,
                                   int16_t typeID, uint32_t status, int32_t, const Rect* contentRect,
@@ -499,9 +519,7 @@ VXWindowRecordTag* VXCreateWindow(uint8_t windowClass, uint8_t style, uint32_t f
     if (windowClass == kVXWindowDocument) VXAttachMenuBarToWindow(window);
     // A dialog belongs to the window that caused it, the key window (else the front document or
     // dialog): the window system keeps it in front of that window.
-    if (windowClass == kVXWindowDialog)
-        if (VXWindowRecordTag* owner = CausingWindow(window))
-            PlatformWindowSetOwner(window->platformWindow, owner->platformWindow);
+    if (windowClass == kVXWindowDialog) VXOwnByCausingWindow(window);
     return Announce(window) ? window : nullptr;
 }
 

@@ -148,6 +148,10 @@ VXWindowRecordTag* VXCreateWindow(uint8_t windowClass, uint8_t style, uint32_t f
                                   int16_t typeID, uint32_t status, int32_t ignored,
                                   const Rect* contentRect, const char* title, int32_t templateID,
                                   void* refcon, VXEventProc eventProc);
+// Makes a top-level window belong to the window it comes from (the key window when it is a visible
+// document or dialog, else the front-most visible one), as every dialog does: the window system
+// keeps it in front of that window, and while it runs modally it takes that window's input.
+void VXOwnByCausingWindow(VXWindowRecordTag* window);
 VXWindowRecordTag* VXCreateChildWindow(uint8_t style, uint32_t flags, uint32_t status,
                                        VXWindowRecordTag* parent, const Rect* rect, void* refcon,
                                        VXEventProc eventProc);

@@ -54,30 +54,49 @@ TEST(DateTime, LegacyConversionTable) {
     }
 }
 
-TEST(DateTime, FormattingUnderUtc) {
+// Dates and times come out in the formats of the locale (LC_TIME): its order of day, month and
+// year, its names, and its 12- or 24-hour clock.
+TEST(DateTime, FormattingFollowsTheLocale) {
     ScopedTimeZone utc("UTC");
-    setlocale(LC_TIME, "C");
-    char buffer[64];
+    const std::string saved = setlocale(LC_TIME, nullptr);
     // 2026-12-09 13:45:30 UTC
-    int32_t value = static_cast<int32_t>(DateTimeFromPosix(1796823930));
+    const int32_t value = static_cast<int32_t>(DateTimeFromPosix(1796823930));
     EXPECT_EQ(GlobalTimeDifferenceAt(value), 0);
-    VXLocalTimeToDateString(value, 0, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "12/09/26");
-    VXLocalTimeToDateString(value, 1, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, " 9 Dec 2026");
-    VXLocalTimeToDateString(value, 2, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "Wednesday  9 December 2026");
-    VXLocalTimeToTimeString(value, true, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "13:45:30");
-    VXLocalTimeToTimeString(value, false, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "13:45");
+    struct Case {
+        const char* locale;
+        const char *shortDate, *mediumDate, *fullDate, *time, *shortTime;
+    } cases[] = {
+        {"C", "12/09/26", "Dec 9 2026", "Wednesday December 9 2026", "13:45:30", "13:45"},
+        {"de_DE.UTF-8", "09.12.2026", "9. Dez 2026", "Mittwoch 9. Dezember 2026", "13:45:30", "13:45"},
+        {"en_US.UTF-8", "12/09/2026", "Dec 9 2026", "Wednesday December 9 2026", "01:45:30 PM", "01:45 PM"},
+    };
+    char buffer[64];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        if (!setlocale(LC_TIME, c.locale)) {
+            ADD_FAILURE() << "the locale is missing (scripts/setup makes it)";
+            continue;
+        }
+        VXLocalTimeToDateString(value, 0, buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, c.shortDate);
+        VXLocalTimeToDateString(value, 1, buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, c.mediumDate);
+        VXLocalTimeToDateString(value, 2, buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, c.fullDate);
+        VXLocalTimeToTimeString(value, true, buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, c.time);
+        VXLocalTimeToTimeString(value, false, buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, c.shortTime);
+    }
+    setlocale(LC_TIME, "C");
     // A date before 2001 formats too.
     VXLocalTimeToDateString(-86400, 1, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "31 Dec 2000");
+    EXPECT_STREQ(buffer, "Dec 31 2000");
     // A small buffer is cut, never overrun.
     char small[5];
     EXPECT_EQ(VXLocalTimeToDateString(value, 2, small, sizeof small), 4u);
     EXPECT_STREQ(small, "Wedn");
+    setlocale(LC_TIME, saved.c_str());
 }
 
 TEST(DateTime, LocalValueUsesTheOffsetOfItsOwnSeason) {

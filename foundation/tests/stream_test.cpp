@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/byteswap.h"
+#include "foundation/filespec.h"
 #include "foundation/memory.h"
 #include "tests/support/testing.h"
 
@@ -489,6 +490,27 @@ TEST_F(StreamTest, AFullDiskIsReportedByEveryLaterWriteFlushAndClose) {
 TEST_F(StreamTest, CloseOfAnotherKindIsRefused) {
     HandleStream h;
     EXPECT_EQ(CloseAndMaybeFlushFileStream(h.stream, false), status::kFileNotOpen);
+}
+
+// A temporary stream lives in a file of the run's temporary folder that its close deletes.
+TEST_F(StreamTest, ATemporaryStreamsFileGoesWithItsClose) {
+    StreamRecord* s = nullptr;
+    FileSpec spec{};
+    ASSERT_EQ(OpenTempFileStream(&s, &spec), 0);
+    ASSERT_TRUE(s);
+    EXPECT_NE(std::string(spec.name).find(".TFS"), std::string::npos);
+    std::string path;
+    ASSERT_EQ(CreateURLFromFileSpec(&spec, false, &path), 0);
+    ASSERT_EQ(StreamWrite(s, "temporary", 9), 0);
+    ASSERT_EQ(SetStreamPosition(s, 0), 0);
+    char back[9];
+    int32_t count = 9;
+    ASSERT_EQ(StreamRead(s, back, &count), 0);
+    EXPECT_EQ(std::string(back, 9), "temporary");
+    EXPECT_EQ(::access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(CloseTempFileStream(s, &spec), 0);
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(CloseTempFileStream(nullptr, &spec), status::kFileNotOpen);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -622,6 +623,27 @@ TEST_F(GrafFixture, InterfaceHelpers) {
     VXEraseUpdate(&state_, &view, &update);
     VXEraseUpdate(&state_, &view, nullptr);
     EXPECT_EQ(Take(), (Strings{"fillRect 55,45 150x60 back", "fillRect -5,-5 210x110 back"}));
+}
+
+// The well's bezel lies around the rectangle grown by 4: sunk on the top and left, lit on the
+// bottom and right. A state without a drawing context draws nothing.
+TEST_F(GrafFixture, GenericWell) {
+    gLogColours = true;
+    const Rect r = {10, 20, 30, 60};
+    VXDrawGenericWell(&state_, &r, nullptr, 1);
+    EXPECT_EQ(Take(), Strings{});
+    std::vector<uint8_t> pixels(100 * 100, 0xFF);
+    std::unique_ptr<DrawContext> context = DrawContext::ForPixels(pixels.data(), 100, 100, 100, DrawPixelFormat::kGrey8);
+    ASSERT_TRUE(context);
+    state_.port->context = context.get();
+    QZSetColor(state_.port, 0x00123456, false);
+    VXDrawGenericWell(&state_, &r, nullptr, 1);
+    EXPECT_EQ(Take(), (Strings{"lineQD 16,33-16,6 pen1 #09000000", "lineQD 16,6-63,6 pen1 #09000000",
+                               "lineQD 63,7-63,33 pen1 #0B000000", "lineQD 63,33-17,33 pen1 #0B000000",
+                               "lineQD 17,32-17,7 pen1 #08000000", "lineQD 17,7-62,7 pen1 #08000000",
+                               "lineQD 62,8-62,32 pen1 #0A000000", "lineQD 62,32-18,32 pen1 #0A000000"}));
+    EXPECT_EQ(VXGetForeColor(), 0x00123456u);
+    state_.port->context = nullptr;
 }
 
 // The standard set wired to the real renderer: a frame at 200 % with pen 1 is 2 pixels wide.

@@ -23,7 +23,9 @@
 #include "graphics/render.h"
 #include "graphics/textline.h"
 #include "graphics/textstyle.h"
+#include "platform/app_platform.h"
 #include "platform/clipboard_platform.h"
+#include "platform/cursor_platform.h"
 #include "tests/support/testing.h"
 
 namespace plexa {
@@ -492,13 +494,34 @@ TEST_F(TextEditTest, KeyEditing) {
     }
 }
 
+// The mouse moved: the pointer shows.
+void MoveTheMouse() {
+    PlatformInputEvent move;
+    move.kind = PlatformInputKind::kMouseMoved;
+    PlatformDeliverInput(move);
+}
+
 TEST_F(TextEditTest, InactiveRecordIgnoresKeysAndClicks) {
     VXTERecord* te = Make(500, "ab");
+    MoveTheMouse();
     VXTEKey('x', te);
     const _LPNT p{5, 1};
     VXTEClick(&p, 0, false, te);
     EXPECT_EQ(Text(te), "ab");
     EXPECT_EQ(te->selStart, 2u);
+    EXPECT_FALSE(PlatformCursorObscured());
+}
+
+// Typing hides the pointer until the mouse moves.
+TEST_F(TextEditTest, KeysHideThePointerUntilTheMouseMoves) {
+    VXTERecord* te = Make(500, "ab");
+    VXTEActivate(te);
+    for (uint16_t key : {uint16_t('x'), kTEKeyLeft, kTEKeyBackspace}) {
+        VXTEKey(key, te);
+        EXPECT_TRUE(PlatformCursorObscured()) << key;
+        MoveTheMouse();
+        EXPECT_FALSE(PlatformCursorObscured()) << key;
+    }
 }
 
 TEST_F(TextEditTest, RightArrowAtAWrapFirstMovesTheCaretDown) {

@@ -1,10 +1,13 @@
 // Cursors and the mouse of the platform: images with hot spots, the application and window
 // cursors, the mouse state that delivered input keeps, and dropped files.
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 #include "platform/cursor_platform.h"
 #include "platform/tests/platform_fixture.h"
@@ -65,6 +68,47 @@ TEST_F(PlatformCursors, ImagesStandardShapesAndWindows) {
     PlatformWindowSetCursor(window, nullptr);
     EXPECT_EQ(PlatformWindowCursor(window), nullptr);
     PlatformWindowDestroy(window);
+}
+
+// A hidden pointer comes back with the mouse's next movement, whether it reaches a window's content
+// or any other part of the application, and with a press; the application's own cursor is kept.
+TEST_F(PlatformCursors, AnObscuredPointerComesBackWhenTheMouseMoves) {
+    PlatformCursor* cross = PlatformCursorStandard(PlatformStandardCursor::kCrosshair);
+    QWidget other;
+    const std::function<void()> moves[] = {
+        [] {
+            PlatformInputEvent event;
+            event.kind = PlatformInputKind::kMouseMoved;
+            PlatformDeliverInput(event);
+        },
+        [] {
+            PlatformInputEvent event;
+            event.kind = PlatformInputKind::kMouseDown;
+            PlatformDeliverInput(event);
+        },
+        [&other] {
+            QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(&other, &move);
+        },
+        [cross] { PlatformSetCursor(cross); },
+    };
+    for (const auto& move : moves) {
+        PlatformSetCursor(cross);
+        PlatformObscureCursor();
+        PlatformObscureCursor();  // once hidden is enough
+        EXPECT_TRUE(PlatformCursorObscured());
+        ASSERT_TRUE(QGuiApplication::overrideCursor());
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BlankCursor);
+        move();
+        EXPECT_FALSE(PlatformCursorObscured());
+        ASSERT_TRUE(QGuiApplication::overrideCursor());
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
+        EXPECT_EQ(PlatformCurrentCursor(), cross);
+        PlatformSetCursor(nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    TestResetPlatform();
 }
 
 TEST_F(PlatformCursors, DroppedLocalFilesReachTheSink) {

@@ -5,6 +5,8 @@ ConverterApp.png: the document converter's icon, 64 x 64 pixels: an orange round
 white sheet whose black trace turns into a blue one behind an arrow.
 PlexaApp.png: the editor's icon, 64 x 64 pixels: the same orange rounded square and white sheet with
 a blue wire through a black resistor and a junction dot.
+ECOFile.png: an ECO file, 32 x 32 pixels: a page with a folded corner holding a green circuit board
+with copper traces and pads, the ECO log window's picture of the file it tells about.
 Run it again after changing a picture: python3 make_images.py
 """
 import os
@@ -72,9 +74,44 @@ def editor_icon():
     return pixels
 
 
+def eco_file_icon():
+    size = 32
+    clear, white, edge = (0, 0, 0, 0), (255, 255, 255, 255), (110, 110, 110, 255)
+    board, copper = (40, 130, 70, 255), (220, 160, 60, 255)
+    pixels = [[clear] * size for _ in range(size)]
+    left, top, right, bottom, fold = 5, 2, 26, 29, 7
+    # The page, its top-right corner folded down.
+    for y in range(top, bottom + 1):
+        for x in range(left, right + 1):
+            if x - (right - fold) > y - top:
+                continue
+            on_edge = x in (left, right) or y in (top, bottom) or x - (right - fold) == y - top
+            pixels[y][x] = edge if on_edge else white
+    for t in range(fold + 1):
+        pixels[top + fold][right - fold + t] = edge
+        pixels[top + t][right - fold] = edge
+    # The board with two traces between pads.
+    for y in range(13, 27):
+        for x in range(8, 24):
+            pixels[y][x] = board
+    for x in range(10, 22):
+        pixels[16][x] = copper
+    for y in range(16, 24):
+        pixels[y][21] = copper
+    for x in range(10, 18):
+        pixels[23][x] = copper
+    for cx, cy in ((10, 16), (21, 23), (10, 23), (17, 20)):
+        for y in range(cy - 1, cy + 2):
+            for x in range(cx - 1, cx + 2):
+                pixels[y][x] = copper
+    return pixels
+
+
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(here, "ConverterApp.png"), "wb") as out:
         out.write(png(converter_icon()))
     with open(os.path.join(here, "PlexaApp.png"), "wb") as out:
         out.write(png(editor_icon()))
+    with open(os.path.join(here, "ECOFile.png"), "wb") as out:
+        out.write(png(eco_file_icon()))

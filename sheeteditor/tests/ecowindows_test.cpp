@@ -41,8 +41,18 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Once a dialog whose title ends with `title` is in front: notes its title and its text view's
-// line count, then clicks the item (0: none) and types the key (0: none).
+// The front-most visible window whose title ends with `title`, none when none is up.
+VXWindowRecordTag* FrontWindowTitled(const std::string& title) {
+    for (VXWindowRecordTag* window : VXTopLevelWindows()) {
+        char text[200] = "";
+        VXGetWindowTitle(window, text);
+        if (VXIsWindowVisible(window, false) && EndsWith(text, title)) return window;
+    }
+    return nullptr;
+}
+
+// Once a window whose title ends with `title` is up: notes its title and its text view's line
+// count, then clicks the item (0: none) and types the key (0: none).
 struct Script {
     std::string title;
     int16_t click;
@@ -51,10 +61,10 @@ struct Script {
 };
 void Act(void* data) {
     auto* script = static_cast<Script*>(data);
-    VXWindowRecordTag* window = FrontDialog();
+    VXWindowRecordTag* window = FrontWindowTitled(script->title);
     char title[200] = "";
     if (window) VXGetWindowTitle(window, title);
-    if (!window || !EndsWith(title, script->title)) {
+    if (!window) {
         // Not up yet; a script that waits too long gives up, so that the loop can end.
         if (++script->tries < 300) VXPostDeferredAction(Act, script, 0.01);
         else delete script;
@@ -140,9 +150,11 @@ TEST_F(ECOWindows, AModelessLogStaysUpAndSavesItsText) {
     VXWindowRecordTag* window = GetECOLogWindow();
     ASSERT_TRUE(window);
     EXPECT_TRUE(VXIsWindowVisible(window, false));
-    // A second log window is not made.
-    EXPECT_TRUE(ShowECOLog(dir.file("OTHER.ECO").c_str(), kECOPanelExportProblems, false));
-    EXPECT_EQ(GetECOLogWindow(), window);
+    // A document window of its own kind, which carries the menu bar.
+    EXPECT_EQ(window->windowClass, kVXWindowDocument);
+    EXPECT_EQ(window->typeID, kECOLogWindowKind);
+    // The log of a later command is not the window's: it saves what it shows.
+    Log("Deleted Components:");
 
     TestQueueFilePanelAnswer(true, {dir.file("saved.LOG")});
     ASSERT_EQ(SaveECOLogWindow(window), 0);
@@ -154,7 +166,33 @@ TEST_F(ECOWindows, AModelessLogStaysUpAndSavesItsText) {
     TestQueueFilePanelAnswer(false, {});
     EXPECT_EQ(SaveECOLogWindow(window), kUserCancelled);
 
+    // Closed, the window leaves the later log alone.
     PlatformControlTestClick(VXGetControl(window, kECOLogCloseItem, nullptr)->platform, 4, 4);
+    EXPECT_EQ(GetECOLogWindow(), nullptr);
+    EXPECT_TRUE(gECOLog.open);
+    EXPECT_EQ(gECOLog.text, "Deleted Components:\nsecond line\n");
+}
+
+// A log window left up from before goes when the next log is shown: a modal log is shown and
+// answered, whatever was up.
+TEST_F(ECOWindows, ALogWindowLeftUpGivesWayToTheNextLog) {
+    Log("Reference designator used more than once:  U1");
+    EXPECT_TRUE(ShowECOLog(dir.file("BOARD.ECO").c_str(), kECOPanelExportProblems, false));
+    const int32_t first = GetECOLogWindow()->windowID;
+    // The same log shown again: a new window in place of the old one, the log still open.
+    EXPECT_TRUE(ShowECOLog(dir.file("OTHER.ECO").c_str(), kECOPanelExportProblems, false));
+    ASSERT_TRUE(GetECOLogWindow());
+    EXPECT_NE(GetECOLogWindow()->windowID, first);
+    EXPECT_EQ(VXGetWindowFromId(first), nullptr);
+    EXPECT_TRUE(gECOLog.open);
+
+    Log("Annotation Changes:");
+    Answer("PCB.ECO.LOG", kECOLogCloseItem);
+    EXPECT_FALSE(ShowECOLog(dir.file("PCB.ECO").c_str(), kECOPanelPreview, true));
+    EXPECT_EQ(gShown, "PCB.ECO.LOG lines 3");
+    Log("Annotation Changes:");
+    Answer("PCB.ECO.LOG", kECOLogProceedItem);
+    EXPECT_TRUE(ShowECOLog(dir.file("PCB.ECO").c_str(), kECOPanelDifferences, true));
     EXPECT_EQ(GetECOLogWindow(), nullptr);
     EXPECT_FALSE(gECOLog.open);
 }
@@ -173,15 +211,17 @@ TEST_F(ECOWindows, TheImportDialogGivesThePreviewChoice) {
 // The commands on a one-sheet project: R1 and R2 on two nets.
 struct Board {
     Design d{2};
+    SheetRecord* sheet;
+    ComponentRecord* res;
     SheetNode* node;
     SymbolRecord* r1;
     SymbolRecord* r2;
     explicit Board(const std::string& folder) {
-        SheetRecord* sheet = d.AddSheet("MAIN.SHX");
+        sheet = d.AddSheet("MAIN.SHX");
         d.FinishSpecs();
         EXPECT_EQ(status::kNoErr, FileSpecFromURL(folder + "/BOARD.PRX", &d.project->file.spec, false, nullptr));
         node = d.AddNode(nullptr, "MAIN.SHX", 0);
-        ComponentRecord* res = Design::MakeComponent(sheet, "RES", "R", 1, 2);
+        res = Design::MakeComponent(sheet, "RES", "R", 1, 2);
         r1 = Design::Place(sheet, res);
         r2 = Design::Place(sheet, res, 0, 100);
         d.Annotate("MAIN.SHX", r1, node, "R1");
@@ -228,6 +268,27 @@ TEST_F(ECOWindows, TheCommandsAskForTheirFilesAndRun) {
     Answer(".LOG", kECOLogProceedItem);
     BackAnnotate(b.d.project);
     EXPECT_EQ(gShown, "OUT.ECO.LOG lines 6");
+    EXPECT_EQ(b.Designators(), "R1 R2 ");
+}
+
+// The differences window of a comparison that found more than the relabels, answered with
+// Continue, carries the relabels back all the same.
+TEST_F(ECOWindows, ContinueInTheDifferencesWindowCarriesTheRelabelsBack) {
+    Board b(dir.path());
+    TestQueueFilePanelAnswer(true, {dir.file("OUT.ECO")});
+    ExportECO(b.d.project);
+    // R2 becomes R5, and a third resistor that the ECO file does not hold joins the design.
+    ASSERT_TRUE(WriteFile(dir.file("SWAP.TXT"), "WAS\tIS\r\nR2\tR5\r\n"));
+    TestQueueFilePanelAnswer(true, {dir.file("SWAP.TXT")});
+    BackAnnotate(b.d.project);
+    ASSERT_EQ(b.Designators(), "R1 R5 ");
+    b.d.Annotate("MAIN.SHX", Design::Place(b.sheet, b.res, 0, 200), b.node, "R3");
+
+    TestQueueFilePanelAnswer(true, {dir.file("OUT.ECO")});
+    Answer("Back-Annotate", 0, 13);
+    Answer(".LOG", kECOLogProceedItem);
+    BackAnnotate(b.d.project);
+    EXPECT_EQ(gShown.substr(0, 11), "OUT.ECO.LOG");
     EXPECT_EQ(b.Designators(), "R1 R2 ");
 }
 

@@ -7,14 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/folders.h"
+#include "platform/cursor_platform.h"
 #include "platform/panel_platform.h"
 #include "tests/support/testing.h"
 #include "toolkit/tests/toolkit_fixture.h"
 #include "toolkit/vx_app.h"
+#include "toolkit/vx_tracking.h"
 
 namespace plexa {
 namespace {
@@ -227,6 +231,30 @@ TEST_F(FilePanelsTest, AccessPointsChooseThroughThePanel) {
     EXPECT_EQ(TestLastFilePanelRequest()->prompt, "Choose");
     VXSaveAccessPoints(true);
     SetFolderChooserHook(nullptr);
+}
+
+// Every panel shows the standard arrow, not the cursor that was up when it was asked for.
+TEST_F(FilePanelsTest, EveryPanelRunsUnderTheArrow) {
+    FileSpec spec;
+    ASSERT_EQ(FileSpecFromURL(dir_.file("a.SHX"), &spec, false, nullptr), 0);
+    DirectoryRef folder = folder_;
+    // Each cancelled.
+    const std::function<bool()> panels[] = {
+        [&] { return VXAskOpenFiles("", "SCH4", 0, &folder, nullptr, "", nullptr, nullptr) == status::kUserCancelled; },
+        [&] { return !VXAskFileOpen("", "SCH4", 0, &spec, nullptr); },
+        [&] { return !VXAskFileOpen("", "Fldr", 0, &spec, nullptr); },
+        [&] { return !VXAskFileSave("", "", "", "", false, &spec); },
+        [&] { return RunChooseFolderPanel("", 0, &folder, "") == status::kUserCancelled; },
+        [&] { return VXChooseFolder("", "", 0, &spec) == status::kUserCancelled; },
+    };
+    for (size_t i = 0; i < std::size(panels); ++i) {
+        VXSetCursor(kVXCursorCrosshair);
+        ASSERT_NE(PlatformCurrentCursor(), nullptr);
+        TestQueueFilePanelAnswer(false, {});
+        EXPECT_TRUE(panels[i]()) << i;
+        EXPECT_EQ(PlatformCurrentCursor(), nullptr) << i;
+        EXPECT_EQ(TestQueuedFilePanelAnswers(), 0) << i;
+    }
 }
 
 TEST(FileTypeStr, BuildAndAppend) {

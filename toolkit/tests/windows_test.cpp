@@ -10,9 +10,12 @@
 #include "graphics/grafprocs.h"
 #include "graphics/hittest.h"
 #include "graphics/render.h"
+#include "platform/pixels_platform.h"
+#include "platform/testseam_platform.h"
 #include "platform/window_platform.h"
 #include "tests/support/testing.h"
 #include "toolkit/tests/windows_fixture.h"
+#include "toolkit/vx_app.h"
 
 namespace plexa::test {
 namespace {
@@ -300,6 +303,49 @@ int32_t DrawsAPicture(VXWindowRecordTag*, VXEventRecord* event) {
     QZStrokeRectangleInsideFrame(port, {20, 20, 360, 160});
     QZFillRectangle(port, {60, 60, 120, 60}, false);
     return 1;
+}
+
+// The content painted with the window-background brush.
+int32_t PaintsTheWindowBrush(VXWindowRecordTag*, VXEventRecord* event) {
+    if (event->kind != kVXUpdateEvent) return 0;
+    QZPort* port = QZGetCurrentPort();
+    QZSetColor(port, 0x0C000000, false);
+    QZFillRectangle(port, {0, 0, 400, 200}, false);
+    return 1;
+}
+
+// When the desktop turns to a dark colour scheme (or back), the theme brushes take it and every
+// window draws again in it.
+TEST_F(Windows, TheDesktopsColorSchemeReachesTheBrushesAndTheWindows) {
+    VXWindowRecordTag* window = Document("Scheme", PaintsTheWindowBrush, {40, 40, 240, 440});
+    VXShowWindow(window);
+    VXUpdateWindow(window);
+    const auto pixel = [&] {
+        VXWaitUpdateWindows();
+        const std::string path = OutputPath("color-scheme-screenshot.png");
+        EXPECT_TRUE(PlatformWindowGrabPNG(window->platformWindow, path));
+        PlatformDecodedImage image;
+        EXPECT_TRUE(PlatformDecodeImageFile(path, &image));
+        const int32_t top = PlatformMenuBarHeight(window->platformWindow);
+        return image.argb.empty() ? 0u : image.argb[size_t(top + 100) * size_t(image.width) + 200] & 0xFFFFFF;
+    };
+    const auto brush = [] {
+        uint32_t rgb = 0;
+        EXPECT_TRUE(VXGetColorFromNSColor(*GetCGColorForBrush(12), &rgb));
+        return rgb;
+    };
+    EXPECT_FALSE(VXIsDarkAppearance());
+    EXPECT_EQ(brush(), 0xECECECu);
+    EXPECT_EQ(pixel(), 0xECECECu);
+    TestSetDesktopColorScheme(true);
+    EXPECT_EQ(vx.darkAppearance, 1);
+    EXPECT_TRUE(VXIsDarkAppearance());
+    EXPECT_EQ(brush(), 0x323232u);
+    EXPECT_EQ(pixel(), 0x323232u);
+    TestSetDesktopColorScheme(false);
+    EXPECT_FALSE(VXIsDarkAppearance());
+    EXPECT_EQ(brush(), 0xECECECu);
+    EXPECT_EQ(pixel(), 0xECECECu);
 }
 
 TEST_F(Windows, ScreenshotOfADocumentWindowWithItsMenuBar) {
