@@ -189,6 +189,8 @@ void ComposeSheetEditor(CoreHookTables& core, EditorHookTables& editor) {
     core.model.collectTextOwnerChange = CollectUndoSheetTextOwner;
     core.projects.releaseEditState = ReleaseProjectEditState;
     core.symbols.clearSheetUndoAction = ClearSheetUndoAction;
+    core.sheetSave.prepare = EndSheetEditingForSave;
+    core.sheetSave.dropUndoAction = ClearSheetUndoAction;
     core.imageLists.clearUndoAction = ClearSheetUndoAction;
     core.spiceSession.beep = VXBeep;
     core.dxfExport.progressMessage = ShowDXFExportProgress;
