@@ -46,27 +46,7 @@ protected:
 };
 
 // The pixels of two pictures that differ, and the box around them.
-PicturePixels DifferingPixels(const std::string& a, const std::string& b) {
-    PicturePixels found;
-    VXPixels* first = VXCreatePixelImageFromURL(a.c_str(), false, nullptr);
-    VXPixels* second = VXCreatePixelImageFromURL(b.c_str(), false, nullptr);
-    if (first && second && first->depth == 32 && second->depth == 32 && first->width == second->width &&
-        first->height == second->height) {
-        found.count = 0;
-        for (int y = 0; y < first->height; ++y)
-            for (int x = 0; x < first->width; ++x) {
-                const size_t at = size_t(y) * first->rowBytes + 4 * size_t(x);
-                const size_t there = size_t(y) * second->rowBytes + 4 * size_t(x);
-                if (std::memcmp(first->bits + at, second->bits + there, 4) == 0) continue;
-                if (found.count++ == 0) found.left = found.right = x, found.top = found.bottom = y;
-                found.left = std::min(found.left, x), found.top = std::min(found.top, y);
-                found.right = std::max(found.right, x + 1), found.bottom = std::max(found.bottom, y + 1);
-            }
-    }
-    if (first) VXDestroyPixelImage(first);
-    if (second) VXDestroyPixelImage(second);
-    return found;
-}
+PicturePixels DifferingPixels(const std::string& a, const std::string& b) { return DifferingPicturePixels(a, b); }
 
 // Fails unless the picture shown is, pixel for pixel, the one that was redrawn whole.
 void ExpectSamePixels(const std::string& shown, const std::string& redrawn) {

@@ -78,6 +78,32 @@ int CountPicturePixels(const std::string& path, Test&& test, int left = 0, int t
     return FindPicturePixels(path, std::forward<Test>(test), left, top, right, bottom).count;
 }
 
+// The pixels in which two picture files of one size differ, inside a rectangle (right and bottom
+// outside): how many, and the box around them; the count is -1 when either file cannot be read as
+// a 32-bit picture or their sizes differ.
+inline PicturePixels DifferingPicturePixels(const std::string& a, const std::string& b, int left = 0, int top = 0,
+                                            int right = INT_MAX, int bottom = INT_MAX) {
+    PicturePixels found;
+    VXPixels* first = VXCreatePixelImageFromURL(a.c_str(), false, nullptr);
+    VXPixels* second = VXCreatePixelImageFromURL(b.c_str(), false, nullptr);
+    if (first && second && first->depth == 32 && second->depth == 32 && first->width == second->width &&
+        first->height == second->height) {
+        found.count = 0;
+        for (int y = std::max(top, 0); y < std::min<int>(bottom, first->height); ++y)
+            for (int x = std::max(left, 0); x < std::min<int>(right, first->width); ++x) {
+                const size_t at = size_t(y) * first->rowBytes + 4 * size_t(x);
+                const size_t there = size_t(y) * second->rowBytes + 4 * size_t(x);
+                if (std::memcmp(first->bits + at, second->bits + there, 4) == 0) continue;
+                if (found.count++ == 0) found.left = found.right = x, found.top = found.bottom = y;
+                found.left = std::min(found.left, x), found.top = std::min(found.top, y);
+                found.right = std::max(found.right, x + 1), found.bottom = std::max(found.bottom, y + 1);
+            }
+    }
+    if (first) VXDestroyPixelImage(first);
+    if (second) VXDestroyPixelImage(second);
+    return found;
+}
+
 // An off-screen window whose image is a white buffer the test owns, with the renderer's port
 // focused on it.
 struct SurfaceWindow {
