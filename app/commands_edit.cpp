@@ -72,11 +72,12 @@ bool FocusedFieldSelection(const VXPrepCommandRecord* r, bool* selection) {
            gVXCommandHooks.isEditText(r->window, r->focusedControl, selection);
 }
 
-// The single selected symbol that comes from a library: neither a sheet symbol nor a file symbol,
-// with a library source.
+// The single selected symbol whose source can be opened: neither a sheet symbol nor a net symbol,
+// with a library source (a library file, or for a symbol made from a sub-sheet's file symbol that
+// sheet's file, which the command opens as the sub-sheet when no library holds it).
 SymbolRecord* SelectedLibrarySymbol() {
     auto* symbol = static_cast<SymbolRecord*>(FrontSelection().symbol);
-    if (!symbol || (symbol->flags & (kSymbolFlagSheet | kSymbolFlagFileSymbol))) return nullptr;
+    if (!symbol || (symbol->flags & (kSymbolFlagSheet | kSymbolFlagPort))) return nullptr;
     return symbol->libraryName != 0 && symbol->libraryName != kNoLibrarySource ? symbol : nullptr;
 }
 

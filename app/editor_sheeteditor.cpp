@@ -27,6 +27,7 @@
 #include "sheeteditor/ecowindows.h"
 #include "sheeteditor/hierarchywindows.h"
 #include "sheeteditor/projectcommands.h"
+#include "sheeteditor/sheetgrid.h"
 #include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetrelease.h"
 #include "sheeteditor/sheetselect.h"
@@ -196,6 +197,10 @@ void ComposeSheetEditor(CoreHookTables& core, EditorHookTables& editor) {
     core.model.collectTextOwnerChange = CollectUndoSheetTextOwner;
     core.projects.releaseEditState = ReleaseProjectEditState;
     core.symbols.clearSheetUndoAction = ClearSheetUndoAction;
+    core.sheetSave.prepare = EndSheetEditingForSave;
+    core.sheetSave.dropUndoAction = ClearSheetUndoAction;
+    core.symbolTexts.buildDrawingSelectRgn = BuildDrawingSelectRgn;
+    core.symbolTexts.setRulerGuidePositions = SetRulerGuidePositions;
     core.imageLists.clearUndoAction = ClearSheetUndoAction;
     core.spiceSession.beep = VXBeep;
     core.dxfExport.progressMessage = ShowDXFExportProgress;

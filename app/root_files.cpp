@@ -43,6 +43,9 @@ void SheetStoreForCore(SheetStoreHooks& store, SheetLoadHooks& load, SheetSaveHo
 
     load.compactStringBlock = CompactSheetStringBlock;
 
+    // Without the sheet editor there is no text being typed and no undo.
+    save.prepare = QuietIgnore<SheetRecord*>;
+    save.dropUndoAction = QuietIgnore<SheetRecord*>;
     save.tidy = TidySheetForSave;
     // Without windows there is no panel to name a file: a sheet without a home is not saved.
     save.askFile = QuietDecline<SheetRecord*, int32_t, FileSpec*>;

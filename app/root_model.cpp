@@ -47,6 +47,7 @@ void ComposeModelForCore(CoreHookTables& t) {
     t.symbols.invalidateActiveBrowser = QuietIgnore<>;
     t.symbols.showMessage = QuietMessage;
     t.symbolTexts.setRulerGuidePositions = QuietIgnore<VXWindowRecordTag*, int32_t, int32_t>;
+    t.symbolTexts.buildDrawingSelectRgn = QuietIgnore<SheetRecord*>;  // nothing is selected without the sheet editor
     t.model.windowSheet = QuietWindowSheet;
     t.model.detachSheetWindows = QuietIgnore<SheetRecord*>;
 }

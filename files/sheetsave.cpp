@@ -158,6 +158,8 @@ OSStatus SaveSheetInstancesAnnotation(ProjectRecord* project, SheetSpec* spec, S
 OSStatus RealSaveSchematicSheet(SheetRecord* sheet, bool askName, bool asCopy) {
     if (!sheet) return status::kParamErr;
     const SheetSaveHooks& hooks = gSaveHooks;
+    // The text being typed belongs to what is saved.
+    if (hooks.prepare) hooks.prepare(sheet);
     FileSpec target = sheet->fileSpec;
     const bool noHome = !target.name[0] || IsDirectoryInvalid(&target.directory);
     if (asCopy || askName || noHome) {
@@ -168,7 +170,7 @@ OSStatus RealSaveSchematicSheet(SheetRecord* sheet, bool askName, bool asCopy) {
             return kSaveCancelled;
         }
     }
-    if (hooks.prepare) hooks.prepare(sheet);
+    if (hooks.dropUndoAction) hooks.dropUndoAction(sheet);
     if (hooks.tidy) hooks.tidy(sheet);
     sheet->stored.encodingLevel = kSheetSettingsVersion;
     const bool released = hooks.releaseCachedLibrary && VXFileExists(&target, nullptr) &&

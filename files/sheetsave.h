@@ -10,9 +10,9 @@
 // in place, so a failed save never leaves projects ahead of the sheet. A cached library file that
 // is released for the save is reopened afterwards on success and failure alike.
 //
-// What a save needs of the sheet editor and the library layer (the save panel, messages, the
-// window's title and modified mark, tidying, the item cache) comes through hooks that those
-// modules install; without a hook its step is left out.
+// What a save needs of the sheet editor and the library layer (the text being typed, the undo
+// action, the save panel, messages, the window's title and modified mark, tidying, the item
+// cache) comes through hooks that those modules install; without a hook its step is left out.
 #pragma once
 
 #include <cstddef>
@@ -48,9 +48,12 @@ struct SheetSaveHooks {
     // The position of the sheet's window and the visible part of the sheet (its view rectangle):
     // false when the sheet has no window. A program without windows has none.
     bool (*windowPlace)(SheetRecord* sheet, Rect* position, Rect* view) = nullptr;
-    // Ends text editing, clears the selection and drops the undo action. Optional: without the
-    // sheet editor there is none of them.
+    // Before anything else, a name asked for included: ends the text being typed in the sheet's
+    // window, so that the text goes into the sheet and the file. A sheet without a window has
+    // none.
     void (*prepare)(SheetRecord* sheet) = nullptr;
+    // Once the target is known: drops the sheet's undo action.
+    void (*dropUndoAction)(SheetRecord* sheet) = nullptr;
     // Brings the file symbols and dirty child symbols up to date and tidies the sheet's lists.
     void (*tidy)(SheetRecord* sheet) = nullptr;
     // Runs the save panel of the kind; the chosen spec in place. False when cancelled.

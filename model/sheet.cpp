@@ -99,7 +99,7 @@ bool MakeSheetParts(SheetRecord* sheet, const SheetSettings& defaults) {
 
 void ApplyDefaultSettings(SheetRecord* sheet, const SheetSettings& defaults) {
     sheet->stored.flags = kSheetFlagNewTextFrames | (defaults.flags & kSheetFlagSignalPanel);
-    sheet->signalPanelNumber = defaults.signalPanelNumber;
+    sheet->fileHeader.rank = defaults.signalPanelNumber;
     sheet->stored.printInColour = defaults.printInColour;
     sheet->stored.printScale = defaults.printScale;
     sheet->stored.resolution = kNewSheetResolution;

@@ -127,7 +127,7 @@ struct SheetFileHeader {
     uint16_t swapped;       // 2: the byte-order mark in the file
     uint32_t platform;      // 4: four characters, big-endian in the file
     uint32_t saveCounter;   // 8: one more at every save
-    uint16_t rank;          // 12: 9999 unknown
+    uint16_t rank;          // 12: the sheet's rank (Sheet Settings); 9999 unknown
     uint8_t reserved[10];   // 14: zero
     uint8_t zero[40];       // 24
 };
@@ -155,7 +155,6 @@ struct SheetRecord {
     TextThemeTable* themeTable;
     StringBlock stringBlock;
     LinkListHeader* fileSymbolList;
-    uint16_t signalPanelNumber;
     SheetStoredSettings stored;
     SheetViewSettings view;
     ProjectRecord* project;
@@ -228,7 +227,7 @@ struct SheetSettings {
     Handle attributes;
     uint8_t signalPrefix[8];
     uint16_t attributeCount;
-    uint16_t signalPanelNumber;
+    uint16_t signalPanelNumber;  // the sheet rank, 1 to 9999 (a new sheet's header rank)
     uint8_t scopeA, scopeB;
     uint8_t topToolsExpanded;
     uint8_t pageBreaks;

@@ -69,8 +69,8 @@ struct SymbolTextHooks {
     // A new chunky block of SpiceAnnotationAttribute items (the caller destroys it), or null.
     VXChunkyBlock (*getSpiceAnnotationAttributes)(SheetRecord* sheet, SymbolRecord* symbol) =
         nullptr;
-    // The sheet editor: rebuild the selection region (optional: without the sheet editor nothing
-    // is selected); mark the sheet changed for a reason.
+    // The sheet editor: rebuild the selection region from the selected items (a hidden text is
+    // no longer one of them); mark the sheet changed for a reason.
     void (*buildDrawingSelectRgn)(SheetRecord* sheet) = nullptr;
     void (*setSheetModifiedStatus)(SheetRecord* sheet, uint32_t reason) = nullptr;
     // Moves the ruler guide marks while a frame is dragged.

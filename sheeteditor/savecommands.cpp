@@ -80,6 +80,10 @@ OSStatus Reported(OSStatus st) {
 
 }  // namespace
 
+void EndSheetEditingForSave(SheetRecord* sheet) {
+    if (sheet && sheet->window) DestroyDrawingTE(sheet);
+}
+
 SheetRecord* FindLoadedSheetWithFile(const FileSpec* spec, SheetRecord* except) {
     SheetRecord* found = nullptr;
     ForEachWindowSheet(false, [&](SheetRecord* sheet) {

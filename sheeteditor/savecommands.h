@@ -52,6 +52,11 @@ OSStatus SaveSheetCopyCommand(SheetRecord* sheet);
 // Whether Save is enabled for the sheet: unsaved changes, or no valid folder.
 bool CanSaveSheet(const SheetRecord* sheet);
 
+// The first step of a save: a text being typed in the sheet's window becomes the sheet's, as
+// leaving it does. Nothing for a sheet without a window. The selection stays, and is saved with
+// the sheet.
+void EndSheetEditingForSave(SheetRecord* sheet);
+
 // Puts the save panel, the in-use check, the message and the window updates in the sheet save's
 // table, leaving its other slots as they are.
 void AddSheetSaveCommands(SheetSaveHooks& hooks);

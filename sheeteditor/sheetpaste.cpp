@@ -13,6 +13,8 @@
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
 #include "foundation/stringblock.h"
+#include "files/project.h"
+#include "files/projectlife.h"
 #include "model/annotation.h"
 #include "model/busses.h"
 #include "model/components.h"
@@ -96,10 +98,18 @@ struct PasteRun {
     bool undoable = true;
 };
 
+// The designators of the pasted symbols. A symbol that has one at this occurrence already (a Cut's
+// hierarchy gave it) keeps it, and one whose clip copy has none gets none. In a project, a symbol
+// that is not annotated automatically takes the clip's designator only where that stays the
+// sheet's own (a Cut pasted back into its sheet, or annotation kept in the sheets); elsewhere it
+// would repeat the original's, and the symbol gets none. Otherwise the designator is kept while
+// the sheet has no other symbol with it, and else a free one of its prefix is made; the sections
+// of one pasted component keep sharing theirs.
 void PasteAnnotation(PasteRun& run) {
     SheetRecord* sheet = run.sheet;
     const bool ownCut = run.clip->clipId == sheet->lastCopiedClipId &&
                         (run.clip->flags & (kClipFromCut | kClipPasted)) == kClipFromCut;
+    const bool keptInSheets = sheet->project && (sheet->project->settings.annotationFlags & kAnnotationKeptInSheets);
     std::map<std::string, std::string> renamed;  // of multi-section components
     int32_t instanceId = 0;
     bool noSlots = false;
@@ -116,12 +126,9 @@ void PasteAnnotation(PasteRun& run) {
         char designator[kAnnotationTextSize] = {};
         const int32_t slot = GetSymbolAnnotation(run.clip->content, run.clipSerials[i], designator);
         if (!designator[0]) continue;
-        if (sheet->project && !ownCut) {
-            (void)SetSymbolAnnotation(sheet, s->serial, nullptr, -1);  // none without an entry
-            continue;
-        }
-        if (ownCut || !OtherHasDesignator(sheet, s, designator)) {
-            (void)SetSymbolAnnotation(sheet, s->serial, designator, slot);  // none without an entry
+        if (sheet->project && !CanAutoAnnotateSymbol(sheet, s)) {
+            if (ownCut || keptInSheets) (void)SetSymbolAnnotation(sheet, s->serial, designator, slot);  // none without an entry
+            else (void)SetSymbolAnnotation(sheet, s->serial, nullptr, -1);
             continue;
         }
         const bool sections = s->component && s->component->sectionCount >= 2;
@@ -129,12 +136,14 @@ void PasteAnnotation(PasteRun& run) {
         char fresh[kSymbolTextSize] = {};
         if (found != renamed.end()) {
             std::snprintf(fresh, sizeof fresh, "%s", found->second.c_str());
+        } else if (!OtherHasDesignator(sheet, s, designator)) {
+            std::snprintf(fresh, sizeof fresh, "%s", designator);
         } else {
             std::snprintf(fresh, sizeof fresh, "%s", designator);
             RefDesToPrefix(fresh);
             GetUniqueSheetRefDes(sheet, s, fresh, nullptr);
-            if (sections) renamed[designator] = fresh;
         }
+        if (sections) renamed.emplace(designator, fresh);
         (void)SetSymbolAnnotation(sheet, s->serial, fresh, slot);  // none without an entry
     }
     // Designators of other symbols that are taken already.
@@ -147,14 +156,18 @@ void PasteAnnotation(PasteRun& run) {
         GetUniqueSheetRefDes(sheet, s, designator, nullptr);
         SetSymbolRefName(s, sheet->stringBlock, designator);
     }
-    // Designator texts show the new designators.
+}
+
+// The designator texts of the pasted symbols (in the sheet by now) show their designators.
+void FixDesignatorTexts(PasteRun& run) {
+    SheetRecord* sheet = run.sheet;
     for (auto* t = ListNext<TextRecord>(sheet->textList, nullptr); t; t = ListNext(sheet->textList, t)) {
         if (t->kind != kTextKindCompDesignator && t->kind != kTextKindDesignator) continue;
         SymbolRecord* s = run.pasted.Find(uint32_t(t->owner));
         if (!s) continue;
         char designator[kSymbolTextSize] = {};
         GetSymbolsDisplayDesignator(sheet, s, designator);
-        SetTextRecordString(t, sheet->stringBlock, designator);
+        (void)ChangeSheetText(sheet, t, designator, &run.area);  // 0 when it showed it already
     }
 }
 
@@ -433,6 +446,7 @@ void PasteIntoSheet(SheetRecord* sheet) {
         if (!(copy->flags & kTextFlagHidden)) AddToUpdateRect(&run.area, copy->bounds);
         CollectUndoSheetItemExistance(sheet, kUndoItemText, copy, 1);
     }
+    FixDesignatorTexts(run);
     for (auto& [owner, signal] : run.signalOwners) {
         (void)owner;
         FixSnippedSignal(sheet, signal, &run.area);

@@ -697,7 +697,8 @@ SheetSettings GetSheetSettings(const SheetRecord* sheet) {
     s.attributes = sheet->attributes;
     std::memcpy(s.signalPrefix, sheet->stored.signalPrefix, sizeof s.signalPrefix);
     s.attributeCount = sheet->stored.attributeCount;
-    s.signalPanelNumber = sheet->signalPanelNumber ? sheet->signalPanelNumber : 1;
+    // The rank is the sheet file's header rank; a header that holds none shows the first.
+    s.signalPanelNumber = sheet->fileHeader.rank ? sheet->fileHeader.rank : 1;
     s.scopeA = sheet->stored.scopeA;
     s.scopeB = sheet->stored.scopeB;
     s.topToolsExpanded = sheet->topToolsExpanded;
@@ -783,7 +784,7 @@ void EditSheetSettings(SheetRecord* sheet) {
         AskChangeSignalNames(sheet, oldPrefix.c_str());
     }
     sheet->stored.flags = (sheet->stored.flags & ~kSheetFlagSignalPanel) | (settings.flags & kSheetFlagSignalPanel);
-    sheet->signalPanelNumber = settings.signalPanelNumber;
+    sheet->fileHeader.rank = settings.signalPanelNumber;  // saved in the file's header
     sheet->view.snap = settings.snap;
     sheet->stored.scopeA = settings.scopeA;
     sheet->stored.scopeB = settings.scopeB;

@@ -9,6 +9,7 @@
 
 #include "files/sheetfile.h"
 #include "files/tests/sheetcontents_testing.h"
+#include "foundation/stringblock.h"
 #include "model/attributes.h"
 #include "model/symbols.h"
 #include "model/tests/gate_symbol.h"
@@ -250,6 +251,49 @@ TEST_F(EditCommandsRun, UndoBackToTheSavedSheetTakesTheModifiedMarkAway) {
     EXPECT_EQ(DumpSheet(saved, kDumpSymbols), "symbols 2\n"
                                               "  #1 serial 1 at (127,117) flags 0x01080000 map 0 attributes 1\n"
                                               "  #2 serial 2 at (327,117) flags 0x01080000 map 0\n");
+}
+
+// A part made from a sub-sheet's file symbol on the divider's top sheet, opened through Edit > Edit
+// Library Item: no library holds its sheet, so the sub-sheet RC opens (in the project) and is
+// searched for the symbol, which it does not hold yet: the message says so.
+TEST_F(EditCommandsRun, EditLibraryItemOpensTheSubSheetOfAPartMadeFromIt) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string folder = run.CopyFixture("tools/tests/fixtures/amp");
+    ASSERT_FALSE(folder.empty());
+    SheetRecord* root = Load(folder + "/ROOT.SHX");
+    ASSERT_NE(root, nullptr);
+    const int32_t id = AddGateSymbolDefinition(root);
+    ASSERT_GE(id, 0);
+    SymbolRecord* part = CreateSymbol();
+    ASSERT_NE(part, nullptr);
+    part->flags = kSymbolFlagSubSheet | kSymbolFlagFileSymbol;
+    part->mapId = id;
+    part->position = P(400, 200);
+    part->libraryName = AppendStringBlock(root->stringBlock, "RC.SHX", 6, nullptr);
+    SetSymbolAttribute(part, root->stringBlock, kAttrNameName, "RC", nullptr);
+    SetSymbolSheetName(part, root->stringBlock, "RC.SHX");
+    AddSymbolToSheet(root, part);
+    const FileSpec spec = SheetSpecAt(folder + "/ROOT.SHX");
+    ASSERT_EQ(WriteSheetFile(root, &spec), 0);
+    SheetWindowState state{};
+    state.position = {40, 20, 640, 900};
+    state.scale = 100;
+    ASSERT_EQ(WriteSheetWindowState(&spec, nullptr, &state), 0);
+    const ScriptedRunResult result = run.Run(
+        "wait-window ROOT\nwait-drawn ROOT\n"
+        "click " + At(430, 215) + "\n"
+        "log-menu Edit\n"
+        "menu Edit > Edit Library Item\n"
+        "wait-text The sheet does not contain a symbol definition named \"RC\".\n"
+        "log-windows\n"
+        "button OK\n"
+        "wait-window RC\nlog-windows\nquit\n",
+        {folder + "/amp.PRX", folder + "/ROOT.SHX"}, folder);
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(LinesOf(result, {"  Edit Library Item\t"}), std::vector<std::string>{"  Edit Library Item\tenabled"});
+    // The message over the sheets, RC opened behind it.
+    EXPECT_EQ(result.Lines("windows:"),
+              (std::vector<std::string>{"windows: Plexa | RC | ROOT | amp", "windows: RC | ROOT | amp"}));
 }
 
 #endif

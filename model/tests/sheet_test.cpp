@@ -38,7 +38,7 @@ TEST_F(SheetRecordTest, ANewSheetWithTheBuiltInDefaults) {
     EXPECT_NE(s->stringBlock, gDefSheetSettings.stringBlock);
     EXPECT_NE(s->annotationMap, nullptr);
     EXPECT_EQ(s->sheetLocalAnnotation, nullptr);
-    EXPECT_EQ(s->signalPanelNumber, 1);
+    EXPECT_EQ(s->fileHeader.rank, 1);
     EXPECT_EQ(s->stored.printInColour, 1);
     EXPECT_EQ(s->stored.printScale, 100);
     EXPECT_EQ(s->stored.scopeB, 2);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "files/project.h"
 #include "files/sheetcontents.h"
 #include "foundation/filespec.h"
 #include "graphics/regions.h"
@@ -118,6 +119,91 @@ TEST_F(SheetPaste, ATwoSectionComponentGetsOneNewDesignator) {
     UndoSheetAction(sheet);
     ClearSheetUndoAction(sheet);
     EXPECT_EQ(Dump(), before);
+}
+
+// Where a copied part R1 is pasted into its own sheet: the designator it gets and the one its
+// designator text shows, by the sheet's project. In a project whose new symbols are annotated
+// automatically the next free one, as without a project; with annotation kept in the sheets but
+// not automatic the copy's own; with annotation kept in the project none (the text then shows
+// the component's default).
+TEST_F(SheetPaste, APastedPartsDesignatorAndItsTextFollowTheProjectsRule) {
+    struct Case {
+        const char* name;
+        bool project;
+        uint8_t annotationFlags;
+        uint16_t projectFlags;
+        const char* designator;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no project", false, 0, 0, "R2", "R2"},
+        {"automatic", true, kAnnotationKeptInSheets | kAnnotationNoSlotSuffix, kProjectAutoAnnotate, "R2", "R2"},
+        {"kept in the sheets", true, kAnnotationKeptInSheets | kAnnotationNoSlotSuffix, 0, "R1", "R1"},
+        {"kept in the project", true, kAnnotationNoSlotSuffix, 0, "", "R?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetRecord* on = NewSheet();
+        ASSERT_NE(on, nullptr);
+        DynamicFileRecord file{};
+        ProjectRecord* project = c.project ? CreateProjectRecord(&file) : nullptr;
+        if (project) {
+            project->settings.annotationFlags = c.annotationFlags;
+            project->settings.flags = c.projectFlags;
+        }
+        ComponentRecord* made = CreateComponent(1, 1, 1, 1, 1);
+        ASSERT_NE(made, nullptr);
+        SetCompRefPrefix(made, on->stringBlock, "R");
+        SymbolRecord* r = Part(nullptr, At(96, 96), {}, kSymbolFlagSelected, on);
+        r->component = InstallCompInSheet(on, made);
+        ASSERT_TRUE(SetSymbolAnnotation(on, r->serial, "R1", 0));
+        TextRecord* label = CreateDrawingText(on, kTextKindCompDesignator, 0, At(90, 90), "R1");
+        ASSERT_NE(label, nullptr);
+        label->owner = TextOwnerSerial(r->serial);
+        on->project = project;
+        CopySheetSelection(on, false);
+        Unselect(on);
+        PasteIntoSheet(on);
+        auto* pasted = static_cast<SymbolRecord*>(LLLast(on->symbolList));
+        ASSERT_NE(pasted, r);
+        char designator[kAnnotationTextSize] = {};
+        (void)GetSymbolAnnotation(on, pasted->serial, designator);
+        EXPECT_STREQ(designator, c.designator);
+        std::string shown = "none";
+        for (auto* t = static_cast<TextRecord*>(LLFirst(on->textList)); t; t = t->link)
+            if (t->owner == TextOwnerSerial(pasted->serial)) {
+                char text[kTextStringSize];
+                GetTextRecordString(t, on->stringBlock, text, sizeof text);
+                shown = text;
+            }
+        EXPECT_EQ(shown, c.text);
+        on->project = nullptr;
+        if (project) DestroyProjectRecord(project);
+    }
+}
+
+// A two-section part copied into a sheet where its designator is free keeps it for both sections.
+TEST_F(SheetPaste, ATwoSectionComponentKeepsAFreeDesignator) {
+    ComponentRecord* made = CreateComponent(1, 1, 1, 2, 1);
+    ASSERT_NE(made, nullptr);
+    SetCompRefPrefix(made, sheet->stringBlock, "U");
+    ComponentRecord* u = InstallCompInSheet(sheet, made);
+    SymbolRecord* a = Part(nullptr, At(96, 96), {}, kSymbolFlagSelected);
+    SymbolRecord* b = Part(nullptr, At(192, 96), {}, kSymbolFlagSelected);
+    a->component = b->component = u;
+    ASSERT_TRUE(SetSymbolAnnotation(sheet, a->serial, "U1", 0));
+    ASSERT_TRUE(SetSymbolAnnotation(sheet, b->serial, "U1", 1));
+    CopySheetSelection(sheet, false);
+    SheetRecord* other = NewSheet();
+    ASSERT_NE(other, nullptr);
+    PasteIntoSheet(other);
+    std::vector<std::string> designators;
+    for (auto* s = static_cast<SymbolRecord*>(LLFirst(other->symbolList)); s; s = s->next) {
+        char text[kAnnotationTextSize] = {};
+        const int32_t slot = GetSymbolAnnotation(other, s->serial, text);
+        designators.push_back(std::string(text) + " slot " + std::to_string(slot));
+    }
+    EXPECT_EQ(designators, (std::vector<std::string>{"U1 slot 0", "U1 slot 1"}));
 }
 
 TEST_F(SheetPaste, APlainNetWithATakenNameIsRenamedAndAPortNetJoins) {
