@@ -287,13 +287,16 @@ TEST_F(EditCommandsRun, EditLibraryItemOpensTheSubSheetOfAPartMadeFromIt) {
         "wait-text The sheet does not contain a symbol definition named \"RC\".\n"
         "log-windows\n"
         "button OK\n"
-        "wait-window RC\nlog-windows\nquit\n",
+        "wait-window RC\nlog-windows\n"
+        "quit\n",
         {folder + "/amp.PRX", folder + "/ROOT.SHX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(LinesOf(result, {"  Edit Library Item\t"}), std::vector<std::string>{"  Edit Library Item\tenabled"});
-    // The message over the sheets, RC opened behind it.
+    // The message over the sheets, RC opened behind it; the check run as the project opened
+    // logged the part whose sub-sheet lacks its definition.
     EXPECT_EQ(result.Lines("windows:"),
-              (std::vector<std::string>{"windows: Plexa | RC | ROOT | amp", "windows: RC | ROOT | amp"}));
+              (std::vector<std::string>{"windows: Plexa | RC | ROOT | amp.PRX Messages | amp",
+                                        "windows: RC | ROOT | amp.PRX Messages | amp"}));
 }
 
 #endif
