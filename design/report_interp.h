@@ -7,8 +7,11 @@
 // A run's state is one record (`ReportState`, design/report_internal.h) that the run makes and
 // hands to the interpreter, the built-in functions and the item walks. Questions to the
 // user, alerts and the simulator's "close this circuit" step go through hooks that the
-// composition root installs: in a program without windows messages go to standard error and a
-// question takes its second button; the editor puts its dialogs there.
+// composition root installs: in a program without windows messages and questions go to
+// standard error and a question takes its second button; the editor puts its dialogs there.
+// A run that builds the simulator's database (DATABASE (CROSSREF)) asks, before it goes on, about
+// designators that more than one part carries, which the simulator refuses in a netlist; declined,
+// the run ends as cancelled (-128).
 #pragma once
 
 #include <cstdint>
