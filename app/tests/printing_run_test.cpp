@@ -4,7 +4,8 @@
 // set to print each sheet once). A sheet prints on pages
 // turned the way that suits it: a landscape sheet's content on one landscape page, a sheet no
 // larger than the paper on one page even when the margins are in its way; its print scale holds
-// for the job only.
+// for the job only. The print panels are the platform's own, answered in the panel as a person
+// answers them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -157,7 +158,8 @@ protected:
         }
         return WriteSheetAtScale("Small.SHX", 50);
     }
-    // Prints the sheet into the PDF file (and, with a copy's path, saves a copy afterwards).
+    // Prints the sheet into the PDF file through the print panel, answered in the panel itself
+    // (and, with a copy's path, saves a copy afterwards).
     void Print(const std::string& sheet, const std::string& pdf, const std::string& copy = "") {
         ScriptedRun run(PLEXA_PROGRAM);
         const ScriptedRunResult result = run.Run(
@@ -167,11 +169,13 @@ protected:
                 "close Small\n",
             {sheet});
         ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+        EXPECT_EQ(result.Lines("print-panel offered ").size(), copy.empty() ? 1u : 2u) << "a print panel each print";
     }
 };
 
 // The content spans more than a portrait page's width but fits a landscape page: one landscape
-// page (portrait pages would take two, the right-hand gate alone on the second).
+// page (portrait pages would take two, the right-hand gate alone on the second), the page turned
+// so through the print panel a person answers.
 TEST_F(SheetPrintingRun, ALandscapeSheetPrintsOnOneLandscapePage) {
     const std::string pdf = dir.path() + "/small.pdf";
     Print(WriteSheet(P(900, 600)), pdf);
