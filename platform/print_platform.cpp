@@ -1,6 +1,7 @@
 // Print settings, the page-layout panel and the print operation over Qt PrintSupport.
 #include "platform/print_platform.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMarginsF>
@@ -264,6 +265,18 @@ void ReadFromPrinter(const QPrinter& printer, PlatformPrintSettings* s) {
     KeepMarginsInside(s);
 }
 
+// A PDF file kept in a folder that is gone is offered in the document's folder, under its own name
+// (the job's title when it has none).
+void OfferDocumentFolder(PlatformPrintSettings* s, const PlatformPrintView& view) {
+    if (s->output.empty() || view.folder.empty()) return;
+    const QFileInfo stored(QString::fromStdString(s->output));
+    if (stored.absoluteDir().exists()) return;
+    QString name = stored.fileName();
+    if (name.isEmpty() && !view.title.empty()) name = QString::fromStdString(view.title) + QStringLiteral(".pdf");
+    if (name.isEmpty()) return;
+    s->output = QDir(QString::fromStdString(view.folder)).filePath(name).toStdString();
+}
+
 }  // namespace
 
 PlatformPrintSettings* PlatformPrintSettingsCreate() { return new PlatformPrintSettings(Shared()); }
@@ -398,6 +411,7 @@ int32_t PlatformRunPrintOperation(PlatformPrintSettings* settings, bool showPane
                                   const PlatformPrintView& view) {
     if (!settings || !view.drawRect) return -50;
     if (showPanel) {
+        OfferDocumentFolder(settings, view);
         if (gPrintPanelAnswer) {
             if (!gPrintPanelAnswer(settings, gPrintPanelRefcon)) return -128;
             KeepMarginsInside(settings);
