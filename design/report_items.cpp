@@ -459,9 +459,9 @@ std::string RepeatedDesignatorsQuestion(const std::vector<std::string>& names) {
     if (names.size() > named) list += " and " + Number(int64_t(names.size() - named)) + " more";
     return "These designators each stand for more than one part: " + list +
            ". The simulator refuses a netlist that names two parts alike.\n"
-           "Each use of a sheet placed more than once gets designators of its own when \"Keep annotation in "
-           "the project\" is on in Project Settings and the project is annotated again, or when \"Qualify "
-           "designators\" is on there.";
+           "Annotating the project (Tools > Annotate...) gives each part a designator of its own; a sheet used "
+           "more than once gets them for each use when \"Keep annotation in the project\" is on in Project "
+           "Settings, or when \"Qualify designators\" is on there.";
 }
 
 // A netlist for the simulator names each element by its part's designator. When the database

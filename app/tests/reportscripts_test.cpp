@@ -152,9 +152,9 @@ TEST(ScriptsMenu, TheSpiceNetlistOfASheetUsedTwiceAsksBeforeItRepeatsADesignator
     ASSERT_EQ(texts.size(), 4u) << result.errors;
     EXPECT_EQ(texts[0], "text These designators each stand for more than one part: C1 and R3. The simulator refuses a "
                         "netlist that names two parts alike.");
-    EXPECT_EQ(texts[1], "text Each use of a sheet placed more than once gets designators of its own when \"Keep "
-                        "annotation in the project\" is on in Project Settings and the project is annotated again, or "
-                        "when \"Qualify designators\" is on there.");
+    EXPECT_EQ(texts[1], "text Annotating the project (Tools > Annotate...) gives each part a designator of its own; "
+                        "a sheet used more than once gets them for each use when \"Keep annotation in the project\" is "
+                        "on in Project Settings, or when \"Qualify designators\" is on there.");
     // Declined, the run ended before it wrote the netlist; no alert of a failure followed.
     EXPECT_EQ(result.Lines("windows: "), (std::vector<std::string>{"windows: ROOT | amp"}));
     EXPECT_EQ(texts[2], "text The output \"amp.cir\" was written, but no application could open it. Choose a text "

@@ -392,9 +392,10 @@ TEST_F(ReportItemsTest, ASimulatorNetlistWithARepeatedDesignatorIsWrittenOnlyWhe
         ASSERT_EQ(gAsked.size(), 1u);
         EXPECT_EQ(gAsked[0],
                   "These designators each stand for more than one part: R1. The simulator refuses a netlist that "
-                  "names two parts alike.\nEach use of a sheet placed more than once gets designators of its own "
-                  "when \"Keep annotation in the project\" is on in Project Settings and the project is annotated "
-                  "again, or when \"Qualify designators\" is on there.|Write Anyway|Cancel");
+                  "names two parts alike.\nAnnotating the project (Tools > Annotate...) gives each part a "
+                  "designator of its own; a sheet used more than once gets them for each use when \"Keep "
+                  "annotation in the project\" is on in Project Settings, or when \"Qualify designators\" is on "
+                  "there.|Write Anyway|Cancel");
     }
     EXPECT_TRUE(Alerts().empty());
     SetReportHooks(former);
