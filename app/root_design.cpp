@@ -46,7 +46,8 @@ void ComposeDesignForCore(CoreHookTables& t) {
     // A script's messages go to standard error, its questions take the second button and its
     // save panels choose nothing.
     t.reports.alert = QuietMessage;
-    t.reports.ask = QuietAskDeclined;
+    t.reports.ask = QuietDecline<const char*, const char*, const char*>;
+    t.reports.askWriteRepeated = QuietAskDeclined;
     t.reports.askSave = QuietDecline<const char*, const char*, const char*, char*, int32_t>;
     t.reports.cancelKey = QuietDecline<>;
     t.scriptError = QuietScriptError;

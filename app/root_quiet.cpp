@@ -89,7 +89,7 @@ bool QuietLogEmpty(ProjectRecord* project) {
 
 bool QuietAskSecond(const char*, const char*, const char*) { return true; }
 
-bool QuietAskDeclined(const char* message, const char*, const char*) {
+bool QuietAskDeclined(const char* message) {
     QuietMessage(message);
     return false;
 }

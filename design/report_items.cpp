@@ -472,7 +472,7 @@ bool WriteRepeatedDesignators(const UnifiedDBRecord* db) {
     const std::vector<std::string> names = RepeatedDesignators(db);
     if (names.empty()) return true;
     const ReportHooks& hooks = GetReportHooks();
-    return hooks.ask && hooks.ask(RepeatedDesignatorsQuestion(names).c_str(), "Write Anyway", "Cancel");
+    return hooks.askWriteRepeated && hooks.askWriteRepeated(RepeatedDesignatorsQuestion(names).c_str());
 }
 
 void BuildDatabase(ReportState& rpt) {

@@ -47,7 +47,7 @@ TEST(RootQuiet, AFailedSaveOfNewNamesNamesTheSheetAndNoLibraryWindowOpens) {
     QuietResequenceSaveFailed("Power.SHX", -43);
     QuietResequenceSaveFailed("Cancelled.SHX", -128);  // a cancel says nothing
     // A question that would let a report script go on is declined, and told.
-    EXPECT_FALSE(QuietAskDeclined("Two parts are named R3.", "Write Anyway", "Cancel"));
+    EXPECT_FALSE(QuietAskDeclined("Two parts are named R3."));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "app_tests: The new names of \"Power.SHX\" could not be saved.: " + DescribeStatus(-43) + "\n"
               "app_tests: Two parts are named R3.\n");

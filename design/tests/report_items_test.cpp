@@ -352,8 +352,8 @@ TEST_F(ReportItemsTest, ASimulatorNetlistWithARepeatedDesignatorIsWrittenOnlyWhe
     static bool gWrite = false;
     static std::vector<std::string> gAsked;
     ReportHooks hooks = GetReportHooks();
-    hooks.ask = [](const char* message, const char* first, const char* second) {
-        gAsked.push_back(std::string(message) + "|" + first + "|" + second);
+    hooks.askWriteRepeated = [](const char* message) {
+        gAsked.push_back(message);
         return gWrite;
     };
     const ReportHooks former = SetReportHooks(hooks);
@@ -395,7 +395,7 @@ TEST_F(ReportItemsTest, ASimulatorNetlistWithARepeatedDesignatorIsWrittenOnlyWhe
                   "names two parts alike.\nAnnotating the project (Tools > Annotate...) gives each part a "
                   "designator of its own; a sheet used more than once gets them for each use when \"Keep "
                   "annotation in the project\" is on in Project Settings, or when \"Qualify designators\" is on "
-                  "there.|Write Anyway|Cancel");
+                  "there.");
     }
     EXPECT_TRUE(Alerts().empty());
     SetReportHooks(former);
