@@ -66,6 +66,7 @@ void CloseStaticMessage() { VXStaticMessage(kVXPlaceCentre, ""); }
 bool AskFirst(const char* message, const char* first, const char* second) {
     return VXStandardAlert(message, "", first, second) == kVXAlertFirstButton;
 }
+bool AskWriteAnyway(const char* message) { return AskFirst(message, "Write Anyway", "Cancel"); }
 bool AskSecond(const char* message, const char* first, const char* second) {
     return VXStandardAlert(message, "", first, second) == kVXAlertSecondButton;
 }
@@ -136,6 +137,7 @@ void ComposeSheetEditorForCore(CoreHookTables& t) {
     AddAnnotationDialogHooks(t.annotation);
     t.reports.alert = VXDisplayMessage;
     t.reports.ask = AskFirst;
+    t.reports.askWriteRepeated = AskWriteAnyway;
     t.reports.askSave = AskSaveReportFile;
     t.reports.cancelKey = ScriptCancelKey;
     t.scriptError = AlertScriptError;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/shellutil.h"
@@ -107,6 +108,13 @@ bool SheetFitsPaper(VXPrintRec* record, const SheetRecord* sheet) {
     const int32_t width = sheet->sheetBounds.right - sheet->sheetBounds.left;
     const int32_t height = sheet->sheetBounds.bottom - sheet->sheetBounds.top;
     return (width <= paperWidth && height <= paperHeight) || (width <= paperHeight && height <= paperWidth);
+}
+
+// The folder a document's file lies in; empty for a document without a file.
+std::string DocumentFolder(const FileSpec& file) {
+    std::string folder;
+    if (IsDirectoryInvalid(&file.directory) || CreateDirectoryURLFromDirectory(&file.directory, &folder) != 0) return {};
+    return folder;
 }
 
 void ReportUnlessCancelled(OSStatus st) {
@@ -326,7 +334,9 @@ OSStatus SpoolProjectSheets(ProjectRecord* project, SheetNode*, bool, SheetSpec*
         GetFileSpecName(&project->file.spec, title, sizeof title);
         RemoveExtension(kProjectExtension, title);
     }
-    state->printStatus = VXRunPrintOperation(state->record, title, state->options, PrintSpoolOperationHandler, state);
+    const std::string folder = project ? DocumentFolder(project->file.spec) : std::string();
+    state->printStatus =
+        VXRunPrintOperation(state->record, title, state->options, PrintSpoolOperationHandler, state, folder.c_str());
     return state->printStatus;
 }
 
@@ -475,7 +485,8 @@ OSStatus PrintSheet(SheetRecord* sheet, uint32_t options) {
             char title[kFileSpecNameCapacity];
             GetFileSpecName(&sheet->fileSpec, title, sizeof title);
             RemoveExtension(kSheetFileExtension, title);
-            st = VXRunPrintOperation(record, title, options, PrintSheetOperationHandler, &job);
+            st = VXRunPrintOperation(record, title, options, PrintSheetOperationHandler, &job,
+                                     DocumentFolder(sheet->fileSpec).c_str());
             // The print scale held for this job: the record keeps the sheet's own resolution.
             VXSetApplicationPrintDPI(record, resolution);
         }

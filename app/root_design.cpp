@@ -47,6 +47,7 @@ void ComposeDesignForCore(CoreHookTables& t) {
     // save panels choose nothing.
     t.reports.alert = QuietMessage;
     t.reports.ask = QuietDecline<const char*, const char*, const char*>;
+    t.reports.askWriteRepeated = QuietAskDeclined;
     t.reports.askSave = QuietDecline<const char*, const char*, const char*, char*, int32_t>;
     t.reports.cancelKey = QuietDecline<>;
     t.scriptError = QuietScriptError;

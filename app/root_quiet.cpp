@@ -89,6 +89,11 @@ bool QuietLogEmpty(ProjectRecord* project) {
 
 bool QuietAskSecond(const char*, const char*, const char*) { return true; }
 
+bool QuietAskDeclined(const char* message) {
+    QuietMessage(message);
+    return false;
+}
+
 std::vector<SheetRecord*> QuietOpenSheets(bool) { return {}; }
 SheetRecord* QuietWindowSheet(VXWindowRecordTag*) { return nullptr; }
 

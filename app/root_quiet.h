@@ -67,5 +67,8 @@ int32_t QuietOpenNoWindow(int32_t fileIndex, VXWindowRecordTag** window);
 void QuietResequenceSaveFailed(const char* sheetName, OSStatus status);
 // A question with two buttons takes the second (what the caller does without anyone to ask).
 bool QuietAskSecond(const char* message, const char* first, const char* second);
+// A question whose true answer goes on past a fault: its line on standard error and the answer
+// false, so that what the question stopped is told.
+bool QuietAskDeclined(const char* message);
 
 }  // namespace plexa

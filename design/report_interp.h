@@ -9,6 +9,10 @@
 // user, alerts and the simulator's "close this circuit" step go through hooks that the
 // composition root installs: in a program without windows messages go to standard error and a
 // question takes its second button; the editor puts its dialogs there.
+// A run that builds the simulator's database (DATABASE (CROSSREF)) asks, before it goes on, about
+// designators that more than one part carries, which the simulator refuses in a netlist; declined,
+// the run ends as cancelled (-128). A program without windows says that question on standard error
+// and declines it.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +39,10 @@ struct ReportHooks {
     void (*alert)(const char* message) = nullptr;
     // Asks a question with two buttons; true when the first is chosen. Default: false.
     bool (*ask)(const char* message, const char* first, const char* second) = nullptr;
+    // Asks whether a netlist for the simulator is written although designators in it stand for
+    // more than one part (the message names them and the settings that give each part its own):
+    // true for "Write Anyway", false for "Cancel". Default: false.
+    bool (*askWriteRepeated)(const char* message) = nullptr;
     // A save panel starting in `folder`: true and the chosen full path in path (size bytes).
     // Default: false (cancelled).
     bool (*askSave)(const char* prompt, const char* defaultName, const char* folder, char* path,

@@ -16,6 +16,7 @@
 #include "design/netlistdb.h"
 #include "design/report_compiler.h"
 #include "design/report_internal.h"
+#include "design/report_interp.h"
 #include "design/report_tokens.h"
 #include "files/hierarchy.h"
 #include "files/instances.h"
@@ -434,10 +435,51 @@ const RptContext* Innermost(ReportState& rpt, RptCtx kind) {
 
 // ---- The database ----
 
+// At most this many repeated designators are named in the question; the rest are counted.
+constexpr size_t kRepeatedDesignatorsNamed = 8;
+
+// The designators (as RefDes reads them) that more than one row of the database carries, each
+// once, in the table's order.
+std::vector<std::string> RepeatedDesignators(const UnifiedDBRecord* db) {
+    std::vector<std::string> names;
+    for (const uint32_t row : db->compOrder) {
+        const UDBCompEntry& r = db->comps[row];
+        if (!(r.flags & kUDBCompRepeated)) continue;
+        char text[kUDBTextSize] = {0};
+        GetUDBRefDes(db, row, &r, true, text);
+        if (names.empty() || names.back() != text) names.push_back(text);
+    }
+    return names;
+}
+
+std::string RepeatedDesignatorsQuestion(const std::vector<std::string>& names) {
+    std::string list;
+    const size_t named = std::min(names.size(), kRepeatedDesignatorsNamed);
+    for (size_t i = 0; i < named; ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    if (names.size() > named) list += " and " + Number(int64_t(names.size() - named)) + " more";
+    return "These designators each stand for more than one part: " + list +
+           ". The simulator refuses a netlist that names two parts alike.\n"
+           "Annotating the project (Tools > Annotate...) gives each part a designator of its own; a sheet used "
+           "more than once gets them for each use when \"Keep annotation in the project\" is on in Project "
+           "Settings, or when \"Qualify designators\" is on there.";
+}
+
+// A netlist for the simulator names each element by its part's designator. When the database
+// built for it gives two parts one designator, the person is asked before the run goes on to
+// write anything: true when there is no such designator or they choose to write all the same
+// (a program without windows declines).
+bool WriteRepeatedDesignators(const UnifiedDBRecord* db) {
+    const std::vector<std::string> names = RepeatedDesignators(db);
+    if (names.empty()) return true;
+    const ReportHooks& hooks = GetReportHooks();
+    return hooks.askWriteRepeated && hooks.askWriteRepeated(RepeatedDesignatorsQuestion(names).c_str());
+}
+
 void BuildDatabase(ReportState& rpt) {
     if (rpt.db) return;
     if (!rpt.project) Signal(status::kParamErr);
     uint16_t flags = rpt.dbFlags;
+    const bool forSimulator = (flags & kFlagsSimulatorMaps) != 0;
     auto* db = new UnifiedDBRecord;
     InitUnifiedDB(db);
     const OSStatus st = CatchSignals([&] {
@@ -459,6 +501,11 @@ void BuildDatabase(ReportState& rpt) {
     if (st) {
         delete db;
         Signal(st);
+    }
+    if (forSimulator && !WriteRepeatedDesignators(db)) {
+        DestroyUnifiedDB(db);
+        delete db;
+        Signal(status::kUserCancelled);
     }
     rpt.db = db;
     rpt.dbFlags = rpt.baseFlags;

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -720,6 +721,27 @@ void PlatformControlSetFrame(PlatformControl* control, PlatformRect frame) {
     if (!control || !control->widget) return;
     control->widget->setGeometry(frame.x, frame.y, std::max(frame.width, 0),
                                  std::max(frame.height, 0));
+}
+
+void PlatformControlFitText(const PlatformControl* control, int32_t width, int32_t widthLimit,
+                            int32_t* fitWidth, int32_t* fitHeight) {
+    const PlatformRect frame = PlatformControlFrame(control);
+    *fitWidth = frame.width;
+    *fitHeight = frame.height;
+    const auto* label = control && control->kind == PlatformControlKind::kStaticText ? As<QLabel>(control) : nullptr;
+    if (!label || label->text().isEmpty()) return;
+    // A word runs on past the right edge rather than break: the box is as wide as the widest.
+    const QFontMetrics metrics(label->font());
+    const int frameWidth = label->width() - label->contentsRect().width() + 2 * std::max(label->margin(), 0);
+    int widest = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word));
+    const int least = std::max(width, 1);
+    const int fit = std::clamp(widest + frameWidth, least, std::max(widthLimit, least));
+    *fitWidth = fit;
+    const int height = label->heightForWidth(fit);
+    *fitHeight = height > 0 ? height : label->sizeHint().height();
 }
 
 void PlatformControlStackBelow(PlatformControl* control, PlatformControl* above) {

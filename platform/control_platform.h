@@ -84,6 +84,11 @@ bool PlatformControlIsEnabled(const PlatformControl* control);
 void PlatformControlUpdate(PlatformControl* control);
 // Small (true) or regular system font size and control metrics.
 void PlatformControlSetSmall(PlatformControl* control, bool small);
+// The box a static text needs to show its whole text: as wide as its widest word needs, but at
+// least `width` and at most `widthLimit`, and as high as its lines are at that width. Other
+// controls answer their own size.
+void PlatformControlFitText(const PlatformControl* control, int32_t width, int32_t widthLimit,
+                            int32_t* fitWidth, int32_t* fitHeight);
 // Text alignment: 0 left, 1 right.
 void PlatformControlSetAlignment(PlatformControl* control, int32_t alignment);
 

@@ -1,6 +1,7 @@
 // Print settings, the page-layout panel and the print operation over Qt PrintSupport.
 #include "platform/print_platform.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMarginsF>
@@ -83,16 +84,15 @@ void KeepMarginsInside(PlatformPrintSettings* s) {
     }
 }
 
-QPageLayout LayoutOf(const PlatformPrintSettings* s, bool withMargins) {
-    const QMarginsF margins = withMargins ? QMarginsF(s->margins[1], s->margins[0], s->margins[3],
-                                                      s->margins[2])
-                                          : QMarginsF();
-    QPageLayout layout(QPageSize(QSizeF(s->paperWidth, s->paperHeight), QPageSize::Point),
-                       s->landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
-                       QPageLayout::Point);
-    layout.setMode(QPageLayout::FullPageMode);
-    layout.setMargins(margins);
-    return layout;
+// Gives a printer the settings' paper turned their way, with no margins of its own. The paper,
+// its orientation and the margins are set each on their own: a printer refuses a whole layout
+// whose margins lie within its unprintable insets, and would keep its own paper turned its own way
+// (which the print panel would then show and hand back).
+void SetPaper(const PlatformPrintSettings* s, QPrinter* printer) {
+    printer->setFullPage(true);
+    printer->setPageSize(QPageSize(QSizeF(s->paperWidth, s->paperHeight), QPageSize::Point));
+    printer->setPageOrientation(s->landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer->setPageMargins(QMarginsF(), QPageLayout::Point);
 }
 
 // The printer's insets for the settings' paper, asked once per printer and paper.
@@ -114,7 +114,7 @@ void PrinterInsets(const PlatformPrintSettings* s, double out[4]) {
                                       : QPrinterInfo::printerInfo(QString::fromStdString(s->printer));
         if (!info.isNull()) {
             QPrinter printer(info, QPrinter::HighResolution);
-            printer.setPageLayout(LayoutOf(s, false));
+            SetPaper(s, &printer);
             QPageLayout layout = printer.pageLayout();
             layout.setUnits(QPageLayout::Point);
             insets = layout.minimumMargins();
@@ -239,19 +239,22 @@ void ApplyToPrinter(const PlatformPrintSettings* s, QPrinter* printer) {
     } else if (!s->printer.empty()) {
         printer->setPrinterName(QString::fromStdString(s->printer));
     }
-    printer->setFullPage(true);
-    printer->setPageLayout(LayoutOf(s, false));
+    SetPaper(s, printer);
 }
 
 void ReadFromPrinter(const QPrinter& printer, PlatformPrintSettings* s) {
+    // The paper as it lies: a size given wider than high is the paper turned.
     const QPageLayout layout = printer.pageLayout();
-    const QSizeF size = layout.pageSize().size(QPageSize::Point);
+    const QSizeF size = layout.fullRectPoints().size();
     if (size.width() >= 1 && size.height() >= 1 && size.width() <= kMaxPaper &&
         size.height() <= kMaxPaper) {
-        s->paperWidth = size.width();
-        s->paperHeight = size.height();
+        s->paperWidth = std::min(size.width(), size.height());
+        s->paperHeight = std::max(size.width(), size.height());
+        s->landscape = size.width() > size.height() ||
+                       (size.width() == size.height() && layout.orientation() == QPageLayout::Landscape);
+    } else {
+        s->landscape = layout.orientation() == QPageLayout::Landscape;
     }
-    s->landscape = layout.orientation() == QPageLayout::Landscape;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         s->output = printer.outputFileName().toStdString();
         s->printer.clear();
@@ -260,6 +263,18 @@ void ReadFromPrinter(const QPrinter& printer, PlatformPrintSettings* s) {
         s->printer = printer.printerName().toStdString();
     }
     KeepMarginsInside(s);
+}
+
+// A PDF file kept in a folder that is gone is offered in the document's folder, under its own name
+// (the job's title when it has none).
+void OfferDocumentFolder(PlatformPrintSettings* s, const PlatformPrintView& view) {
+    if (s->output.empty() || view.folder.empty()) return;
+    const QFileInfo stored(QString::fromStdString(s->output));
+    if (stored.absoluteDir().exists()) return;
+    QString name = stored.fileName();
+    if (name.isEmpty() && !view.title.empty()) name = QString::fromStdString(view.title) + QStringLiteral(".pdf");
+    if (name.isEmpty()) return;
+    s->output = QDir(QString::fromStdString(view.folder)).filePath(name).toStdString();
 }
 
 }  // namespace
@@ -396,6 +411,7 @@ int32_t PlatformRunPrintOperation(PlatformPrintSettings* settings, bool showPane
                                   const PlatformPrintView& view) {
     if (!settings || !view.drawRect) return -50;
     if (showPanel) {
+        OfferDocumentFolder(settings, view);
         if (gPrintPanelAnswer) {
             if (!gPrintPanelAnswer(settings, gPrintPanelRefcon)) return -128;
             KeepMarginsInside(settings);

@@ -82,6 +82,10 @@ struct PlatformPrintView {
     void (*drawRect)(void* refcon, DrawContext* context, const double rect[4]) = nullptr;
     // The job's title (a PDF file's title): empty for none.
     std::string title;
+    // The folder of the document printed: empty for none. A PDF file that the settings name in a
+    // folder that does not exist (kept from another machine or home) is offered here instead, under
+    // its own name, when the panel shows.
+    std::string folder;
 };
 
 // Prints the view's pages with the settings: each page's rectangle is laid at the top-left

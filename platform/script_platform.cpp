@@ -5,10 +5,15 @@
 // through the window system's event path, as a person's would.
 #include "platform/script_platform.h"
 #include "platform/cursor_platform.h"
-#include "platform/print_platform.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyle>
@@ -311,7 +316,6 @@ void Parse(const std::string& text, std::vector<Step>& steps) {
             step.verb = Verb::kColorPanel;
         }
         else if (verb == "print-panel") {
-            need(!rest.empty());
             step.text = rest;
             step.verb = Verb::kPrintPanel;
         }
@@ -771,6 +775,71 @@ void PlayButton(const Step& step) {
     }
 }
 
+// ---- Print panels ----
+
+// Answers the platform's print panels in the panel itself once print-panel armed it: the printer
+// set to the panel's PDF file, the file's name typed (or the offered one kept) and Print pressed.
+// A panel that is up and not yet answered keeps the player from settling, so that the step that
+// opened it finishes only once it is answered.
+class PrintPanelDriver : public QObject {
+public:
+    std::string output;  // empty: the name the panel offers
+    int line = 0;
+    QPointer<QPrintDialog> pending;
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Show) return false;
+        if (auto* panel = qobject_cast<QPrintDialog*>(object)) {
+            pending = panel;
+            QTimer::singleShot(0, panel, [this, panel] { Answer(panel); });
+        } else if (auto* box = qobject_cast<QMessageBox*>(object); box && PanelOf(box)) {
+            QTimer::singleShot(0, box, [this, box] { AnswerQuestion(box); });
+        }
+        return false;
+    }
+
+private:
+    static QPrintDialog* PanelOf(QWidget* widget) {
+        for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+            if (auto* panel = qobject_cast<QPrintDialog*>(w)) return panel;
+        return nullptr;
+    }
+
+    void Answer(QPrintDialog* panel) {
+        auto* printers = panel->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("filename"));
+        auto* buttons = panel->findChild<QDialogButtonBox*>();
+        QPushButton* print = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        if (!printers || !name || !print) Fail(line, "the print panel has no printer list, file name or Print button");
+        // The panel lists printing into a PDF file last.
+        if (printers->currentIndex() != printers->count() - 1) printers->setCurrentIndex(printers->count() - 1);
+        WriteLog("print-panel offered " + name->text().toStdString());
+        if (!output.empty()) name->setText(QString::fromStdString(output));
+        print->click();
+    }
+
+    void AnswerQuestion(QMessageBox* box) {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+        }
+        Fail(line, "the print panel refused the file: " + box->text().toStdString());
+    }
+};
+
+PrintPanelDriver* gPrintPanels = nullptr;
+
+void AnswerPrintPanels(const Step& step) {
+    if (!gPrintPanels) {
+        gPrintPanels = new PrintPanelDriver;
+        qApp->installEventFilter(gPrintPanels);
+    }
+    gPrintPanels->output = step.text;
+    gPrintPanels->line = step.line;
+}
+
+bool PrintPanelWaiting() { return gPrintPanels && gPrintPanels->pending && gPrintPanels->pending->isVisible(); }
+
 // ---- Settling ----
 
 // What a step that gives input sets off (a command's work, a redraw, a save, deferred calls that
@@ -815,7 +884,7 @@ bool Settled() {
     if (!p.settling) return true;
     // A loop that is ending (a click's tracking, a dialog) returns to the code that ran it first,
     // which may go on with the step's work.
-    if (p.barrierQueued || PlatformLoopEnding()) return false;
+    if (p.barrierQueued || PlatformLoopEnding() || PrintPanelWaiting()) return false;
     if (QWindowSystemInterface::windowSystemEventsQueued() > 0 || PlatformDeferredCallPending(kSettleDelayMicros) ||
         PlatformDeferredCallsRun() != p.deferredRunAtBarrier) {
         QueueBarrier();
@@ -896,15 +965,7 @@ void Play(const Step& step) {
         case Verb::kFontPanel: TestQueueFontPanelAnswer(step.text); return;
         case Verb::kFontPanelCancel: TestQueueFontPanelAnswer(""); return;
         case Verb::kColorPanel: PlatformControlTestPickColor(uint32_t(step.x)); return;
-        case Verb::kPrintPanel: {
-            static std::string output;
-            output = step.text;
-            TestSetPrintPanelAnswer([](PlatformPrintSettings* settings, void*) {
-                PlatformPrintSettingsSetOutputFile(settings, output);
-                return true;
-            }, nullptr);
-            return;
-        }
+        case Verb::kPrintPanel: AnswerPrintPanels(step); return;
         case Verb::kPopup: TestScriptPopupChoice(step.x); return;
         case Verb::kClose: {
             QWidget* host = PlatformWindowHostWidget(StepWindow(step, step.text));

@@ -52,7 +52,12 @@
 //   font-panel-cancel          the next font panel is cancelled
 //   color-panel RRGGBB         waits until the colour panel of a colour well is open and picks
 //                              the colour (six hex digits) in it, as a person would there
-//   print-panel PATH           print panels from now on print into the PDF file PATH
+//   print-panel [PATH]         print panels from now on are answered in the panel itself, as a
+//                              person would: its printer set to print into a PDF file, PATH
+//                              typed as the file's name (without PATH the name the panel offers
+//                              is kept) and Print pressed; each panel writes "print-panel offered
+//                              NAME" with the name it offered. The panel's question about a file
+//                              that exists is answered Yes; a file it refuses fails the run
 //   popup INDEX                the next popup menu run by the program answers with the item
 //                              (from 0; -1 dismissed)
 //   close [TITLE]              the window's close box

@@ -1,10 +1,12 @@
 // Alerts and error reports.
 #include "toolkit/vx_alerts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "foundation/geometry.h"
 #include "foundation/statustext.h"
 #include "toolkit/vx_control_items.h"
 #include "toolkit/vx_controls.h"
@@ -26,7 +28,59 @@ struct AlertState {
     const char* second;
 };
 
+constexpr uint16_t kAlertFlags = kVXPlaceCentre | kVXDialogOnMouseScreen;
+constexpr uint8_t kAlertStyle = 3;
+// The widest the alert's texts grow for a word (a file's path) that does not fit their width.
+constexpr int16_t kAlertTextWidthLimit = 600;
+
 bool Given(const char* text) { return text && *text; }
+
+void Offset(VXWindowRecordTag* window, int16_t item, int16_t dh, int16_t dv) {
+    Rect r;
+    VXGetItemPosition(window, item, &r);
+    VXOffsetRect(&r, dh, dv);
+    VXSetItemPosition(window, item, &r);
+}
+
+// The alert grows to show its texts whole: each text as high as its lines at least (never lower
+// than the template made it) and, for a word that does not fit, both wider; the message pushes the
+// informative text down, and the buttons stay below both and at their right. `room` is the bottom
+// of the room that the template gives the texts.
+void FitAlertToTexts(VXWindowRecordTag* window, bool informative, int16_t room) {
+    if (!VXGetControl(window, 1, nullptr)) return;
+    Rect message, detail{}, fitMessage, fitDetail{};
+    VXGetItemPosition(window, 1, &message);
+    VXGetItemTextFit(window, 1, kAlertTextWidthLimit, &fitMessage);
+    if (informative) {
+        VXGetItemPosition(window, 2, &detail);
+        VXGetItemTextFit(window, 2, kAlertTextWidthLimit, &fitDetail);
+    }
+    const int16_t width = std::max<int16_t>(fitMessage.right - fitMessage.left, fitDetail.right - fitDetail.left);
+    const int16_t wider = int16_t(std::max(0, width - (message.right - message.left)));
+    Rect placed = message;
+    placed.right = int16_t(placed.left + std::max<int16_t>(width, message.right - message.left));
+    placed.bottom = std::max(message.bottom, fitMessage.bottom);
+    VXSetItemPosition(window, 1, &placed);
+    int16_t bottom = placed.bottom;
+    if (informative) {
+        const int16_t gap = int16_t(detail.top - message.bottom);
+        const int16_t height = std::max<int16_t>(detail.bottom - detail.top, fitDetail.bottom - fitDetail.top);
+        Rect below{int16_t(bottom + gap), detail.left, int16_t(bottom + gap + height),
+                   int16_t(detail.left + (placed.right - placed.left))};
+        VXSetItemPosition(window, 2, &below);
+        bottom = below.bottom;
+    }
+    const int16_t lower = int16_t(std::max(0, bottom - room));
+    if (!wider && !lower) return;
+    for (int16_t button = 3; button <= 4; ++button)
+        if (VXGetControl(window, button, nullptr)) Offset(window, button, wider, lower);
+    Rect frame;
+    VXGetWindowPosition(window, &frame);
+    frame.right = int16_t(frame.right + wider);
+    frame.bottom = int16_t(frame.bottom + lower);
+    VXCalcDialogRect(kAlertStyle, kAlertFlags, &frame);
+    VXSetWindowPosition(window, &frame);
+}
 
 int32_t AlertDialogHandler(VXWindowRecordTag* window, VXEventRecord* event) {
     auto* state = static_cast<AlertState*>(window->refCon);
@@ -35,12 +89,15 @@ int32_t AlertDialogHandler(VXWindowRecordTag* window, VXEventRecord* event) {
         case kVXCreateEvent: {
             const char* texts[4] = {state->message, state->informative, state->first,
                                     state->second};
+            Rect room;
+            VXGetItemPosition(window, 2, &room);
             for (int16_t item = 1; item <= 4; ++item) {
                 if (Given(texts[item - 1]))
                     VXSetItemText(window, item, texts[item - 1]);
                 else if (item != 3)
                     VXDestroyControl(window, item);  // the first button is always there
             }
+            FitAlertToTexts(window, Given(state->informative), room.bottom);
             return 0;
         }
         case kVXCharEvent: {
@@ -78,7 +135,7 @@ int16_t VXStandardAlert(const char* message, const char* informative, const char
         return kVXAlertSecondButton;
     }
     VXDestroyDialogTemplate(view);
-    const int16_t answer = VXModalDialog(kVXAlertTemplate, 0x0803, AlertDialogHandler, &state);
+    const int16_t answer = VXModalDialog(kVXAlertTemplate, kAlertFlags, AlertDialogHandler, &state);
     return answer == kVXAlertFirstButton ? kVXAlertFirstButton : kVXAlertSecondButton;
 }
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -373,6 +374,16 @@ void VXSetItemPosition(VXWindowRecordTag* window, int16_t item, const Rect* rect
 
 void VXGetItemPosition(VXWindowRecordTag* window, int16_t item, Rect* rect) {
     VXGetControlRect(window ? VXGetControl(window, item, nullptr) : nullptr, rect);
+}
+
+void VXGetItemTextFit(VXWindowRecordTag* window, int16_t item, int16_t widthLimit, Rect* rect) {
+    VXGetItemPosition(window, item, rect);
+    VXControlRecordTag* c = Find(window, item, kVXStaticText);
+    if (!c) return;
+    int32_t width = 0, height = 0;
+    PlatformControlFitText(c->platform, rect->right - rect->left, widthLimit, &width, &height);
+    rect->right = int16_t(rect->left + std::min<int32_t>(width, INT16_MAX - rect->left));
+    rect->bottom = int16_t(rect->top + std::min<int32_t>(height, INT16_MAX - rect->top));
 }
 
 // ---- Buttons ----

@@ -42,6 +42,10 @@ void VXSetItemVisible(VXWindowRecordTag* window, int16_t item, bool visible);
 int32_t VXGetItemVisible(VXWindowRecordTag* window, int16_t item);
 void VXSetItemPosition(VXWindowRecordTag* window, int16_t item, const Rect* rect);
 void VXGetItemPosition(VXWindowRecordTag* window, int16_t item, Rect* rect);
+// The rectangle from a static text's top-left corner that shows its whole text: at least as wide
+// as the item, wider (up to widthLimit) for a word that needs it, and as high as the lines are at
+// that width. Other items answer their own rectangle.
+void VXGetItemTextFit(VXWindowRecordTag* window, int16_t item, int16_t widthLimit, Rect* rect);
 
 // Buttons, check boxes, radio buttons, disclosure.
 void VXSetButtonState(VXWindowRecordTag* window, int16_t item, int32_t state);

@@ -156,7 +156,7 @@ bool VXGetPrintWindowInfo(VXWindowRecordTag* window, VXPrintWindowInfo* info) {
 }
 
 OSStatus VXRunPrintOperation(VXPrintRec* record, const char* title, uint32_t options, VXPrintProc proc,
-                             void* refcon) {
+                             void* refcon, const char* folder) {
     if (!record || !record->printInfo || !proc) return status::kParamErr;
     const uint32_t savedResolution = record->resolution;
     const double savedScaling = PlatformPrintSettingsScaling(record->printInfo);
@@ -200,6 +200,7 @@ OSStatus VXRunPrintOperation(VXPrintRec* record, const char* title, uint32_t opt
     platformView.rectForPage = RectForPageThunk;
     platformView.drawRect = DrawRectThunk;
     if (title) platformView.title = title;
+    if (folder) platformView.folder = folder;
     LRect fresh = PageRect(record);
     proc(window, record, -3, &fresh, refcon);
     const OSStatus result =

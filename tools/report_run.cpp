@@ -9,8 +9,10 @@
 // opened for writing, which is said on standard error. The script's output files go where it says
 // (relative names beside the project file); the last one opened is named on standard output.
 // Messages the script shows (NOTIFY, compile and runtime errors) go to standard error; questions
-// it asks take their default answer. Exit status: 0 the script ran, 1 it failed or the project or
-// script cannot be read (said on standard error), 2 wrong usage.
+// it asks go there too and take their default answer. A netlist for the simulator that would name
+// two parts alike (a sheet used twice whose annotation is kept in the sheet) is not written: the
+// question that says so is declined, and the run fails. Exit status: 0 the script ran, 1 it
+// failed or the project or script cannot be read (said on standard error), 2 wrong usage.
 // With --time-limit SECONDS a script still running after that many seconds (a loop that never
 // ends) is stopped with a message, and the exit status is 1.
 #include <cstdio>

@@ -4,17 +4,20 @@
 // set to print each sheet once). A sheet prints on pages
 // turned the way that suits it: a landscape sheet's content on one landscape page, a sheet no
 // larger than the paper on one page even when the margins are in its way; its print scale holds
-// for the job only.
+// for the job only. The print panels are the platform's own, answered in the panel as a person
+// answers them; a PDF file kept from a folder that is gone is offered in the sheet's folder.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/printing.h"
 #include "files/project_dump.h"
 #include "files/tests/sheetcontents_testing.h"
 #include "graphics/printrec.h"
+#include "platform/print_platform.h"
 #include "tests/support/scripted_run.h"
 #include "tests/support/testing.h"
 
@@ -137,7 +140,9 @@ TEST(PrintingRun, FilePrintWithASheetInFrontTitlesTheJobWithTheSheetsName) {
 // the content reaches out to.
 class SheetPrintingRun : public SheetContentsTest {
 protected:
-    std::string WriteSheet(Point far, int16_t printScale = 100, double marginInches = 0) {
+    // With a kept PDF file's path, the sheet's print record names it (as one printed into it).
+    std::string WriteSheet(Point far, int16_t printScale = 100, double marginInches = 0,
+                           const std::string& keptPdf = "") {
         drawing->stored.sizeCode = 1;
         drawing->stored.orientation = 0;
         drawing->stored.printScale = printScale;
@@ -154,10 +159,12 @@ protected:
         drawing->stored.nextSerial = serial;
         if (marginInches > 0) {
             EXPECT_EQ(CreateDefaultPrintRef(96, &drawing->printRecord, marginInches), 0);
+            if (!keptPdf.empty()) PlatformPrintSettingsSetOutputFile(drawing->printRecord->printInfo, keptPdf);
         }
         return WriteSheetAtScale("Small.SHX", 50);
     }
-    // Prints the sheet into the PDF file (and, with a copy's path, saves a copy afterwards).
+    // Prints the sheet into the PDF file through the print panel, answered in the panel itself
+    // (and, with a copy's path, saves a copy afterwards).
     void Print(const std::string& sheet, const std::string& pdf, const std::string& copy = "") {
         ScriptedRun run(PLEXA_PROGRAM);
         const ScriptedRunResult result = run.Run(
@@ -167,11 +174,13 @@ protected:
                 "close Small\n",
             {sheet});
         ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+        EXPECT_EQ(result.Lines("print-panel offered ").size(), copy.empty() ? 1u : 2u) << "a print panel each print";
     }
 };
 
 // The content spans more than a portrait page's width but fits a landscape page: one landscape
-// page (portrait pages would take two, the right-hand gate alone on the second).
+// page (portrait pages would take two, the right-hand gate alone on the second), the page turned
+// so through the print panel a person answers.
 TEST_F(SheetPrintingRun, ALandscapeSheetPrintsOnOneLandscapePage) {
     const std::string pdf = dir.path() + "/small.pdf";
     Print(WriteSheet(P(900, 600)), pdf);
@@ -208,6 +217,20 @@ TEST_F(SheetPrintingRun, ThePrintScaleHoldsForTheJobOnly) {
     ASSERT_NE(saved, nullptr);
     ASSERT_NE(saved->printRecord, nullptr);
     EXPECT_EQ(saved->printRecord->resolution, 96u);
+}
+
+// A sheet whose print record keeps a PDF file in a folder that is gone (printed into under another
+// home): the print panel offers that file in the sheet's folder, and the sheet prints there.
+TEST_F(SheetPrintingRun, APdfFileKeptInAFolderThatIsGoneIsOfferedInTheSheetsFolder) {
+    const std::string sheet = WriteSheet(P(900, 600), 100, 0.1, "/nonexistent-home/someone/Small.pdf");
+    ScriptedRun run(PLEXA_PROGRAM);
+    const ScriptedRunResult result =
+        run.Run("wait-window Small\nwait-drawn Small\nprint-panel\nmenu File > Print...\nclose Small\n", {sheet});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    const std::string pdf = dir.path() + "/Small.pdf";
+    EXPECT_EQ(result.Lines("print-panel offered "), (std::vector<std::string>{"print-panel offered " + pdf}));
+    EXPECT_EQ(PdfInfo(pdf, "Pages"), "1");
+    EXPECT_EQ(PdfOrientation(pdf), "landscape");
 }
 
 #endif

@@ -12,6 +12,7 @@
 #include "app/prefs.h"
 #include "app/reportscripts.h"
 #include "tests/support/scripted_run.h"
+#include "tests/support/spice_testing.h"
 #include "tests/support/testing.h"
 
 namespace plexa::test {
@@ -117,6 +118,53 @@ TEST(ScriptsMenu, TheNetlistScriptLeavesTheSheetUnmodifiedAndItsOutputOpens) {
     std::string opened;
     for (int i = 0; i < 500 && !ReadFile(noted, opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(opened, folder + "/amp.cir\n");
+}
+
+// The fixture project with a new project's annotation, kept in the sheets: annotated, both uses
+// of its child sheet carry the same designators. Its simulator netlist would name two parts C1
+// and two R3, which the simulator refuses: the export asks first, naming them and the settings
+// that give each use its own, and declined it writes nothing. With "Qualify designators" on, the
+// netlist names each part with its use, and simulates.
+TEST(ScriptsMenu, TheSpiceNetlistOfASheetUsedTwiceAsksBeforeItRepeatsADesignator) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string folder = run.CopyFixture("tools/tests/fixtures/amp");
+    ASSERT_FALSE(folder.empty());
+    NoDesktopApplications(run);
+    // The project settings' Annotation tab, and a box on it (clicks on the dialog).
+    const auto annotationSetting = [](const std::string& box) {
+        return "menu Edit > Project Settings...\nwait-window amp Settings\nwait-drawn amp Settings\nclick 120 17\n"
+               "click " + box + "\nbutton OK\nwait-no-window amp Settings\n";
+    };
+    const std::string netlist = "menu File > Export > Simora Hierarchical\nwait-window Simora Hierarchical\nbutton Run\n";
+    const ScriptedRunResult result = run.Run(
+        "wait-window ROOT\nwait-drawn ROOT\n" + annotationSetting("31 52") +  // "Keep annotation in the project" off
+            "menu Tools > Annotate...\nwait-drawn Annotate*\nbutton OK\nwait-no-window Annotate*\n" + netlist +
+            "wait-window Plexa\nwait-drawn Plexa\nlog-texts Plexa\nscreenshot " +
+            OutputPath("spice-repeated-designators.png") + " Plexa\nbutton Cancel\n"
+            "wait-no-window Simora Hierarchical\nlog-windows\n" +
+            annotationSetting("31 124") +  // "Qualify designators" on
+            netlist + "wait-no-window Simora Hierarchical\nwait-window Plexa\nwait-drawn Plexa\nlog-texts Plexa\n"
+            "screenshot " + OutputPath("spice-output-not-opened.png") + " Plexa\nbutton OK\n"
+            "close ROOT\nbutton Don't Save\nwait-no-window ROOT\nquit\nbutton Don't Save\n",
+        {"amp.PRX", "ROOT.SHX"}, folder);
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    const std::vector<std::string> texts = result.Lines("text ");
+    ASSERT_EQ(texts.size(), 4u) << result.errors;
+    EXPECT_EQ(texts[0], "text These designators each stand for more than one part: C1 and R3. The simulator refuses a "
+                        "netlist that names two parts alike.");
+    EXPECT_EQ(texts[1], "text Annotating the project (Tools > Annotate...) gives each part a designator of its own; "
+                        "a sheet used more than once gets them for each use when \"Keep annotation in the project\" is "
+                        "on in Project Settings, or when \"Qualify designators\" is on there.");
+    // Declined, the run ended before it wrote the netlist; no alert of a failure followed.
+    EXPECT_EQ(result.Lines("windows: "), (std::vector<std::string>{"windows: ROOT | amp"}));
+    EXPECT_EQ(texts[2], "text The output \"amp.cir\" was written, but no application could open it. Choose a text "
+                        "editor in Preferences, or open the file yourself:");
+    std::string deck;
+    ASSERT_TRUE(ReadFile(folder + "/amp.cir", deck));
+    EXPECT_EQ(deck, "* amp\nC1:X1 MID:X1 0 100n\nC1:X2 MID:X2 0 100n\nR1 VIN A 1k\nR2 A 0 2k\nR3:X1 A MID:X1 10k\n"
+                    "R3:X2 VIN MID:X2 10k\nV1 VIN 0 DC 5\n.model QNPN NPN\n.op\n.end\n");
+    ASSERT_TRUE(NgspiceInstalled()) << "ngspice is not installed (scripts/setup installs it)";
+    ExpectOperatingPoint(run.dir().path(), deck, AmpOperatingPoint());
 }
 
 // A script that does not compile, added to the list in the preferences and run from the menu: the

@@ -46,8 +46,11 @@ TEST(RootQuiet, AFailedSaveOfNewNamesNamesTheSheetAndNoLibraryWindowOpens) {
     testing::internal::CaptureStderr();
     QuietResequenceSaveFailed("Power.SHX", -43);
     QuietResequenceSaveFailed("Cancelled.SHX", -128);  // a cancel says nothing
+    // A question that would let a report script go on is declined, and told.
+    EXPECT_FALSE(QuietAskDeclined("Two parts are named R3."));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "app_tests: The new names of \"Power.SHX\" could not be saved.: " + DescribeStatus(-43) + "\n");
+              "app_tests: The new names of \"Power.SHX\" could not be saved.: " + DescribeStatus(-43) + "\n"
+              "app_tests: Two parts are named R3.\n");
     auto* window = reinterpret_cast<VXWindowRecordTag*>(uintptr_t(0x3000));
     EXPECT_EQ(QuietOpenNoWindow(2, &window), 0);
     EXPECT_EQ(window, nullptr);

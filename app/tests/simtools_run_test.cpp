@@ -65,8 +65,9 @@ protected:
         });
     }
     // The script up to the bar showing the analysis: the simulator's netlist made once, the sheet
-    // changed and saved since (so that Run makes the netlist again before it runs), the link
-    // started from the setup dialog.
+    // changed and saved since (so that Run makes the netlist again before it runs, asking first, as
+    // the copies of the sheet's parts have no designators yet), the link started from the setup
+    // dialog.
     std::string Connected() {
         return "wait-window ROOT\n"
                "wait-drawn ROOT\n"
@@ -114,6 +115,7 @@ TEST_F(SimulatorToolBarRun, RunAndAGraphChosenOnTheBarGoToTheSimulator) {
     std::remove(picture.c_str());
     const ScriptedRunResult result = Play("screenshot " + picture + " ROOT\n"
                                           "click 122 55\n"  // Run
+                                          "button Write Anyway\n"
                                           "button OK\n"
                                           "popup 2\n"
                                           "click 463 55\n"  // the graph list: "v(out)"
@@ -133,6 +135,7 @@ TEST_F(SimulatorToolBarRun, RunAndAGraphChosenOnTheBarGoToTheSimulator) {
 TEST_F(SimulatorToolBarRun, TheProjectClosedWhileARunWaitsForTheSimulatorClosesAfterIt) {
     Answer(false);
     const ScriptedRunResult result = Play("click 122 55\n"  // Run
+                                          "button Write Anyway\n"
                                           "close amp\n"
                                           "wait-no-window amp\n"
                                           "log-windows\n"

@@ -278,6 +278,7 @@ struct Hierarchy {
     SheetNode* top;
     SheetNode* first;
     SheetNode* second;
+    SymbolRecord* childPart;  // the child sheet's resistor, R1 in the first use and R2 in the second
 
     Hierarchy() {
         SheetRecord* root = d.AddSheet("ROOT.SHX");
@@ -305,6 +306,7 @@ struct Hierarchy {
         d.Annotate("ROOT.SHX", s2, top, "SB2");
         d.Annotate("CHILD.SHX", c1, first, "R1");
         d.Annotate("CHILD.SHX", c1, second, "R2");
+        childPart = c1;
     }
 };
 
@@ -339,6 +341,64 @@ TEST_F(ReportItemsTest, DescentRulesKeepMarkedInstancesOut) {
     EXPECT_EQ(Output(h.d, "DESCENTRULES { IF RefDes == \"SB2\" NODESCENT = 1 }; "
                           "ITERATE COMPONENTS BY RefDes { WRITE RefDes : \" \" }"),
               "R1 R101 ");
+}
+
+// A netlist for the simulator (a database with its cross-references) whose parts repeat a
+// designator - both uses of the child sheet annotated R1 - is written only when the person says
+// so: the question names the designator and the settings that give each use its own, and
+// declined, the run ends as cancelled before its output file is made. Other databases, and a
+// design whose designators differ, are not asked about.
+TEST_F(ReportItemsTest, ASimulatorNetlistWithARepeatedDesignatorIsWrittenOnlyWhenTheUserSaysSo) {
+    static bool gWrite = false;
+    static std::vector<std::string> gAsked;
+    ReportHooks hooks = GetReportHooks();
+    hooks.askWriteRepeated = [](const char* message) {
+        gAsked.push_back(message);
+        return gWrite;
+    };
+    const ReportHooks former = SetReportHooks(hooks);
+    const std::string body = " SETFILE \"net.cir\"; ITERATE COMPONENTS BY RefDes { WRITE RefDes : \" \" }";
+    const struct {
+        bool repeated;  // both uses of the child annotated R1 (else R1 and R2)
+        const char* database;
+        bool write;  // the answer
+        OSStatus status;
+        const char* output;  // none: no output file
+        bool asked;
+    } cases[] = {
+        {true, "DATABASE (CROSSREF);", false, status::kUserCancelled, nullptr, true},
+        {true, "DATABASE (CROSSREF);", true, 0, "R1 R1 R101 ", true},
+        {false, "DATABASE (CROSSREF);", false, 0, "R1 R2 R101 ", false},
+        {true, "DATABASE;", false, 0, "R1 R1 R101 ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.database) + (c.repeated ? " repeated" : " distinct"));
+        Hierarchy h;
+        PlaceProject(h.d, "h.PRX");
+        if (c.repeated) h.d.Annotate("CHILD.SHX", h.childPart, h.second, "R1");
+        std::filesystem::remove(dir_.file("net.cir"));
+        gWrite = c.write;
+        gAsked.clear();
+        std::string out;
+        EXPECT_EQ(RunFile(h.d, Write("net.SXP", std::string(c.database) + body), &out), c.status);
+        EXPECT_EQ(std::filesystem::exists(dir_.file("net.cir")), c.output != nullptr);
+        if (c.output) {
+            EXPECT_EQ(out, c.output);
+        }
+        if (!c.asked) {
+            EXPECT_TRUE(gAsked.empty()) << gAsked.front();
+            continue;
+        }
+        ASSERT_EQ(gAsked.size(), 1u);
+        EXPECT_EQ(gAsked[0],
+                  "These designators each stand for more than one part: R1. The simulator refuses a netlist that "
+                  "names two parts alike.\nAnnotating the project (Tools > Annotate...) gives each part a "
+                  "designator of its own; a sheet used more than once gets them for each use when \"Keep "
+                  "annotation in the project\" is on in Project Settings, or when \"Qualify designators\" is on "
+                  "there.");
+    }
+    EXPECT_TRUE(Alerts().empty());
+    SetReportHooks(former);
 }
 
 }  // namespace

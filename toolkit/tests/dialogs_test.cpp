@@ -363,6 +363,53 @@ TEST_F(Dialogs, AlertsCarryTheApplicationsName) {
     EXPECT_EQ(gSeenTitle, "Plexa");
 }
 
+// Once an alert is up: each of its items lies below the texts above it, within the window, and
+// each text is given the room it needs; then Return answers it.
+void CheckAlertLayout(void*) {
+    VXWindowRecordTag* alert = FrontDialog();
+    ASSERT_NE(alert, nullptr);
+    Rect frame;
+    VXGetWindowPosition(alert, &frame);
+    int16_t bottom = 0;
+    for (int16_t item = 1; item <= 4; ++item) {
+        if (!VXGetControl(alert, item, nullptr)) continue;
+        Rect at, needed;
+        VXGetItemPosition(alert, item, &at);
+        VXGetItemTextFit(alert, item, 10000, &needed);
+        EXPECT_GE(at.top, bottom) << "item " << item << " lies over the one above it";
+        bottom = item <= 2 ? at.bottom : bottom;
+        EXPECT_GE(at.bottom - at.top, needed.bottom - needed.top) << "item " << item << " cuts its text off";
+        EXPECT_GE(at.right - at.left, needed.right - needed.left) << "item " << item << " cuts its text off";
+        EXPECT_LE(at.right, frame.right - frame.left) << "item " << item << " runs out of the window";
+        EXPECT_LE(at.bottom, frame.bottom - frame.top) << "item " << item << " runs out of the window";
+    }
+    QueueKey(13);
+}
+
+// An alert grows to show its texts whole: a message of several lines pushes the informative text
+// and the buttons down, and a word longer than the texts' width (a file's path) widens it.
+TEST_F(Dialogs, AnAlertShowsItsTextsWhole) {
+    const std::string longPath = "/home/someone/projects/amplifier-board-revision-b/schematics/output/amp.cir";
+    const struct {
+        std::string message, informative;
+    } cases[] = {
+        {"The output \"amp.cir\" was written, but no application could open it. Choose a text editor in "
+         "Preferences, or open the file yourself:\n/tmp/plexa-test.X/amp/amp.cir",
+         ""},
+        {"These designators each stand for more than one part: C1 and R3. The simulator refuses a netlist that "
+         "names two parts alike.\nEach use of a sheet placed more than once gets designators of its own when "
+         "\"Keep annotation in the project\" is on in Project Settings and the project is annotated again.",
+         "Line 2 of \"Broken.SXP\":\nIF x BREAK\nand two more lines\nof details"},
+        {"Open it yourself:\n" + longPath, longPath},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        VXPostDeferredAction(CheckAlertLayout, nullptr, 0.001);
+        EXPECT_EQ(VXStandardAlert(c.message.c_str(), c.informative.c_str(), "Write Anyway", "Cancel"),
+                  kVXAlertFirstButton);
+    }
+}
+
 TEST_F(Dialogs, ModelessDialogTakesEventsDuringALongOperation) {
     VXWindowRecordTag* window =
         VXLoadDialogWindow(kVXColorChoiceTemplate, 1, 0, 3, 0, RecordingHandler, nullptr);
