@@ -585,7 +585,7 @@ void CollectRangeMembers(const char* name, uint8_t source, BusMembersCollection 
     }
 }
 
-BusMembersCollection CollectBusMemberInfo(SheetRecord* sheet, BussHandle buss) {
+BusMembersCollection CollectBusMemberInfo(SheetRecord* sheet, BussHandle buss, const char* bussName) {
     if (!sheet || !buss) return nullptr;
     StringBlock block = CreateStringBlock(gGenPool, 256);
     if (!block) return nullptr;
@@ -607,6 +607,7 @@ BusMembersCollection CollectBusMemberInfo(SheetRecord* sheet, BussHandle buss) {
             if (showsBussName) {
                 if (portShowedBussName) continue;
                 portShowedBussName = true;
+                if (bussName) std::snprintf(name, sizeof name, "%s", bussName);
             }
             CollectRangeMembers(name, kMemberFromPort, collection, block);
         } else if (t.name) {
@@ -615,7 +616,8 @@ BusMembersCollection CollectBusMemberInfo(SheetRecord* sheet, BussHandle buss) {
         }
     }
     if ((*buss)->terminalCount == 0 || !portShowedBussName) {
-        GetBussName(buss, sheet->stringBlock, name, sizeof name);
+        if (bussName) std::snprintf(name, sizeof name, "%s", bussName);
+        else GetBussName(buss, sheet->stringBlock, name, sizeof name);
         CollectRangeMembers(name, kMemberFromBussName, collection, block);
     }
     ForEachBreakOutRow(sheet->breakOutTable, [&](int32_t id, const BreakOutRow& row) {

@@ -167,8 +167,9 @@ struct BusMemberEntry {
 static_assert(sizeof(BusMemberEntry) == 6);
 using BusMembersCollection = DAHeader**;
 
-// The members of a buss (sorted), or null when there are none.
-BusMembersCollection CollectBusMemberInfo(SheetRecord* sheet, BussHandle buss);
+// The members of a buss (sorted), or null when there are none. A name given stands for the
+// buss's own (a name being typed for it): the buss and the ports that show its name have it.
+BusMembersCollection CollectBusMemberInfo(SheetRecord* sheet, BussHandle buss, const char* bussName = nullptr);
 void CollectRangeMembers(const char* name, uint8_t source, BusMembersCollection collection,
                          StringBlock block);
 void CollectOneBusMember(const char* name, uint8_t source, BusMembersCollection collection,

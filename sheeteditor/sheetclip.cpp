@@ -475,6 +475,18 @@ void FinishPartialNetDelete(DeleteRun& run, int32_t itemKind, void* net, int32_t
     run.removed = true;
 }
 
+// The labels of a net that its removed wires leave on no wire go from the sheet's texts into the
+// discarded list (they leave with the net's record).
+void DiscardLabelsOnNoWire(SheetRecord* sheet, const std::vector<std::pair<TextRecord*, int32_t>>& labels,
+                           LinkListHeader* discarded) {
+    for (auto [label, at] : labels) {
+        (void)at;
+        if (GetWireFromWireLabel(label, nullptr)) continue;
+        LLRemoveOrFree(sheet->textList, label, nullptr, false);
+        LLPush(discarded, label);
+    }
+}
+
 // Removes the marked wires of a signal. The signal record leaves the sheet whole (it is what
 // undo brings back); a working copy takes its place, loses the wires, and is regrouped into the
 // connected signals that remain.
@@ -504,6 +516,7 @@ void DeletePartialSignal(DeleteRun& run, SignalHandle signal) {
     std::vector<void*> textOrder;
     for (void* t = LLFirst(sheet->textList); t; t = LLGetNext(sheet->textList, t)) textOrder.push_back(t);
     LinkListHeader* discarded = CreateTextList();
+    DiscardLabelsOnNoWire(sheet, labels, discarded);
     RegroupSignal(work, sheet->signalList, sheet->textList, discarded, sheet, &run.area);
     FinishPartialNetDelete(run, kUndoItemSignal, signal, position, sheet->signalList, before, labels, discarded,
                            std::move(textOrder), [](void* s) { return (*static_cast<SignalHandle>(s))->bounds; });
@@ -541,12 +554,7 @@ void DeletePartialBuss(DeleteRun& run, BussHandle buss) {
     std::vector<void*> textOrder;
     for (void* t = LLFirst(sheet->textList); t; t = LLGetNext(sheet->textList, t)) textOrder.push_back(t);
     LinkListHeader* discarded = CreateTextList();
-    for (auto [label, at] : labels) {
-        (void)at;
-        if (GetWireFromWireLabel(label, nullptr)) continue;
-        LLRemoveOrFree(sheet->textList, label, nullptr, false);
-        LLPush(discarded, label);
-    }
+    DiscardLabelsOnNoWire(sheet, labels, discarded);
     SplitBussGroups(work, sheet->bussList, sheet->breakOutTable, sheet->symbolList, sheet->textList, discarded,
                     &run.area);
     FinishPartialNetDelete(run, kUndoItemBuss, buss, position, sheet->bussList, before, labels, discarded,

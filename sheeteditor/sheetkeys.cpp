@@ -492,6 +492,11 @@ void DoMouseClick(SheetRecord* sheet, VXEventRecord* event) {
         }
         case kDrawToolWire:
         case kDrawToolBuss:
+            // A double click ends the wire or bus being drawn where its first click left it.
+            if (event->kind == kVXDoubleClickEvent) {
+                CancelWireCreation(sheet);
+                return;
+            }
             if (IsBussLineMode(sheet)) {
                 CreateBussClick(sheet);
             } else {

@@ -54,10 +54,12 @@ int32_t NetNameChanged(VXWindowRecordTag* w) {
     return 1;
 }
 
-// The buss's member names into a list item, at most `limit`; the first one, or "" with none.
-std::string FillMemberList(VXWindowRecordTag* w, int16_t item, SheetRecord* sheet, BussHandle buss, int32_t limit) {
+// The buss's member names into a list item, at most `limit`; the first one, or "" with none. A
+// name given is the one the buss is to have.
+std::string FillMemberList(VXWindowRecordTag* w, int16_t item, SheetRecord* sheet, BussHandle buss, int32_t limit,
+                           const char* bussName = nullptr) {
     std::string first;
-    BusMembersCollection members = CollectBusMemberInfo(sheet, buss);
+    BusMembersCollection members = CollectBusMemberInfo(sheet, buss, bussName);
     const int32_t n = std::min(CountBusMembers(members), limit);
     for (int32_t i = 0; i < n; ++i) {
         char member[kBusMemberNameSize];
@@ -264,6 +266,11 @@ int32_t BusInfoDialogHandler(VXWindowRecordTag* w, VXEventRecord* event) {
         case kVXControlEvent:
             if (IsEditChange(event, 3)) {
                 VXTruncateItemText(w, 3, kBussNameLimit);
+                // The members follow the name as it is typed.
+                char name[kNameSize];
+                ReadTrimmedItem(w, 3, name, kBussNameLimit);
+                VXRemoveListItem(w, 6, 0, VXCountListItems(w, 6));
+                FillMemberList(w, 6, s->sheet, s->buss, kBusMembersLimit, name);
                 return 1;
             }
             return 0;

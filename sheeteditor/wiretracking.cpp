@@ -32,6 +32,7 @@
 #include "sheeteditor/sheetundo.h"
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/symbolimage.h"
+#include "toolkit/vx_services.h"
 #include "toolkit/vx_tracking.h"
 #include "toolkit/vx_window.h"
 
@@ -691,6 +692,12 @@ void BeginPlacingEnd(SheetRecord* sheet) {
     StartSheetUndoCollection(sheet, kUndoActionWireChange);
 }
 
+// Whether a wire end at the point would lie on a bus line, as drawn.
+bool EndsOnBussLine(SheetRecord* sheet, Point end) {
+    constexpr int32_t kBussLineReach = 2;  // half a bus line's drawn width, and a unit
+    return HitTestBussList(sheet, end, kBussLineReach, false, nullptr, nullptr, nullptr) != nullptr;
+}
+
 bool IsStartPin(const WireInProgress& w, const TrackTerminal& t) {
     return t.object == w.start.object && t.node == w.start.node &&
            (w.start.kind == kTermSignalPin || w.start.kind == kTermBussPin);
@@ -739,7 +746,15 @@ void CreateSignalClick(SheetRecord* sheet) {
     const bool placing = t.kind == kTermNone && placement == 1;
     switch (t.kind) {
         case kTermNone:
-            if (!placing) break;
+            if (!placing) {
+                // A wire ends on a bus only by a break-out: an end left lying on a bus line would
+                // look joined and is not, so such a click adds nothing.
+                if (EndsOnBussLine(sheet, click.path[click.legs])) {
+                    VXBeep();
+                    return;
+                }
+                break;
+            }
             BeginPlacingEnd(sheet);
             if (!PlaceNetSymbol(sheet, click.path[click.legs], kTermSignalPin, &t)) {
                 AbortSheetUndoCollection(sheet);
@@ -812,7 +827,15 @@ void CreateBussClick(SheetRecord* sheet) {
     const bool placing = t.kind == kTermNone && placement == 1;
     switch (t.kind) {
         case kTermNone:
-            if (!placing) break;
+            if (!placing) {
+                // A wire ends on a bus only by a break-out: an end left lying on a bus line would
+                // look joined and is not, so such a click adds nothing.
+                if (EndsOnBussLine(sheet, click.path[click.legs])) {
+                    VXBeep();
+                    return;
+                }
+                break;
+            }
             BeginPlacingEnd(sheet);
             if (!PlaceNetSymbol(sheet, click.path[click.legs], kTermBussPin, &t)) {
                 AbortSheetUndoCollection(sheet);

@@ -150,6 +150,47 @@ TEST_F(SheetWiresRun, EscapeAfterOneClickLeavesTheSheetAsItWas) {
               before);
 }
 
+// A bus and the wires that end on it, as a person draws them. The bus tool's double click ends
+// the bus where its first click left it (the click after it begins a new line, which Escape gives
+// up). A wire ends on the bus only by a break-out: a click that would leave the wire's end lying
+// on the line without one (straight down onto it, where no corner lies clear of the line for the
+// stub) adds nothing, and the wire goes on to a break-out beside. A wire from a pin to the middle
+// of a break-out wire joins its signal; the break-out's part deleted takes its name label along,
+// the rest of the signal staying, and so does a whole break-out wire deleted with it. The bus
+// dialog opened by a double click on the line lists the members of the name as it is typed.
+TEST_F(SheetWiresRun, WiresEndOnABusByBreakOutsOnly) {
+    const std::string sheet = WriteTwoGates();
+    const std::string bus = "key b\nmove " + At(96, 300) + "\nclick " + At(96, 300) + "\nmove " + At(456, 300) +
+                            "\nclick " + At(456, 300) + "\nclick " + At(456, 300) + " double\nmove " + At(456, 360) +
+                            "\nclick " + At(456, 360) + "\nkey Escape\n";
+    // From A's output a corner above the bus, then straight down onto it: refused; then beside it
+    // a break-out, the member's name asked for and the sequence to go on.
+    const std::string first = "key w\nmove " + At(192, 132) + "\nclick " + At(192, 132) + "\nmove " + At(240, 204) +
+                              "\nclick " + At(240, 204) + "\nmove " + At(240, 300) + "\nclick " + At(240, 300) +
+                              "\nmove " + At(252, 300) + "\nclick " + At(252, 300) +
+                              "\nwait-window Bus Member\ntype D0\nclick 200 57\nbutton OK\n";
+    // B's output to the bus below it: the sequence's next name.
+    const std::string second = "move " + At(426, 247) + "\nclick " + At(426, 247) + "\nmove " + At(426, 300) +
+                               "\nclick " + At(426, 300) + "\n";
+    // B's upper input to the middle of the first break-out wire, which is then split there.
+    const std::string joined = "move " + At(360, 240) + "\nclick " + At(360, 240) + "\nmove " + At(252, 240) +
+                               "\nclick " + At(252, 240) + "\nkey Escape\n";
+    // That part and the whole of the second break-out wire deleted together.
+    const std::string deleted = "click " + At(252, 270) + "\nclick " + At(432, 270) + " Shift\nkey Delete\n";
+    const std::string named = "click " + At(300, 300) + " double\nwait-window Bus Info\ntype D[0:3]\nscreenshot " +
+                              OutputPath("sheet-bus-info.png") + "\nbutton OK\n";
+    EXPECT_EQ(RunAndDump(sheet, bus + first + second + joined + deleted + named, "sheet-bus-breakouts.png",
+                         kDumpSignals | kDumpBusses | kDumpTexts),
+              "signals 1\n"
+              "  S1 \"D0\" flags 0x0001 bounds (192,132)-(361,241)\n"
+              "    pin 0: serial 1 node 2 flags 0x02\n"
+              "    pin 1: serial 2 node 0 flags 0x02\n"
+              "    W1 pin 1 - pin 0: (360,240) (252,240) (252,204) (240,204) (240,132) (192,132)\n"
+              "busses 1\n"
+              "  B1 \"D[0:3]\" bounds (95,299)-(458,302)\n"
+              "    W1 free - free flags 0x0003: (456,300) (96,300)\n");
+}
+
 // The middle segment of a wire running across, down and across again goes sideways only, its
 // neighbours stretching; a drag with the select tool takes it 48 right (and 24 down, ignored).
 TEST_F(SheetWiresRun, TheMiddleOfAnAcrossDownAcrossWireMovesSidewaysOnly) {

@@ -21,6 +21,7 @@
 #include "sheeteditor/sheetundo.h"
 #include "sheeteditor/sheetundoaction.h"
 #include "toolkit/vx_celledit.h"
+#include "toolkit/vx_listbox.h"
 #include "toolkit/vx_listview.h"
 
 namespace plexa::test {
@@ -39,6 +40,7 @@ protected:
     void SetUp() override {
         WireDragTest::SetUp();
         VXInitControls();
+        VXInitListBoxes();  // the bus dialogs' member lists
         ASSERT_EQ(SelectUIFile("views.gui"), 0);
     }
     void TearDown() override {
@@ -367,6 +369,7 @@ TEST_F(SignalInfoTest, ThePortDialogWithNoChangeRecordsNothing) {
     EXPECT_STREQ(result.netName, "");
 }
 
+// The bus dialog lists the members of the name as it is typed (the buss keeps its name until OK).
 TEST_F(SignalInfoTest, TheBussDialogsStoreTheirNames) {
     BussHandle buss = CreateBuss(sheet->bussList);
     ASSERT_NE(buss, nullptr);
@@ -374,7 +377,12 @@ TEST_F(SignalInfoTest, TheBussDialogsStoreTheirNames) {
     char name[256] = "D[0:3]";
     int32_t option = 1;
     InDialog([&](VXWindowRecordTag* d) {
+                 EXPECT_EQ(VXCountListItems(d, 6), 4);
                  Type(d, 3, "ADDRESS[0:15]");
+                 ASSERT_EQ(VXCountListItems(d, 6), 16);
+                 char row[255];
+                 VXGetListItem(d, 6, 15, row);
+                 EXPECT_STREQ(row, "ADDRESS15");
                  EXPECT_GT(WriteScreenshot(d, "bus-info-dialog.png").size(), 24u);
              },
              13);

@@ -38,6 +38,7 @@
 #include "model/texts.h"
 #include "model/themes.h"
 #include "platform/input_platform.h"
+#include "platform/testseam_platform.h"
 #include "platform/window_platform.h"
 #include "sheeteditor/drawingwindow.h"
 #include "sheeteditor/sheetopen.h"
@@ -544,9 +545,14 @@ TEST_F(SignalJoin, AWireEndingOnABusAddsABreakOutAndALabel) {
     ASSERT_NE(buss, nullptr);
     sheet->selectedTool = kDrawToolWire;
     MoveClick(At(108, 96));
-    // Straight down onto the bus there is no corner to leave it from: the bus is no terminal.
+    // Straight down onto the bus there is no corner to leave it from: the bus is no terminal, and
+    // a click there, which would leave the wire's end lying on the line, is refused with a beep.
     Move(At(108, 300));
     EXPECT_EQ(WireStateOf(sheet).current.terminal.kind, kTermNone);
+    const int beeps = TestBeepCount();
+    Click();
+    EXPECT_EQ(TestBeepCount(), beeps + 1);
+    EXPECT_EQ(CountWireSegments(WireStateOf(sheet).wire), 0);
     // Without a naming sequence the member name is asked for; no name given, nothing changes and
     // the wire goes on as before the click.
     Move(At(252, 300));
