@@ -125,6 +125,7 @@ public:
     QImage image;
     QRegion dirty;
     int64_t paintedAt = 0;  // the end of the first paint, nanoseconds of the steady clock
+    int64_t draws = 0;      // the times the toolkit drew into the image
 
     // The window is gone; the widget only waits for its deletion.
     void Detach() { owner_ = nullptr; }
@@ -137,6 +138,7 @@ public:
             const QRect r = dirty.boundingRect();
             dirty = QRegion();
             ++owner_->busy;
+            ++draws;
             gCallbacks.draw(owner_->id, {r.x(), r.y(), r.width(), r.height()});
             --owner_->busy;
             if (owner_->dead) return false;
@@ -792,6 +794,8 @@ void PlatformWindowInvalidate(PlatformWindow* window, PlatformRect rect) {
 bool PlatformWindowNeedsDisplay(const PlatformWindow* window) {
     return window && !window->view->dirty.isEmpty();
 }
+
+int64_t PlatformWindowDrawCount(const PlatformWindow* window) { return window ? window->view->draws : 0; }
 
 void PlatformWindowDisplay(PlatformWindow* window) {
     if (!window) return;
