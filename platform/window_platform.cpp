@@ -82,6 +82,11 @@ uint16_t KeyCharacter(const QKeyEvent* event) {
         const char base = (event->modifiers() & Qt::ShiftModifier) ? 'A' : 'a';
         return uint16_t(base + (event->key() - Qt::Key_A));
     }
+    // With Control the text is a control code or nothing ("]" gives 0x1D, "2" none): a digit or
+    // mark is the key's own character, as the menus show it in their keys.
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_Space &&
+        event->key() <= Qt::Key_AsciiTilde)
+        return uint16_t(event->key());
     const QString text = event->text();
     return text.isEmpty() ? 0 : text.at(0).unicode();
 }
