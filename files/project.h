@@ -214,8 +214,8 @@ struct SpiceSignalMapEntry {
     StringSpec netName;    // the net it maps to; kSignalMapBuilding while the netlist is built
     StringSpec qualifier;  // the net's qualifier, 0 for none
     int32_t key;           // the instance id: the ordering key
-    // Never stored: while the map is built, the netlist build's own reference to the entry's net
-    // record (see SetSignalMapBuildKeyProc); 0 otherwise.
+    // Never stored; 0. The netlist build makes its signal map apart (design/netjoin.cpp) and
+    // adds only finished entries, ordered by their keys.
     uint32_t buildReference;
 };
 static_assert(sizeof(SpiceSignalMapEntry) == 20);
@@ -313,10 +313,6 @@ struct ProjectServices {
     void (*destroyLibraryFiles)(ProjectRecord* project) = nullptr;
     // Stores the tree view's states in the instances before they are written. Default: nothing.
     void (*markTreeInstances)(ProjectRecord* project) = nullptr;
-    // The order key of a signal-map entry that is being built. Default: the entry's key.
-    // Optional: the netlist build keeps its signal map apart and stores finished keys, so no
-    // entry of a project's map is in the building state.
-    int32_t (*signalMapBuildKey)(const SpiceSignalMapEntry* entry) = nullptr;
     // Frees what the sheet editor keeps in the project (`editState`) and clears the field.
     // Optional: without the sheet editor nothing of it was made.
     void (*releaseEditState)(ProjectRecord* project) = nullptr;
