@@ -295,8 +295,8 @@ extern ProjectRecord* gProjectList;
 // What the project needs of the modules that own its window, log, analyses and library files.
 // They install these calls at start-up; where a call is missing, the default beside it applies.
 struct ProjectServices {
-    // The project window with its hierarchy tree view. Default: none. Optional: a program
-    // without windows opens projects without one (a hook that answers none fails the open).
+    // The project window with its tree view; the editor's start-up fills it. A program without
+    // windows leaves it empty and opens projects without one (answering none fails the open).
     VXWindowRecordTag* (*createWindow)(ProjectRecord* project) = nullptr;
     // Frees the project window. Default: nothing.
     void (*destroyWindow)(ProjectRecord* project) = nullptr;
@@ -314,7 +314,7 @@ struct ProjectServices {
     // Stores the tree view's states in the instances before they are written. Default: nothing.
     void (*markTreeInstances)(ProjectRecord* project) = nullptr;
     // Frees what the sheet editor keeps in the project (`editState`) and clears the field.
-    // Optional: without the sheet editor nothing of it was made.
+    // The editor's start-up fills it; a program without windows made none of it: it stays empty.
     void (*releaseEditState)(ProjectRecord* project) = nullptr;
 };
 void SetProjectServices(const ProjectServices& services);
