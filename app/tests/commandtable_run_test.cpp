@@ -57,6 +57,17 @@ protected:
         EXPECT_EQ(WriteSheetWindowState(&to, nullptr, &state), 0);
         return docs;
     }
+
+    // A window kind over the fixture's folder: its files watched, printing into it, the run ended
+    // with Quit.
+    static CommandKind Kind(const std::string& name, const std::string& docs) {
+        CommandKind kind;
+        kind.name = name;
+        kind.folder = docs;
+        kind.pdf = docs + "/print.pdf";
+        kind.ending = "Plexa > Quit Plexa";
+        return kind;
+    }
 };
 
 // Clicks in ROOT's window (its tool bar folded, at 100 %): a part, a sheet symbol, the text, the
@@ -125,6 +136,20 @@ std::vector<CommandCase> TextAndScaleCases() {
     };
 }
 
+// Copy, Cut, Clear and Duplicate over a selection, which the fixture's reopening brings back;
+// what Copy shows and how its clipboard is taken before its key.
+std::vector<CommandCase> SelectionEditCases(uint32_t copySeen, const std::string& copyRestore) {
+    return {
+        {"Edit > Copy", "Ctrl+C", copySeen, copyRestore},
+        {"Edit > Cut", "Ctrl+X", kSeenPixels, "{reopen}"},
+        {"Edit > Clear", "", kSeenPixels, "{reopen}"},
+        {"Edit > Duplicate", "Ctrl+D", kSeenPixels, "{reopen}"},
+    };
+}
+
+// Between the choice and the key the sheet RC's clip takes the clipboard.
+const std::string kCopyFromRC = "menu Window > RC\nmenu Edit > Select All\nmenu Edit > Copy\n{reopen}";
+
 // The Tools menu's commands of the standard menu bar that every window of it offers.
 const CommandCase kSimulatorSetup = {"Tools > Simora Setup...", "Ctrl+3", kSeenWindows, ""};
 
@@ -132,14 +157,11 @@ const CommandCase kSimulatorSetup = {"Tools > Simora Setup...", "Ctrl+3", kSeenW
 TEST_F(CommandTableRun, TheSheetWindowsCommandsAct) {
     ScriptedRun run(PLEXA_PROGRAM);
     const std::string docs = WriteAmp(run);
-    CommandKind kind;
-    kind.name = "sheet";
+    CommandKind kind = Kind("sheet", docs);
     kind.open = "menu Window > amp\nclick 60 44\nmenu File > Open Selection\nwait-window ROOT\nwait-drawn ROOT\n";
     kind.prologue = "wait-window amp\nwait-drawn amp\n" + kind.open + "screenshot " +
                     OutputPath("command-table-sheet.png") + " ROOT\n";
     kind.close = "close ROOT\nanswer-if Don't Save\nwait-no-window ROOT\n";
-    kind.folder = docs;
-    kind.pdf = docs + "/print.pdf";
     const std::string front = "menu Window > ROOT\n";
     const std::string closeFind = "close Find and Change\nwait-no-window Find and Change\n";
     const std::vector<CommandCase> plain = Join(Join(CommonCases(front), {
@@ -182,15 +204,13 @@ TEST_F(CommandTableRun, TheSheetWindowsCommandsAct) {
         {"nothing selected", "", plain},
         {"everything selected",
          "menu Edit > Select All\n",
-         {
-             // Copy first: Cut puts the same picture on the clipboard. Between the choice and the
-             // key another picture goes there.
-             {"Edit > Copy", "Ctrl+C", kSeenClipboard, std::string("click 700 600\n") + kClickText + "menu Edit > Copy\n{reopen}"},
-             {"Edit > Cut", "Ctrl+X", kSeenPixels, "{reopen}"},
-             {"Edit > Clear", "", kSeenPixels, "{reopen}"},
-             {"Edit > Duplicate", "Ctrl+D", kSeenPixels, "{reopen}"},
-             {"Tools > Replace Parts...", "Ctrl+Shift+H", kSeenWindows, ""},
-         }},
+         // Copy first: Cut puts the same picture on the clipboard. Between the choice and the key
+         // another picture goes there.
+         Join(SelectionEditCases(kSeenClipboard,
+                                 std::string("click 700 600\n") + kClickText + "menu Edit > Copy\n{reopen}"),
+              {
+                  {"Tools > Replace Parts...", "Ctrl+Shift+H", kSeenWindows, ""},
+              })},
         {"the red rectangle selected, behind the blue one",
          kClickRed,
          {
@@ -227,7 +247,6 @@ TEST_F(CommandTableRun, TheSheetWindowsCommandsAct) {
              {"Edit > Undo Move", "Ctrl+Z", kSeenPixels, "{reopen}"},
          }},
     };
-    kind.ending = "Plexa > Quit Plexa";
     kind.epilogue = "answer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/amp.PRX"});
 }
@@ -238,15 +257,12 @@ TEST_F(CommandTableRun, TheLibraryEditorsCommandsAct) {
     ScriptedRun run(PLEXA_PROGRAM);
     const std::string docs = WriteAmp(run);
     std::filesystem::copy_file(ShippedLibrary(), docs + "/Parts.LBX");
-    CommandKind kind;
-    kind.name = "library-editor";
+    CommandKind kind = Kind("library-editor", docs);
     const std::string front = "menu Window > Parts\nwait-drawn Parts\n";
     kind.prologue = "wait-window Parts\nwait-window RC\nwait-drawn RC\n" + front +
                     "screenshot " + OutputPath("command-table-library-editor.png") + " Parts\n";
     kind.close = "close Parts\nanswer-if Don't Save\nwait-no-window Parts\n";
     kind.open = "menu Window > RC\nmenu File > Open Recent > Parts\nwait-window Parts\n" + front;
-    kind.folder = docs;
-    kind.pdf = docs + "/print.pdf";
     kind.states = {
         {"nothing selected",
          "",
@@ -267,19 +283,14 @@ TEST_F(CommandTableRun, TheLibraryEditorsCommandsAct) {
          })},
         {"the item Capacitor selected",
          "click 72 47\n",
-         {
-             {"File > Open Selection", "Ctrl+E", kSeenWindows,
-              "close-if Parts : Capacitor\nanswer-if Don't Save\nwait-no-window Parts : Capacitor\n" + front},
-             // Copied items are offered for pasting. Between the choice and the key the sheet's
-             // clip takes the clipboard, which the library does not paste.
-             {"Edit > Copy", "Ctrl+C", kSeenMenus | kSeenClipboard,
-              "menu Window > RC\nmenu Edit > Select All\nmenu Edit > Copy\n{reopen}"},
-             {"Edit > Cut", "Ctrl+X", kSeenPixels, "{reopen}"},
-             {"Edit > Clear", "", kSeenPixels, "{reopen}"},
-             {"Edit > Duplicate", "Ctrl+D", kSeenPixels, "{reopen}"},
-         }},
+         // Copied items are offered for pasting; the sheet's clip, which the library does not
+         // paste, takes the clipboard before the key.
+         Join({
+                  {"File > Open Selection", "Ctrl+E", kSeenWindows,
+                   "close-if Parts : Capacitor\nanswer-if Don't Save\nwait-no-window Parts : Capacitor\n" + front},
+              },
+              SelectionEditCases(kSeenMenus | kSeenClipboard, kCopyFromRC))},
     };
-    kind.ending = "Plexa > Quit Plexa";
     kind.epilogue = "answer-if Don't Save\nanswer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/Parts.LBX", docs + "/RC.SHX"});
 }
@@ -290,8 +301,7 @@ TEST_F(CommandTableRun, TheSymbolEditorsCommandsAct) {
     ScriptedRun run(PLEXA_PROGRAM);
     const std::string docs = WriteAmp(run);
     std::filesystem::copy_file(ShippedLibrary(), docs + "/Parts.LBX");
-    CommandKind kind;
-    kind.name = "symbol-editor";
+    CommandKind kind = Kind("symbol-editor", docs);
     const std::string title = "Parts : Capacitor";
     const std::string front = "menu Window > " + title + "\nwait-drawn " + title + "\n";
     const std::string open = "menu Window > Parts\nwait-drawn Parts\nclick 72 47 double\nwait-window " + title +
@@ -302,8 +312,6 @@ TEST_F(CommandTableRun, TheSymbolEditorsCommandsAct) {
     const std::string closeLibrary = "close Parts\nanswer-if Don't Save\nwait-no-window Parts\n";
     kind.close = "close " + title + "\nanswer-if Don't Save\nwait-no-window " + title + "\n" + closeLibrary;
     kind.open = "menu Window > RC\nmenu File > Open Recent > Parts\nwait-window Parts\n" + open;
-    kind.folder = docs;
-    kind.pdf = docs + "/print.pdf";
     kind.states = {
         {"nothing selected",
          "",
@@ -330,18 +338,12 @@ TEST_F(CommandTableRun, TheSymbolEditorsCommandsAct) {
          }))},
         {"everything selected",
          "menu Edit > Select All\n",
-         {
-             // Between the choice and the key the sheet's clip takes the clipboard.
-             {"Edit > Copy", "Ctrl+C", kSeenClipboard,
-              "menu Window > RC\nmenu Edit > Select All\nmenu Edit > Copy\n{reopen}"},
-             {"Edit > Cut", "Ctrl+X", kSeenPixels, "{reopen}"},
-             {"Edit > Clear", "", kSeenPixels, "{reopen}"},
-             {"Edit > Duplicate", "Ctrl+D", kSeenPixels, "{reopen}"},
-             {"Text > Right Aligned", "", kSeenPixels, ""},
-             {"Text > Left Aligned", "", kSeenPixels, "{reopen}"},
-         }},
+         Join(SelectionEditCases(kSeenClipboard, kCopyFromRC),
+              {
+                  {"Text > Right Aligned", "", kSeenPixels, ""},
+                  {"Text > Left Aligned", "", kSeenPixels, "{reopen}"},
+              })},
     };
-    kind.ending = "Plexa > Quit Plexa";
     kind.epilogue = "answer-if Don't Save\nanswer-if Don't Save\nanswer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/Parts.LBX", docs + "/RC.SHX"});
 }
@@ -350,15 +352,12 @@ TEST_F(CommandTableRun, TheSymbolEditorsCommandsAct) {
 TEST_F(CommandTableRun, TheProjectWindowsCommandsAct) {
     ScriptedRun run(PLEXA_PROGRAM);
     const std::string docs = WriteAmp(run);
-    CommandKind kind;
-    kind.name = "project-window";
+    CommandKind kind = Kind("project-window", docs);
     const std::string front = "menu Window > amp\nwait-drawn amp\n";
     kind.prologue = "wait-window amp\nwait-window RC\nwait-drawn RC\n" + front + "screenshot " +
                     OutputPath("command-table-project-window.png") + " amp\n";
     kind.close = "close amp\nanswer-if Don't Save\nwait-no-window amp\n";
     kind.open = "menu Window > RC\nmenu File > Open Recent > amp\nwait-window amp\n" + front;
-    kind.folder = docs;
-    kind.pdf = docs + "/print.pdf";
     const std::string closeFind = "close-if Find and Change\nwait-no-window Find and Change\n" + front;
     kind.states = {
         {"nothing selected",
@@ -396,7 +395,6 @@ TEST_F(CommandTableRun, TheProjectWindowsCommandsAct) {
              {"Edit > Clear", "", kSeenPixels, "{reopen}"},
          }},
     };
-    kind.ending = "Plexa > Quit Plexa";
     kind.epilogue = "answer-if Don't Save\nanswer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/amp.PRX", docs + "/RC.SHX"});
 }
@@ -407,16 +405,13 @@ TEST_F(CommandTableRun, TheLogWindowsCommandsAct) {
     ScriptedRun run(PLEXA_PROGRAM);
     const std::string docs = WriteAmp(run);
     std::filesystem::remove(docs + "/RC.SHX");
-    CommandKind kind;
-    kind.name = "log-window";
+    CommandKind kind = Kind("log-window", docs);
     const std::string title = "amp.PRX Messages";
     const std::string front = "menu Window > " + title + "\nwait-drawn " + title + "\n";
     kind.open = "menu Window > amp\nmenu Tools > Check Project\nwait-window " + title + "\nwait-drawn " + title + "\n";
     kind.prologue = "wait-window amp\nwait-drawn amp\n" + kind.open + "screenshot " +
                     OutputPath("command-table-log-window.png") + " " + title + "\n";
     kind.close = "close " + title + "\nwait-no-window " + title + "\n";
-    kind.folder = docs;
-    kind.pdf = docs + "/print.pdf";
     kind.states = {{"nothing selected",
                     "",
                     Join(CommonCases(front), {
@@ -430,7 +425,6 @@ TEST_F(CommandTableRun, TheLogWindowsCommandsAct) {
                         {"Window > amp", "", kSeenWindows, front},
                         {"Window > amp.PRX Messages", "", kSeenNothing, ""},
                     })}};
-    kind.ending = "Plexa > Quit Plexa";
     kind.epilogue = "answer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/amp.PRX"});
 }
@@ -440,8 +434,7 @@ TEST_F(CommandTableRun, TheLogWindowsCommandsAct) {
 TEST_F(CommandTableRun, TheSearchWindowsKeysAct) {
     ScriptedRun run(PLEXA_PROGRAM);
     const std::string docs = WriteAmp(run);
-    CommandKind kind;
-    kind.name = "search";
+    CommandKind kind = Kind("search", docs);
     const std::string title = "Find and Change";
     const std::string find = "menu Tools > Find...\nwait-window " + title + "\nwait-drawn " + title + "\n";
     kind.open = "menu Window > amp\nclick 60 44\nmenu File > Open Selection\nwait-window ROOT\nwait-drawn ROOT\n" + find;
@@ -449,8 +442,6 @@ TEST_F(CommandTableRun, TheSearchWindowsKeysAct) {
                     " " + title + "\n";
     // Close in the search window closes the sheet behind it.
     kind.close = "close-if " + title + "\nwait-no-window " + title + "\nclose-if ROOT\nanswer-if Don't Save\nwait-no-window ROOT\n";
-    kind.folder = docs;
-    kind.pdf = docs + "/print.pdf";
     kind.states = {{"nothing typed",
                     "",
                     {
@@ -477,7 +468,6 @@ TEST_F(CommandTableRun, TheSearchWindowsKeysAct) {
                         kSimulatorSetup,
                     },
                     true}};
-    kind.ending = "Plexa > Quit Plexa";
     kind.endingKey = "Ctrl+Q";
     kind.epilogue = "answer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/amp.PRX"});
