@@ -153,6 +153,20 @@ const std::string kCopyFromRC = "menu Window > RC\nmenu Edit > Select All\nmenu 
 // The Tools menu's commands of the standard menu bar that every window of it offers.
 const CommandCase kSimulatorSetup = {"Tools > Simora Setup...", "Ctrl+3", kSeenWindows, ""};
 
+// The Tools menu's commands over the project of a sheet or of the project window, after Find.
+std::vector<CommandCase> ProjectToolCases() {
+    return {
+        {"Tools > Annotate...", "Ctrl+T", kSeenWindows, ""},
+        {"Tools > Back-Annotate...", "", kSeenPanel, ""},
+        {"Tools > Update Signal Names...", "", kSeenWindows, ""},
+        {"Tools > Update Parts...", "Ctrl+U", kSeenWindows, ""},
+        // The lists come back as they were: nothing changed on the disk.
+        {"Tools > Re-search for Libraries", "", kSeenNothing, ""},
+        {"Tools > Check Project", "Ctrl+K", kSeenWindows, ""},
+        kSimulatorSetup,
+    };
+}
+
 // The sheet ROOT of the project amp, opened from the project window, which stays open behind it.
 TEST_F(CommandTableRun, TheSheetWindowsCommandsAct) {
     ScriptedRun run(PLEXA_PROGRAM);
@@ -164,7 +178,7 @@ TEST_F(CommandTableRun, TheSheetWindowsCommandsAct) {
     kind.close = "close ROOT\nanswer-if Don't Save\nwait-no-window ROOT\n";
     const std::string front = "menu Window > ROOT\n";
     const std::string closeFind = "close Find and Change\nwait-no-window Find and Change\n";
-    const std::vector<CommandCase> plain = Join(Join(CommonCases(front), {
+    const std::vector<CommandCase> plain = Join(Join(Join(CommonCases(front), {
         {"File > Open Recent > amp", "", kSeenWindows, front, nullptr, nullptr, "File > Open Recent > "},
         {"File > Close", "Ctrl+W", kSeenWindows, "{open}"},
         {"File > Save a Copy...", "", kSeenPanel, ""},
@@ -188,14 +202,7 @@ TEST_F(CommandTableRun, TheSheetWindowsCommandsAct) {
         {"View > Show page breaks", "", kSeenMenus, "menu View > Hide page breaks\n"},
         {"Tools > Find...", "Ctrl+F", kSeenWindows, closeFind},
         {"Tools > Find Next", "Ctrl+G", kSeenWindows, closeFind},
-        {"Tools > Annotate...", "Ctrl+T", kSeenWindows, ""},
-        {"Tools > Back-Annotate...", "", kSeenPanel, ""},
-        {"Tools > Update Signal Names...", "", kSeenWindows, ""},
-        {"Tools > Update Parts...", "Ctrl+U", kSeenWindows, ""},
-        // The lists come back as they were: nothing changed on the disk.
-        {"Tools > Re-search for Libraries", "", kSeenNothing, ""},
-        {"Tools > Check Project", "Ctrl+K", kSeenWindows, ""},
-        kSimulatorSetup,
+    })), Join(ProjectToolCases(), {
         {"Window > amp", "", kSeenWindows, front},
         // The front window's own item: its window is in front already.
         {"Window > ROOT", "", kSeenNothing, ""},
@@ -362,7 +369,7 @@ TEST_F(CommandTableRun, TheProjectWindowsCommandsAct) {
     kind.states = {
         {"nothing selected",
          "",
-         Join(CommonCases(front), {
+         Join(Join(CommonCases(front), {
              // The project's own item: its window is in front already.
              {"File > Open Recent > amp", "", kSeenNothing, ""},
              {"File > Open Recent > RC", "", kSeenWindows, front},
@@ -377,16 +384,10 @@ TEST_F(CommandTableRun, TheProjectWindowsCommandsAct) {
              {"Tools > Find...", "Ctrl+F", kSeenWindows, closeFind},
              // The search of the project (set by Find...) finds nothing: a beep says so.
              {"Tools > Find Next", "Ctrl+G", kSeenBeep, ""},
-             {"Tools > Annotate...", "Ctrl+T", kSeenWindows, ""},
-             {"Tools > Back-Annotate...", "", kSeenPanel, ""},
-             {"Tools > Update Signal Names...", "", kSeenWindows, ""},
-             {"Tools > Update Parts...", "Ctrl+U", kSeenWindows, ""},
-             {"Tools > Re-search for Libraries", "", kSeenNothing, ""},
-             {"Tools > Check Project", "Ctrl+K", kSeenWindows, ""},
-             kSimulatorSetup,
+         }), Join(ProjectToolCases(), {
              {"Window > RC", "", kSeenWindows, front},
              {"Window > amp", "", kSeenNothing, ""},
-         })},
+         }))},
         {"the sheet ROOT selected",
          "click 60 44\n",
          {
