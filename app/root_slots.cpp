@@ -31,31 +31,65 @@ namespace {
 
 using Slot = void (*)();
 
-// The byte offsets of the table's empty slots that are not in `optional`.
+// What a slot of a table may be left empty by: its declaration gives a default for the empty
+// slot (written beside the mark), or only a program without windows leaves it empty, the editor's
+// start-up filling it.
+enum class Empty { kOptional, kAfterCore };
+
+struct SlotMark {
+    size_t offset;
+    Empty empty;
+};
+
+// The byte offsets of the table's empty slots that the marks do not let stay empty: the optional
+// ones may, and so may those that the editor's start-up fills when `afterCore` allows them.
 template <class T>
-std::vector<size_t> EmptySlots(const T& table, const std::set<size_t>& optional) {
+std::vector<size_t> EmptySlots(const T& table, const std::vector<SlotMark>& marks, bool afterCore) {
     static_assert(sizeof(T) % sizeof(Slot) == 0, "a hook table holds only function pointers");
+    std::set<size_t> allowed;
+    for (const SlotMark& mark : marks)
+        if (mark.empty == Empty::kOptional || afterCore) allowed.insert(mark.offset);
     std::vector<size_t> empty;
     for (size_t offset = 0; offset < sizeof(T); offset += sizeof(Slot)) {
         Slot slot;
         std::memcpy(&slot, reinterpret_cast<const char*>(&table) + offset, sizeof slot);
-        if (!slot && !optional.count(offset)) empty.push_back(offset);
+        if (!slot && !allowed.count(offset)) empty.push_back(offset);
     }
     return empty;
+}
+
+// The byte offsets of the slots that the editor's start-up fills and the core's leaves empty.
+std::vector<size_t> AfterCoreSlots(const std::vector<SlotMark>& marks) {
+    std::vector<size_t> offsets;
+    for (const SlotMark& mark : marks)
+        if (mark.empty == Empty::kAfterCore) offsets.push_back(mark.offset);
+    return offsets;
 }
 
 struct HookCase {
     const char* name;
     bool core;       // filled by the core's entry point too, not only by the editor's start-up
     bool procedure;  // a single procedure, not a table
-    std::function<std::vector<size_t>()> emptySlots;
+    std::function<std::vector<size_t>(bool afterCore)> emptySlots;
+    std::vector<size_t> afterCore;  // slots that only the editor's start-up fills
 };
 
-#define PLEXA_TABLE(core, Type, getter, ...) \
-    HookCase { #Type, core, false, [] { return EmptySlots<Type>(getter, {__VA_ARGS__}); } }
-#define PLEXA_PROC(core, name, getter) \
-    HookCase { name, core, true, [] { return getter ? std::vector<size_t>{} : std::vector<size_t>{0}; } }
-#define OPTIONAL(Type, slot) offsetof(Type, slot)
+#define PLEXA_TABLE(core, Type, getter, ...)                                                              \
+    HookCase {                                                                                             \
+        #Type, core, false,                                                                                \
+            [](bool afterCore) { return EmptySlots<Type>(getter, {__VA_ARGS__}, afterCore); },            \
+            AfterCoreSlots({__VA_ARGS__})                                                                   \
+    }
+#define PLEXA_PROC(core, name, getter)                                                                    \
+    HookCase {                                                                                             \
+        name, core, true,                                                                                  \
+            [](bool) { return getter ? std::vector<size_t>{} : std::vector<size_t>{0}; }, {}              \
+    }
+// A slot that may stay empty: the default that its declaration gives for the empty slot stands.
+#define OPTIONAL(Type, slot) SlotMark{offsetof(Type, slot), Empty::kOptional}
+// A slot of a table that the core's entry point fills that only the editor's start-up fills:
+// empty in a program without windows, required after the editor's whole start-up.
+#define EDITOR(Type, slot) SlotMark{offsetof(Type, slot), Empty::kAfterCore}
 
 // Every hook table, with its optional slots, and every single-procedure hook, in layer order.
 // Not here: per-object procedures (a window's event handler, a list's hook, a socket's idle
@@ -87,19 +121,18 @@ std::vector<HookCase> Hooks() {
         PLEXA_PROC(false, "VXKeyEquivalentProc", VXGetKeyEquivalentProc()),
         // model/
         PLEXA_TABLE(true, ModelHooks, GetModelHooks(),
-                    OPTIONAL(ModelHooks, changedPreferences),
-                    OPTIONAL(ModelHooks, collectTextOwnerChange),
-                    OPTIONAL(ModelHooks, releaseSheetEditorParts)),
+                    EDITOR(ModelHooks, changedPreferences),
+                    EDITOR(ModelHooks, collectTextOwnerChange),
+                    EDITOR(ModelHooks, releaseSheetEditorParts)),
         PLEXA_TABLE(true, SymbolHooks, GetSymbolHooks(),
-                    OPTIONAL(SymbolHooks, clearSheetUndoAction)),
+                    EDITOR(SymbolHooks, clearSheetUndoAction)),
         PLEXA_TABLE(true, SheetSymbolHooks, GetSheetSymbolHooks()),
         PLEXA_TABLE(true, SymbolDrawHooks, GetSymbolDrawHooks()),
         PLEXA_TABLE(true, SymbolTextHooks, GetSymbolTextHooks(),
-                    OPTIONAL(SymbolTextHooks, preferences)),
-        PLEXA_TABLE(true, DataContextHooks, GetDataContextHooks(),
-                    OPTIONAL(DataContextHooks, netlistField)),
+                    EDITOR(SymbolTextHooks, preferences)),
+        PLEXA_TABLE(true, DataContextHooks, GetDataContextHooks()),
         PLEXA_TABLE(true, ImageListSheetHooks, GetImageListSheetHooks(),
-                    OPTIONAL(ImageListSheetHooks, clearUndoAction)),
+                    EDITOR(ImageListSheetHooks, clearUndoAction)),
         PLEXA_TABLE(true, SheetColorHooks, GetSheetColorHooks()),
         PLEXA_TABLE(true, AnnotationContextHooks, GetAnnotationContextHooks()),
         PLEXA_PROC(false, "ModelWaitCursorProc", GetModelWaitCursorProc()),
@@ -111,19 +144,17 @@ std::vector<HookCase> Hooks() {
         PLEXA_TABLE(true, SheetSaveHooks, GetSheetSaveHooks()),
         PLEXA_TABLE(true, PathSearchHooks, GetPathSearchHooks()),
         PLEXA_TABLE(true, ProjectServices, GetProjectServices(),
-                    OPTIONAL(ProjectServices, createWindow),
-                    OPTIONAL(ProjectServices, signalMapBuildKey),
-                    OPTIONAL(ProjectServices, releaseEditState)),
+                    EDITOR(ProjectServices, createWindow),
+                    EDITOR(ProjectServices, releaseEditState)),
         PLEXA_TABLE(true, ProjectOpenHooks, GetProjectOpenHooks()),
         PLEXA_TABLE(true, HierarchyHooks, GetHierarchyHooks()),
         PLEXA_TABLE(true, ResequenceHooks, GetResequenceHooks(),
-                    OPTIONAL(ResequenceHooks, keepUnsaved)),
+                    EDITOR(ResequenceHooks, keepUnsaved)),
         PLEXA_TABLE(true, SymbolPlaceHooks, GetSymbolPlaceHooks()),
         // library/
-        PLEXA_TABLE(true, LibraryAccessHooks, GetLibraryAccessHooks(),
-                    OPTIONAL(LibraryAccessHooks, folderChoiceChanged)),
+        PLEXA_TABLE(true, LibraryAccessHooks, GetLibraryAccessHooks()),
         PLEXA_TABLE(true, ItemCacheHooks, GetItemCacheHooks(),
-                    OPTIONAL(ItemCacheHooks, resetPlaceTransformation)),
+                    EDITOR(ItemCacheHooks, resetPlaceTransformation)),
         PLEXA_TABLE(true, LibHistoryHooks, GetLibHistoryHooks()),
         PLEXA_TABLE(true, LibFinderHooks, GetLibFinderHooks()),
         PLEXA_PROC(false, "LibraryWaitProc", GetLibraryWaitProc()),
@@ -136,7 +167,8 @@ std::vector<HookCase> Hooks() {
         PLEXA_TABLE(true, BackAnnotHooks, GetBackAnnotHooks()),
         PLEXA_TABLE(true, SpiceLinkHooks, GetSpiceLinkHooks()),
         PLEXA_TABLE(true, SpiceSessionHooks, GetSpiceSessionHooks(),
-                    OPTIONAL(SpiceSessionHooks, updateToolbar), OPTIONAL(SpiceSessionHooks, setRunning)),
+                    EDITOR(SpiceSessionHooks, updateToolbar),
+                    EDITOR(SpiceSessionHooks, setRunning)),
         PLEXA_TABLE(true, SpiceNetlistHooks, GetSpiceNetlistHooks()),
         PLEXA_TABLE(true, SpiceSheetHooks, GetSpiceSheetHooks()),
         PLEXA_TABLE(true, DXFExportHooks, GetDXFExportHooks()),
@@ -148,8 +180,7 @@ std::vector<HookCase> Hooks() {
         PLEXA_TABLE(false, FileSelectHooks, GetFileSelectHooks()),
         PLEXA_TABLE(false, ScriptCommandHooks, GetScriptCommandHooks()),
         PLEXA_TABLE(false, SheetSymbolUIHooks, GetSheetSymbolUIHooks()),
-        PLEXA_TABLE(false, SymbolUpdateHooks, GetSymbolUpdateHooks(),
-                    OPTIONAL(SymbolUpdateHooks, deleteSelection)),
+        PLEXA_TABLE(false, SymbolUpdateHooks, GetSymbolUpdateHooks()),
         PLEXA_TABLE(false, SheetToolsHooks, GetSheetToolsHooks()),
         PLEXA_TABLE(false, AttributeClipHooks, GetAttributeClipHooks()),
         PLEXA_TABLE(false, SearchLogHooks, GetSearchLogHooks()),
@@ -166,21 +197,33 @@ std::vector<HookCase> Hooks() {
 
 }  // namespace
 
-std::vector<std::string> EmptyHookSlots(HookStartUp startUp) {
+namespace {
+
+std::string SlotsLine(const HookCase& hook, const std::vector<size_t>& offsets) {
+    std::string line = hook.name;
+    if (hook.procedure) return line + ": not installed";
+    line += ": empty slots at byte";
+    for (size_t offset : offsets) line += " " + std::to_string(offset);
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::string> EmptyHookSlots(HookStartUp startUp, bool editorSlotsRequired) {
     std::vector<std::string> lines;
     for (const HookCase& hook : Hooks()) {
         if (startUp == HookStartUp::kCore && !hook.core) continue;
-        const std::vector<size_t> empty = hook.emptySlots();
-        if (empty.empty()) continue;
-        std::string line = hook.name;
-        if (hook.procedure) {
-            line += ": not installed";
-        } else {
-            line += ": empty slots at byte";
-            for (size_t offset : empty) line += " " + std::to_string(offset);
-        }
-        lines.push_back(line);
+        const std::vector<size_t> empty =
+            hook.emptySlots(startUp == HookStartUp::kCore && !editorSlotsRequired);
+        if (!empty.empty()) lines.push_back(SlotsLine(hook, empty));
     }
+    return lines;
+}
+
+std::vector<std::string> SlotsTheEditorFills() {
+    std::vector<std::string> lines;
+    for (const HookCase& hook : Hooks())
+        if (hook.core && !hook.afterCore.empty()) lines.push_back(SlotsLine(hook, hook.afterCore));
     return lines;
 }
 

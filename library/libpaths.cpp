@@ -747,7 +747,6 @@ void BuildLibDirectoryMenu() {
     gLib.choice = folders == 0                  ? LibDirChoice::kNone
                   : folders <= kLibDirMenuLimit ? LibDirChoice::kMenu
                                                 : LibDirChoice::kPopupList;
-    if (gHooks.folderChoiceChanged) gHooks.folderChoiceChanged(gLib.choice);
 }
 
 LibDirChoice GetLibDirChoice() { return gLib.choice; }

@@ -28,6 +28,7 @@ struct Answer {
 
 std::deque<Answer> gAnswers;
 bool gScripted = false;
+int gPanelsRun = 0;  // since the program started
 std::optional<PlatformFilePanelRequest> gLastRequest;
 
 std::string ParentFolder(const std::string& path) {
@@ -155,6 +156,7 @@ std::vector<std::string> PlatformOpenPanelPaths(const PlatformFilePanelRequest& 
 
 PlatformFilePanelResult PlatformRunFilePanel(const PlatformFilePanelRequest& request) {
     gLastRequest = request;
+    ++gPanelsRun;
     if (gScripted) return Scripted(request);
 
     QFileDialog dialog(nullptr, QString::fromStdString(request.title),
@@ -248,6 +250,8 @@ bool PlatformRunFontPanel(const std::string& initial, std::string* family) {
 }
 
 void TestQueueFontPanelAnswer(const std::string& family) { gFontAnswers.push_back(family); }
+
+int TestFilePanelsRun() { return gPanelsRun; }
 
 void TestResetFilePanels() {
     gFontAnswers.clear();

@@ -65,6 +65,8 @@ int TestQueuedFilePanelAnswers();
 const PlatformFilePanelRequest* TestLastFilePanelRequest();
 // Forgets the queued answers and the last request, and ends the seam's use.
 void TestResetFilePanels();
+// The file panels run since the program started, answered by the seam or not.
+int TestFilePanelsRun();
 
 // ---- The font panel ----
 

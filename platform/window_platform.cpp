@@ -82,6 +82,11 @@ uint16_t KeyCharacter(const QKeyEvent* event) {
         const char base = (event->modifiers() & Qt::ShiftModifier) ? 'A' : 'a';
         return uint16_t(base + (event->key() - Qt::Key_A));
     }
+    // With Control the text is a control code or nothing ("]" gives 0x1D, "2" none): a digit or
+    // mark is the key's own character, as the menus show it in their keys.
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_Space &&
+        event->key() <= Qt::Key_AsciiTilde)
+        return uint16_t(event->key());
     const QString text = event->text();
     return text.isEmpty() ? 0 : text.at(0).unicode();
 }
@@ -125,6 +130,7 @@ public:
     QImage image;
     QRegion dirty;
     int64_t paintedAt = 0;  // the end of the first paint, nanoseconds of the steady clock
+    int64_t draws = 0;      // the times the toolkit drew into the image
 
     // The window is gone; the widget only waits for its deletion.
     void Detach() { owner_ = nullptr; }
@@ -137,6 +143,7 @@ public:
             const QRect r = dirty.boundingRect();
             dirty = QRegion();
             ++owner_->busy;
+            ++draws;
             gCallbacks.draw(owner_->id, {r.x(), r.y(), r.width(), r.height()});
             --owner_->busy;
             if (owner_->dead) return false;
@@ -792,6 +799,8 @@ void PlatformWindowInvalidate(PlatformWindow* window, PlatformRect rect) {
 bool PlatformWindowNeedsDisplay(const PlatformWindow* window) {
     return window && !window->view->dirty.isEmpty();
 }
+
+int64_t PlatformWindowDrawCount(const PlatformWindow* window) { return window ? window->view->draws : 0; }
 
 void PlatformWindowDisplay(PlatformWindow* window) {
     if (!window) return;
