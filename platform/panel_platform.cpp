@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/cursor_platform.h"
 #include "platform/window_platform_qt.h"
 
 namespace plexa {
@@ -29,6 +30,7 @@ struct Answer {
 std::deque<Answer> gAnswers;
 bool gScripted = false;
 std::optional<PlatformFilePanelRequest> gLastRequest;
+std::string gLastCursor;
 
 std::string ParentFolder(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
@@ -155,6 +157,7 @@ std::vector<std::string> PlatformOpenPanelPaths(const PlatformFilePanelRequest& 
 
 PlatformFilePanelResult PlatformRunFilePanel(const PlatformFilePanelRequest& request) {
     gLastRequest = request;
+    gLastCursor = PlatformShownCursorShape(nullptr);
     if (gScripted) return Scripted(request);
 
     QFileDialog dialog(nullptr, QString::fromStdString(request.title),
@@ -229,6 +232,8 @@ const PlatformFilePanelRequest* TestLastFilePanelRequest() {
     return gLastRequest ? &*gLastRequest : nullptr;
 }
 
+std::string TestLastFilePanelCursor() { return gLastCursor; }
+
 namespace {
 std::deque<std::string> gFontAnswers;
 }  // namespace
@@ -253,6 +258,7 @@ void TestResetFilePanels() {
     gFontAnswers.clear();
     gAnswers.clear();
     gLastRequest.reset();
+    gLastCursor.clear();
     gScripted = false;
 }
 
