@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/cursor_platform.h"
 #include "platform/window_platform_qt.h"
 
 namespace plexa {
@@ -30,6 +31,7 @@ std::deque<Answer> gAnswers;
 bool gScripted = false;
 int gPanelsRun = 0;  // since the program started
 std::optional<PlatformFilePanelRequest> gLastRequest;
+std::string gLastCursor;
 
 std::string ParentFolder(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
@@ -157,6 +159,7 @@ std::vector<std::string> PlatformOpenPanelPaths(const PlatformFilePanelRequest& 
 PlatformFilePanelResult PlatformRunFilePanel(const PlatformFilePanelRequest& request) {
     gLastRequest = request;
     ++gPanelsRun;
+    gLastCursor = PlatformShownCursorShape(nullptr);
     if (gScripted) return Scripted(request);
 
     QFileDialog dialog(nullptr, QString::fromStdString(request.title),
@@ -231,6 +234,8 @@ const PlatformFilePanelRequest* TestLastFilePanelRequest() {
     return gLastRequest ? &*gLastRequest : nullptr;
 }
 
+std::string TestLastFilePanelCursor() { return gLastCursor; }
+
 namespace {
 std::deque<std::string> gFontAnswers;
 }  // namespace
@@ -257,6 +262,7 @@ void TestResetFilePanels() {
     gFontAnswers.clear();
     gAnswers.clear();
     gLastRequest.reset();
+    gLastCursor.clear();
     gScripted = false;
 }
 

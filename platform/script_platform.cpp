@@ -85,7 +85,7 @@ enum class Verb {
     kButton, kPanel, kPanelCancel, kFontPanel, kFontPanelCancel, kColorPanel, kPrintPanel, kPopup, kClose, kFront, kQuit, kScreenshot, kScreenshotMenu,
     kScreenshotMenus, kScreenshotScreen, kLog,
     kLogWindows, kLogOwners, kLogColorPanel, kWaitToolTip, kLogToolTip, kPause, kLogMenu, kLogTime, kLogDrawn, kLogMenuBar, kLogOpenMenu, kLogGeometry,
-    kLogTexts, kLogModified, kLogTitle, kLogCursor, kLogAppCursor, kWaitText, kWaitFile, kWheel, kPinch,
+    kLogTexts, kLogModified, kLogTitle, kLogCursor, kLogAppCursor, kLogShownCursor, kLogPanelCursor, kWaitText, kWaitFile, kWheel, kPinch,
     kLogCommands, kLogSeen, kDismiss, kAnswerIf, kPageSetupCancel,
 };
 
@@ -388,6 +388,8 @@ void Parse(const std::string& text, std::vector<Step>& steps) {
         else if (verb == "log-seen") step.verb = Verb::kLogSeen;
         else if (verb == "dismiss") step.verb = Verb::kDismiss;
         else if (verb == "answer-if") { need(!rest.empty()); step.verb = Verb::kAnswerIf; }
+        else if (verb == "log-shown-cursor") step.verb = Verb::kLogShownCursor;
+        else if (verb == "log-panel-cursor") step.verb = Verb::kLogPanelCursor;
         else if (verb == "wait-text") { need(!rest.empty()); step.verb = Verb::kWaitText; }
         else if (verb == "wait-file") { need(!rest.empty()); step.verb = Verb::kWaitFile; }
         else if (verb == "wheel" || verb == "pinch") {
@@ -1175,6 +1177,8 @@ bool GivesInput(Verb verb) {
         case Verb::kLogTitle:
         case Verb::kLogCursor:
         case Verb::kLogAppCursor:
+        case Verb::kLogShownCursor:
+        case Verb::kLogPanelCursor:
             return false;
         default:
             return true;
@@ -1317,19 +1321,21 @@ void Play(const Step& step) {
             WriteLog("title " + PlatformWindowTitle(window) + (PlatformWindowIsModified(window) ? "*" : ""));
             return;
         }
-        case Verb::kLogCursor:
-        case Verb::kLogAppCursor: {
-            // The cursor by its shape; one made from an image is "image".
-            static const char* const kNames[kPlatformStandardCursorCount] = {
-                "arrow", "ibeam", "crosshair", "open-hand", "pointing-hand", "resize-left-right",
-                "resize-up-down", "drag-copy", "forbidden"};
-            const bool app = step.verb == Verb::kLogAppCursor;
-            const PlatformCursor* cursor =
-                app ? PlatformCurrentCursor() : PlatformWindowCursor(StepWindow(step, step.text));
-            std::string name = cursor ? "image" : app ? "none" : "arrow";
-            for (size_t i = 0; cursor && i < std::size(kNames); ++i)
-                if (cursor == PlatformCursorStandard(PlatformStandardCursor(i))) name = kNames[i];
-            WriteLog((app ? "app-cursor " : "cursor ") + name);
+        case Verb::kLogCursor: {
+            // The window's own cursor by its shape (none of its own: the arrow).
+            const PlatformCursor* cursor = PlatformWindowCursor(StepWindow(step, step.text));
+            WriteLog("cursor " + (cursor ? PlatformCursorShapeName(cursor) : std::string("arrow")));
+            return;
+        }
+        case Verb::kLogAppCursor:
+            WriteLog("app-cursor " + PlatformCursorShapeName(PlatformCurrentCursor()));
+            return;
+        case Verb::kLogShownCursor:
+            WriteLog("shown-cursor " + PlatformShownCursorShape(StepWindow(step, step.text)));
+            return;
+        case Verb::kLogPanelCursor: {
+            const std::string shown = TestLastFilePanelCursor();
+            WriteLog("panel-cursor " + (shown.empty() ? std::string("none") : shown));
             return;
         }
         case Verb::kLogTime: {

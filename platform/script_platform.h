@@ -111,6 +111,11 @@
 //   log-app-cursor             writes "app-cursor SHAPE": the cursor that the application shows
 //                              over every window for now (during a drag, say), or "app-cursor
 //                              none"
+//   log-shown-cursor [TITLE]   writes "shown-cursor SHAPE": what the pointer shows over the
+//                              window's content now: the application's cursor while it has one
+//                              ("blank" while the pointer is hidden), else the window's own
+//   log-panel-cursor           writes "panel-cursor SHAPE": what the pointer showed over the
+//                              last file panel as it came up, or "panel-cursor none" before any
 //   log-drawn LABEL [TITLE]    writes "LABEL NANOSECONDS": when the window was first drawn on
 //                              screen, on the system's monotonic clock (after wait-drawn)
 //   log-texts [TITLE]          writes "text LINE" for each line of each static text the window
