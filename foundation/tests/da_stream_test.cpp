@@ -102,6 +102,17 @@ void ExpectSameArray(DAArray a, DAArray b) {
     }
 }
 
+// Written and read again, the array is the same: the reader takes what the writer gives.
+void ExpectReadAgainTheSame(DAArray a) {
+    Buffer out;
+    ASSERT_EQ(DAWrite(a, out.stream, nullptr), 0);
+    Buffer again(out.bytes());
+    DAArray reread = nullptr;
+    ASSERT_EQ(DARead(nullptr, &reread, again.stream, nullptr), 0);
+    ExpectSameArray(a, reread);
+    DADispose(reread);
+}
+
 class DAStreamTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(status::kNoErr, InitMemoryManager(-1)); }
@@ -321,13 +332,7 @@ TEST_F(DAStreamTest, APackedArrayStoredWithoutAClusterReadsEmpty) {
             EXPECT_EQ(v, 10 * (id + 1));
         }
         // Written again, it has its cluster.
-        Buffer out;
-        ASSERT_EQ(DAWrite(back, out.stream, nullptr), 0);
-        Buffer again(out.bytes());
-        DAArray reread = nullptr;
-        ASSERT_EQ(DARead(nullptr, &reread, again.stream, nullptr), 0);
-        ExpectSameArray(back, reread);
-        DADispose(reread);
+        ExpectReadAgainTheSame(back);
         DADispose(back);
     }
 }
@@ -528,13 +533,7 @@ TEST_F(DAStreamTest, ArraysReadAndWrittenAgainReadAgain) {
         ASSERT_EQ(DAReadEx(nullptr, &back, c.itemSize, in.stream, nullptr), 0);
         const std::vector<char> item((*back)->itemSize, 'x');
         ASSERT_GE(DAAdd(back, item.data()), 0);
-        Buffer out;
-        ASSERT_EQ(DAWrite(back, out.stream, nullptr), 0);
-        Buffer again(out.bytes());
-        DAArray reread = nullptr;
-        ASSERT_EQ(DARead(nullptr, &reread, again.stream, nullptr), 0);
-        ExpectSameArray(back, reread);
-        DADispose(reread);
+        ExpectReadAgainTheSame(back);
         DADispose(back);
     }
 }
