@@ -131,8 +131,8 @@ TEST_F(FrontSheetSearchRun, FindFromTheDialogSelectsTheSymbolOfTheFrontSheet) {
     // The highlight's pixels in the band of the sheet pane that holds R1 and its neighbours.
     const auto highlighted = [](const std::string& picture) {
         return CountPicturePixels(
-            picture, [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; }, 40, 140, 740,
-            200);
+            picture, [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; }, 40, 213, 740,
+            273);
     };
     EXPECT_GT(highlighted(behindSearch), 200);
     EXPECT_EQ(highlighted(behindSheet), 0);
