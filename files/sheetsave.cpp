@@ -158,7 +158,7 @@ OSStatus SaveSheetInstancesAnnotation(ProjectRecord* project, SheetSpec* spec, S
 OSStatus RealSaveSchematicSheet(SheetRecord* sheet, bool askName, bool asCopy) {
     if (!sheet) return status::kParamErr;
     const SheetSaveHooks& hooks = gSaveHooks;
-    // The text being typed belongs to what is saved.
+    // The text being typed belongs to what is saved; the selection does not.
     if (hooks.prepare) hooks.prepare(sheet);
     FileSpec target = sheet->fileSpec;
     const bool noHome = !target.name[0] || IsDirectoryInvalid(&target.directory);

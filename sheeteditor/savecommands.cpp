@@ -14,6 +14,7 @@
 #include "model/sheet.h"
 #include "model/texts.h"
 #include "sheeteditor/sheetopen.h"
+#include "sheeteditor/sheetselect.h"
 #include "sheeteditor/sheetview.h"
 #include "sheeteditor/sheetwindow.h"
 #include "toolkit/vx_alerts.h"
@@ -81,7 +82,9 @@ OSStatus Reported(OSStatus st) {
 }  // namespace
 
 void EndSheetEditingForSave(SheetRecord* sheet) {
-    if (sheet && sheet->window) DestroyDrawingTE(sheet);
+    if (!sheet || !sheet->window) return;
+    DestroyDrawingTE(sheet);
+    ClearDrawingSelection(sheet);
 }
 
 SheetRecord* FindLoadedSheetWithFile(const FileSpec* spec, SheetRecord* except) {

@@ -513,7 +513,7 @@ static int32_t EditListViewHandler(VXWindowRecordTag* window, VXEventRecord* eve
     if (event->kind == kVXCharEvent && VXGetListViewEditFocus(window, nullptr, nullptr, nullptr) < 0 &&
         editor->currentTab != kSymEditTabPins) {
         const uint16_t key = event->u.character.character;
-        if (key == 8 || key == 127) {
+        if (VXIsDeletionChar(key) || key == 127) {
             DeleteSymbolEditorListRows(editor, selected);
             VXDeleteListViewItemData(window, 0, -1);
             RefreshSymbolEditorList(editor);

@@ -118,23 +118,21 @@ TEST_F(FrontSheetSearchRun, FindFromTheDialogSelectsTheSymbolOfTheFrontSheet) {
             "screenshot " + behindSheet + " ROOT\n"
             "close Untitled 1\n"
             "wait-no-window Untitled 1\n"
+            "key Right\n"
             "panel " + copy + "\n"
             "menu File > Save a Copy...\n"
-            "quit\n",
+            "quit\n"
+            "button Don't Save\n",
         {"ROOT.SHX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << result.errors;
     EXPECT_EQ(result.Lines("windows:"), (std::vector<std::string>{"windows: ROOT"})) << result.errors;
-    SheetRecord* found = Load(copy);
-    ASSERT_NE(found, nullptr);
-    std::vector<std::string> selected;
-    for (auto* symbol = static_cast<SymbolRecord*>(LLFirst(found->symbolList)); symbol; symbol = symbol->next)
-        if (symbol->flags & kSymbolFlagSelected) selected.push_back(std::to_string(symbol->serial));
-    EXPECT_EQ(selected, (std::vector<std::string>{"2"})) << DumpSheet(found, kDumpSymbols);
+    // The selection, which the arrow key moved before the copy was saved: R1 alone.
+    EXPECT_EQ(MovedSymbols(folder + "/ROOT.SHX", copy), std::vector<uint32_t>{2});
     // The highlight's pixels in the band of the sheet pane that holds R1 and its neighbours.
     const auto highlighted = [](const std::string& picture) {
         return CountPicturePixels(
-            picture, [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; }, 40, 140, 740,
-            200);
+            picture, [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; }, 40, 213, 740,
+            273);
     };
     EXPECT_GT(highlighted(behindSearch), 200);
     EXPECT_EQ(highlighted(behindSheet), 0);
@@ -203,6 +201,7 @@ TEST_F(ChangeAllRun, ChangeAllAppliesWhatItCanAndReportsTheImpossibleChange) {
             "click 100 48 double\n"
             "wait-drawn ROOT\n"
             "log-windows\n"
+            "key Right\n"
             "panel " + copy + "\n"
             "menu File > Save a Copy...\n"
             "quit\n"
@@ -215,8 +214,9 @@ TEST_F(ChangeAllRun, ChangeAllAppliesWhatItCanAndReportsTheImpossibleChange) {
     SheetRecord* changed = Load(copy);
     ASSERT_NE(changed, nullptr);
     const std::string dump = DumpSheet(changed, kDumpSymbols);
-    // R1 (serial 2, selected as the last hit) has the new attribute; R2 is as it was.
-    EXPECT_NE(dump.find("serial 2 at (150,100) flags 0x01080000 map 0 component C1 package 0 symbol 0 name 0 "
+    // R1 (serial 2, selected as the last hit: the arrow key moved it one unit right) has the new
+    // attribute; R2 is as it was.
+    EXPECT_NE(dump.find("serial 2 at (151,100) flags 0x00080000 map 0 component C1 package 0 symbol 0 name 0 "
                         "attributes 2"),
               std::string::npos)
         << dump;

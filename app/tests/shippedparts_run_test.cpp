@@ -255,9 +255,7 @@ TEST_F(ShippedPartsRun, ThePartsShowTheirDesignatorAndValueOnTheSheetInPrintAndI
     const std::string zoomed = OutputPath("shipped-parts-annotated-200.png");
     const ScriptedRunResult result = run.Run(
         "wait-window ROOT\n"
-        "wait-drawn ROOT\n"
-        "click 16 16\n"  // the top tool bar expanded: the library pane
-        "wait-drawn ROOT\n" +
+        "wait-drawn ROOT\n" +  // the top tool bar opens expanded, with the library pane
         PlacePart("Res", "300 170") + PlacePart("Vol", "200 170") +
         "click " + kSelectTool + "\n"
         "menu Tools > Annotate...\n"

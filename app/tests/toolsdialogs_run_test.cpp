@@ -96,9 +96,7 @@ TEST_F(UpdateSignalNamesRun, ResequenceNamesRenumbersTheDefaultNamesFromTheFirst
     const std::string before = folder + "/before.SHX", after = folder + "/after.SHX";
     const ScriptedRunResult result = run.Run(
         "wait-window ROOT\n"
-        "wait-drawn ROOT\n"
-        "click 16 18\n"  // the library pane, its first library's resistor
-        "wait-drawn ROOT\n"
+        "wait-drawn ROOT\n"  // the top bar opens expanded: the library pane, its first library's resistor
         "click 470 29\n"
         "type Res\n"
         "click 18 190\n"  // the library-part tool
