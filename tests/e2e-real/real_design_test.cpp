@@ -63,9 +63,9 @@ constexpr At kItemList{470, 29};
 constexpr At kBasicParts{300, 29}, kWireSymbols{300, 45};
 constexpr At kArrowTool{18, 128}, kLibraryPartTool{18, 190}, kSubSheetTool{18, 221}, kWireTool{18, 252},
     kPortShortcuts{18, 345};
-// Symbol Information: its second tab, the first attribute's value cell, its OK button; a sheet
-// symbol's Select... button, its Port Pins tab and that tab's Read Sub-Sheet Ports button.
-constexpr At kSecondTab{145, 16}, kFirstValueCell{195, 64}, kSymbolOK{562, 429}, kSelectSheet{516, 149},
+// Symbol Information: its second tab, its OK button; a sheet symbol's Select... button, its Port
+// Pins tab and that tab's Read Sub-Sheet Ports button.
+constexpr At kSecondTab{145, 16}, kSymbolOK{562, 429}, kSelectSheet{516, 149},
     kPortPinsTab{156, 16}, kReadPorts{117, 365};
 // Design Settings: its Annotation tab and the check box "Keep annotation in the project".
 constexpr At kAnnotationTab{121, 18}, kKeepAnnotation{30, 54};
@@ -310,13 +310,15 @@ protected:
         Click(end);
         AnswerSignalInfo(sheet, name, "port-signal");
     }
-    // A part's value typed into the value cell of Symbol Information's Attributes tab.
+    // A part's value typed into the value cell of Symbol Information's Attributes tab: the tab
+    // opens editing the first row's name, Tab goes on to its value.
     void TypeValue(const std::string& sheet, At part, const std::string& value) {
         Click(kArrowTool);
         Click(part, 2);
         Front("Symbol Information", false);
         Click(kSecondTab);
-        Click(kFirstValueCell);
+        Shoot("tab-" + value);
+        Key("Tab");
         Key("ctrl+a");
         Type(value);
         Shoot("value-" + value);
@@ -469,14 +471,6 @@ TEST_F(RealDesign, ADividerWithAChildSheetUsedTwiceBuiltWithMouseAndKeysSimulate
     Wire({{300, 382}, {252, 382}, {252, 302}});             // MID: R3 to R1
     Shoot("root-parts");
 
-    // The values, each typed into its value cell.
-    Step("values");
-    TypeValue(root, {156, 350}, "DC 10");
-    TypeValue(root, {228, 302}, "1k");
-    TypeValue(root, {324, 302}, "3k");
-    TypeValue(root, {324, 382}, "6k");
-    Shoot("values");
-
     // The child used twice: X1 probes MID, X2 probes IN; their port N goes to ground.
     Step("sheet-symbols");
     SheetSymbol(root, {500, 250}, {610, 330}, "X1");
@@ -492,6 +486,15 @@ TEST_F(RealDesign, ADividerWithAChildSheetUsedTwiceBuiltWithMouseAndKeysSimulate
     Wire({{494, 265}, {470, 265}});
     Wire({{494, 409}, {470, 409}});
     Shoot("sheet-symbols");
+
+    // The values, each typed into its value cell; the sheet symbols' Symbol Information came up
+    // before, and the keys still reach the parts' attribute cells.
+    Step("values");
+    TypeValue(root, {156, 350}, "DC 10");
+    TypeValue(root, {228, 302}, "1k");
+    TypeValue(root, {324, 302}, "3k");
+    TypeValue(root, {324, 382}, "6k");
+    Shoot("values");
 
     // The nets named.
     Step("net-names");
