@@ -82,6 +82,12 @@ uint16_t KeyCharacter(const QKeyEvent* event) {
         const char base = (event->modifiers() & Qt::ShiftModifier) ? 'A' : 'a';
         return uint16_t(base + (event->key() - Qt::Key_A));
     }
+    // With Ctrl the keyboard turns some keys into control characters of their own (Ctrl+2 into
+    // 0, Ctrl+3 and Ctrl+[ into Escape, Ctrl+] into 0x1D): the key's own character is the one
+    // typed.
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() > Qt::Key_Space &&
+        event->key() <= Qt::Key_AsciiTilde)
+        return uint16_t(event->key());
     const QString text = event->text();
     return text.isEmpty() ? 0 : text.at(0).unicode();
 }

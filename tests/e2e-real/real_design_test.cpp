@@ -16,7 +16,9 @@
 // IN = 10 V; the capacitors carry no current at the operating point. The values are typed into
 // the value cells of Symbol Information's Attributes tab; the nets IN and MID are named through
 // the signal dialog; the child's ports come from the Module Port Shortcuts. The design is
-// annotated, saved, closed through the window manager, opened again, netlisted by the shipped
+// annotated, saved; the Zoom Percent and simulator setup dialogs are opened by their shortcuts and
+// a designator is searched for, its find text chosen with Ctrl+A; the design is closed through
+// the window manager, opened again, netlisted by the shipped
 // SPICE script (run from File > Export) and simulated by ngspice; last, a pin is added to the
 // resistor in the symbol editor, which is closed keeping it: the installed library it came from
 // is read-only, so the program asks at once for a copy of the person's own, which goes into the
@@ -77,6 +79,8 @@ constexpr At kAddSheets{51, 18}, kFirstRow{60, 48};
 constexpr At kPinTool{158, 191};
 // The script dialog: "Open the output afterwards" and Run.
 constexpr At kOpenOutput{27, 132}, kRunScript{320, 190};
+// The simulator setup's Done; Find and Change: the designator's find text and the Find button.
+constexpr At kSimulatorDone{395, 240}, kFindDesignator{340, 84}, kFindButton{584, 366};
 
 // A failed step ends the run: the exception names it (GoogleTest reports it) after a screenshot.
 struct StepFailed : std::runtime_error {
@@ -531,6 +535,37 @@ TEST_F(RealDesign, ADividerWithAChildSheetUsedTwiceBuiltWithMouseAndKeysSimulate
     Key("ctrl+s");
     Front("Divider");
     Shoot("annotated");
+
+    // The shortcuts of View > Zoom Percent... (Ctrl+2) and Tools > Simora Setup... (Ctrl+3) open
+    // their dialogs from the sheet window.
+    Step("shortcuts");
+    Key("ctrl+2");
+    Front("Zoom Percent", false);
+    Shoot("zoom-percent");
+    Key("Escape");
+    Gone("Zoom Percent");
+    Front("Divider");
+    Key("ctrl+3");
+    Front("Simora Interface", false);
+    Shoot("simulator-setup");
+    Click(kSimulatorDone);
+    Gone("Simora Interface");
+    // Ctrl+A typed in a field of the modeless Find and Change selects the field's text, not the
+    // sheet behind: what is typed next replaces it, and the search finds R2, which closes the
+    // dialog (with "QR2" in the field it would find nothing and stay).
+    Step("find-field-keys");
+    Front("Divider");
+    Key("ctrl+f");
+    Front("Find and Change", false);
+    Click(kFindDesignator);
+    Type("Q");
+    Key("ctrl+a");
+    Type("R2");
+    Shoot("find-field");
+    Click(kFindButton);
+    Gone("Find and Change");
+    Front("Divider");
+    Shoot("found");
 
     // Everything closed through the window manager: the program ends with its last window.
     Step("close");
