@@ -131,7 +131,11 @@ int32_t VXFieldKeyCommand(VXWindowRecordTag* window, uint16_t command) {
                          (command >= kCommandCut && command <= kCommandSelectAll);
     if (!editing || !window || !gVXCommandHooks.isEditText) return -1;
     const Focus focus = AskFocus(window);
-    if (!focus.control || !gVXCommandHooks.isEditText(focus.controlWindow, focus.control, nullptr)) return -1;
+    bool hasSelection = false;
+    if (!focus.control || !gVXCommandHooks.isEditText(focus.controlWindow, focus.control, &hasSelection)) return -1;
+    // A document window's fields go with its own commands, which know them.
+    VXWindowRecordTag* top = focus.controlWindow ? VXGetTopParent(focus.controlWindow) : nullptr;
+    if (!top || top->windowClass == kVXWindowDocument) return -1;
     // The field undoes its own typing; a duplicate means nothing to a text.
     if (command == kCommandUndo || command == kCommandDuplicate) return 0;
     if (gVXCommandHooks.editClipCommand)
