@@ -123,7 +123,10 @@ class ContentView : public QWidget {
 public:
     ContentView(PlatformWindow* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setFocusPolicy(Qt::StrongFocus);
+        // The keys come by Tab, and by a click on the view itself (below), never by a click on
+        // one of its controls: a check box, a button or a tab clicked leaves the keys where they
+        // were (in a field, a list's cell).
+        setFocusPolicy(Qt::TabFocus);
         setMouseTracking(true);
     }
 
@@ -195,7 +198,11 @@ protected:
         if (owner_->overlay) owner_->overlay->setGeometry(rect());
         if (gCallbacks.resized) gCallbacks.resized(owner_->id, width(), height());
     }
-    void mousePressEvent(QMouseEvent* event) override { Mouse(PlatformInputKind::kMouseDown, event, 1); }
+    void mousePressEvent(QMouseEvent* event) override {
+        // A press that a control let through (a static text, a box) is not a click on the view.
+        if (!childAt(event->position().toPoint()) && !hasFocus()) setFocus(Qt::MouseFocusReason);
+        Mouse(PlatformInputKind::kMouseDown, event, 1);
+    }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         Mouse(PlatformInputKind::kMouseDown, event, 2);
     }

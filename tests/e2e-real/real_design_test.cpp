@@ -16,7 +16,9 @@
 // IN = 10 V; the capacitors carry no current at the operating point. The values are typed into
 // the value cells of Symbol Information's Attributes tab; the nets IN and MID are named through
 // the signal dialog; the child's ports come from the Module Port Shortcuts. The design is
-// annotated, saved, closed through the window manager, opened again, netlisted by the shipped
+// annotated, saved; the Zoom Percent and simulator setup dialogs are opened by their shortcuts and
+// a designator is searched for, its find text chosen with Ctrl+A; the design is closed through
+// the window manager, opened again, netlisted by the shipped
 // SPICE script (run from File > Export) and simulated by ngspice; last, a pin is added to the
 // resistor in the symbol editor, which is closed keeping it: the installed library it came from
 // is read-only, so the program asks at once for a copy of the person's own, which goes into the
@@ -63,9 +65,9 @@ constexpr At kItemList{470, 29};
 constexpr At kBasicParts{300, 29}, kWireSymbols{300, 45};
 constexpr At kArrowTool{18, 128}, kLibraryPartTool{18, 190}, kSubSheetTool{18, 221}, kWireTool{18, 252},
     kPortShortcuts{18, 345};
-// Symbol Information: its second tab, the first attribute's value cell, its OK button; a sheet
-// symbol's Select... button, its Port Pins tab and that tab's Read Sub-Sheet Ports button.
-constexpr At kSecondTab{145, 16}, kFirstValueCell{195, 64}, kSymbolOK{562, 429}, kSelectSheet{516, 149},
+// Symbol Information: its second tab, its OK button; a sheet symbol's Select... button, its Port
+// Pins tab and that tab's Read Sub-Sheet Ports button.
+constexpr At kSecondTab{145, 16}, kSymbolOK{562, 429}, kSelectSheet{516, 149},
     kPortPinsTab{156, 16}, kReadPorts{117, 365};
 // Design Settings: its Annotation tab and the check box "Keep annotation in the project".
 constexpr At kAnnotationTab{121, 18}, kKeepAnnotation{30, 54};
@@ -77,6 +79,8 @@ constexpr At kAddSheets{51, 18}, kFirstRow{60, 48};
 constexpr At kPinTool{158, 191};
 // The script dialog: "Open the output afterwards" and Run.
 constexpr At kOpenOutput{27, 132}, kRunScript{320, 190};
+// The simulator setup's Done; Find and Change: the designator's find text and the Find button.
+constexpr At kSimulatorDone{395, 240}, kFindDesignator{340, 84}, kFindButton{584, 366};
 
 // A failed step ends the run: the exception names it (GoogleTest reports it) after a screenshot.
 struct StepFailed : std::runtime_error {
@@ -310,13 +314,15 @@ protected:
         Click(end);
         AnswerSignalInfo(sheet, name, "port-signal");
     }
-    // A part's value typed into the value cell of Symbol Information's Attributes tab.
+    // A part's value typed into the value cell of Symbol Information's Attributes tab: the tab
+    // opens editing the first row's name, Tab goes on to its value.
     void TypeValue(const std::string& sheet, At part, const std::string& value) {
         Click(kArrowTool);
         Click(part, 2);
         Front("Symbol Information", false);
         Click(kSecondTab);
-        Click(kFirstValueCell);
+        Shoot("tab-" + value);
+        Key("Tab");
         Key("ctrl+a");
         Type(value);
         Shoot("value-" + value);
@@ -469,14 +475,6 @@ TEST_F(RealDesign, ADividerWithAChildSheetUsedTwiceBuiltWithMouseAndKeysSimulate
     Wire({{300, 382}, {252, 382}, {252, 302}});             // MID: R3 to R1
     Shoot("root-parts");
 
-    // The values, each typed into its value cell.
-    Step("values");
-    TypeValue(root, {156, 350}, "DC 10");
-    TypeValue(root, {228, 302}, "1k");
-    TypeValue(root, {324, 302}, "3k");
-    TypeValue(root, {324, 382}, "6k");
-    Shoot("values");
-
     // The child used twice: X1 probes MID, X2 probes IN; their port N goes to ground.
     Step("sheet-symbols");
     SheetSymbol(root, {500, 250}, {610, 330}, "X1");
@@ -492,6 +490,15 @@ TEST_F(RealDesign, ADividerWithAChildSheetUsedTwiceBuiltWithMouseAndKeysSimulate
     Wire({{494, 265}, {470, 265}});
     Wire({{494, 409}, {470, 409}});
     Shoot("sheet-symbols");
+
+    // The values, each typed into its value cell; the sheet symbols' Symbol Information came up
+    // before, and the keys still reach the parts' attribute cells.
+    Step("values");
+    TypeValue(root, {156, 350}, "DC 10");
+    TypeValue(root, {228, 302}, "1k");
+    TypeValue(root, {324, 302}, "3k");
+    TypeValue(root, {324, 382}, "6k");
+    Shoot("values");
 
     // The nets named.
     Step("net-names");
@@ -528,6 +535,37 @@ TEST_F(RealDesign, ADividerWithAChildSheetUsedTwiceBuiltWithMouseAndKeysSimulate
     Key("ctrl+s");
     Front("Divider");
     Shoot("annotated");
+
+    // The shortcuts of View > Zoom Percent... (Ctrl+2) and Tools > Simora Setup... (Ctrl+3) open
+    // their dialogs from the sheet window.
+    Step("shortcuts");
+    Key("ctrl+2");
+    Front("Zoom Percent", false);
+    Shoot("zoom-percent");
+    Key("Escape");
+    Gone("Zoom Percent");
+    Front("Divider");
+    Key("ctrl+3");
+    Front("Simora Interface", false);
+    Shoot("simulator-setup");
+    Click(kSimulatorDone);
+    Gone("Simora Interface");
+    // Ctrl+A typed in a field of the modeless Find and Change selects the field's text, not the
+    // sheet behind: what is typed next replaces it, and the search finds R2, which closes the
+    // dialog (with "QR2" in the field it would find nothing and stay).
+    Step("find-field-keys");
+    Front("Divider");
+    Key("ctrl+f");
+    Front("Find and Change", false);
+    Click(kFindDesignator);
+    Type("Q");
+    Key("ctrl+a");
+    Type("R2");
+    Shoot("find-field");
+    Click(kFindButton);
+    Gone("Find and Change");
+    Front("Divider");
+    Shoot("found");
 
     // Everything closed through the window manager: the program ends with its last window.
     Step("close");
