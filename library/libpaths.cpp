@@ -405,6 +405,7 @@ void MergeLibFilesProject(ProjectRecord* project, bool force) {
             (void)SetCachedLibraryItem(item >= 0 ? item : 0);  // a failed load leaves nothing selected
         }
     }
+    NoteLibraryFilesChanged();
 }
 
 }  // namespace
@@ -532,6 +533,7 @@ void BuildLibraryFileList(ProjectRecord* project, bool checkAllFiles) {
         BuildLibDirectoryMenu();
         SortFileList(gLib.files, GlobalStrings());
         SelectFirstFileAndItem();
+        NoteLibraryFilesChanged();
         return;
     }
     if (!project->paths || !project->strings || !project->directories) return;

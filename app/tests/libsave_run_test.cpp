@@ -2,7 +2,8 @@
 // saving a change to it asks for a place of the person's own and writes a copy there, never the
 // program's file; a library opened and closed without a change is not written; Ctrl+S in a symbol
 // editor saves its item, and the window shows it; closing a changed symbol editor asks first; a
-// click of the pin tool makes a pin; a new part joins the parts tree and marks the title.
+// click of the pin tool makes a pin; a new part joins the parts tree and marks the title; a
+// new library is listed in a sheet's library pane at once.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -336,6 +337,35 @@ TEST(LibSaveRun, FileNewLibraryMakesTheLibraryThePanelNames) {
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(result.Lines("windows:"), std::vector<std::string>{"windows: Mine | Untitled 1"});
     EXPECT_EQ(Listing(made), "");  // a library, of no items yet
+}
+
+// With a project open, File > New > Library... in a folder of no library path, which the
+// question then adds: the sheet's library pane lists the new library as soon as its window
+// closes, between "Basic Parts" and "Wire Symbols", and a double click on it opens it again.
+TEST(LibSaveRun, ANewLibraryIsListedInTheSheetsLibraryPane) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string folder = run.CopyFixture("tools/tests/fixtures/amp");
+    fs::create_directories(run.dir().file("Libs"));
+    const ScriptedRunResult result = run.Run(
+        "wait-window ROOT\n"
+        "wait-drawn ROOT\n"
+        "click 16 18\n"  // the library pane
+        "wait-drawn ROOT\n"
+        "panel " + run.dir().file("Libs/Mine.LBX") + "\n"
+        "menu File > New > Library...\n"
+        "button Add it\n"
+        "wait-window Mine\n"
+        "close Mine\n"
+        "wait-no-window Mine\n"
+        "wait-drawn ROOT\n"
+        "click 257 43 double\n"  // the library list's second row
+        "log-windows\n"
+        "close\n"
+        "close ROOT\n"
+        "close amp\n",
+        {"amp.PRX", "ROOT.SHX"}, folder);
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("windows:"), std::vector<std::string>{"windows: Mine | ROOT | amp"});
 }
 
 #endif
