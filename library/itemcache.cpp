@@ -325,8 +325,6 @@ void SynchCacheSelection() {
     c.publishedAlternate = c.selection.alternate;
 }
 
-void NoteLibraryFilesChanged() { ++gItemCache.selection.changeCount; }
-
 int32_t LibraryItemLookup(LibraryItemMap map, StringBlock names, const char* name) {
     if (!map || !names || !name) return -1;
     char found[kStringSpecBufferSize];

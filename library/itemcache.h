@@ -153,9 +153,6 @@ void ClearCacheData(bool destroyItem);
 void UpdateCacheData();
 // Announces a changed instance, part or alternate by raising the change counter.
 void SynchCacheSelection();
-// Announces changed library file lists by raising the change counter, so that every browser
-// fills its lists again.
-void NoteLibraryFilesChanged();
 
 // The first entry of the map whose name equals the name ignoring case; -1 when none (also without
 // a map or names).

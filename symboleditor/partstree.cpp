@@ -15,7 +15,8 @@ namespace plexa {
 namespace {
 
 VXWindowRecordTag* TreeOf(const SymbolEditorRecord* editor) {
-    return editor && editor->item && editor->item->head.kind == kLibItemComponent
+    // The tree lives in the tools pane of the editor's window: none without the window.
+    return editor && editor->window && editor->item && editor->item->head.kind == kLibItemComponent
                ? static_cast<VXWindowRecordTag*>(editor->partsTree)
                : nullptr;
 }
