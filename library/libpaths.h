@@ -138,6 +138,9 @@ void DisposeProjectLibraryFiles(ProjectRecord* project);
 // True when the project was the active one; it is then unset.
 bool UnsetLibFilesProject(ProjectRecord* project);
 ProjectRecord* GetLibFilesProject();
+// A counter raised whenever the library file lists are made again (a rebuild, a project merged
+// in or out), so that a browser showing them can tell that it must fill its lists again.
+uint32_t GetLibFilesChangeCount();
 // After a sheet was saved: rebuilds the lists of the open projects that use it and whose paths
 // cover its folder, when the sheet gained or lost its file symbols for them. True when a list was
 // rebuilt.

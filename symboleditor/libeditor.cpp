@@ -651,7 +651,7 @@ OSStatus MoveToOwnCopy(LibEditorRecord* editor) {
     // The user's library folder joins the paths as a matter of course; another folder is asked for.
     DirectoryRef own;
     const bool ownFolder = GetUserLibrariesFolder(&own) == status::kNoErr && EqualDirectories(&own, &copy.directory);
-    if (ListLibraryFolder(&copy, !ownFolder)) BuildLibraryFileList(GetLibFilesProject(), false);
+    if (ListLibraryFolder(&copy, !ownFolder)) BuildLibraryFileList(nullptr, false);
     return status::kNoErr;
 }
 
@@ -893,7 +893,7 @@ LibEditorRecord* CreateNewLibrary() {
     const bool listed = ListLibraryFolder(&spec, true);
     LibEditorRecord* editor = OpenLibraryEditor(&spec);
     LibraryFileChanged(&spec);
-    if (listed && GetLibFilesPathList()) BuildLibraryFileList(GetLibFilesProject(), false);
+    if (listed && GetLibFilesPathList()) BuildLibraryFileList(nullptr, false);
     return editor;
 }
 

@@ -21,6 +21,7 @@
 #include "model/texts.h"
 #include "model/waitcursor.h"
 #include "symboleditor/partdialogs.h"
+#include "symboleditor/partstree.h"
 #include "symboleditor/pindialog.h"
 #include "symboleditor/symlists.h"
 #include "symboleditor/symbolview.h"
