@@ -14,6 +14,7 @@
 #include "foundation/signals.h"
 #include "foundation/stream.h"
 #include "foundation/strings.h"
+#include "foundation/tempfiles.h"
 #include "files/sheet_services.h"
 #include "model/libitem.h"
 
@@ -163,14 +164,14 @@ bool PromptCreateLibrary(FileSpec* spec) {
 
 // ---- Files ----
 
-OSStatus CreateLibraryFile(FileSpec* spec) {
-    if (!spec) return status::kParamErr;
-    bool made = false;
+namespace {
+
+// Writes an empty library into the empty file that the spec names.
+OSStatus WriteEmptyLibrary(FileSpec* spec) {
     LibraryFileRecord record{};
     return CatchSignals(
         [&] {
             Signal(CreateDynamicFile(spec, kLibraryCreator, kLibraryFileType, kLibraryFileType, kLibraryHeaderSize));
-            made = true;
             Signal(OpenDynamicFile(spec, false, &record.file));
             record.header.mapInvalid = 1;
             Signal(WriteLibraryFileHeader(&record));
@@ -181,8 +182,33 @@ OSStatus CreateLibraryFile(FileSpec* spec) {
             if (record.file.stream) (void)CloseAndMaybeFlushDynamicFile(&record.file, false);  // the first failure is the one reported
             DestroyLibraryItemMap(record.map, record.names);
             std::memset(static_cast<void*>(&record), 0, sizeof record);
-            if (made) (void)VXDeleteFile(spec);  // best effort: the file made in vain
         });
+}
+
+// The new library is written whole beside the spec under a temporary name and then takes the
+// spec's name: over an existing file when `replace`, else only where no file is (-48).
+OSStatus CreateLibraryFileBeside(FileSpec* spec, bool replace) {
+    if (!spec || !spec->name[0]) return status::kParamErr;
+    FileSpec temporary = *spec;
+    if (OSStatus st = CreateTemporaryFileBeside(kLibraryTempPrefix, &temporary)) return st;
+    OSStatus st = WriteEmptyLibrary(&temporary);
+    if (st == status::kNoErr) st = replace ? VXReplaceFile(spec, &temporary) : FileRename(&temporary, spec->name);
+    if (st) {
+        (void)VXDeleteFile(&temporary);  // best effort: the library made in vain
+        return st;
+    }
+    SetFileSpecCode(spec->creator, kLibraryCreator);
+    SetFileSpecCode(spec->type, kLibraryFileType);
+    return status::kNoErr;
+}
+
+}  // namespace
+
+OSStatus CreateLibraryFile(FileSpec* spec) { return CreateLibraryFileBeside(spec, true); }
+
+OSStatus CreateNewLibraryFile(FileSpec* spec) {
+    if (spec && VXFileExists(spec, nullptr)) return status::kDuplicateName;
+    return CreateLibraryFileBeside(spec, false);
 }
 
 OSStatus OpenLibraryFile(const FileSpec* spec, LibraryFileRecord* record, uint32_t mode) {

@@ -56,6 +56,8 @@ constexpr uint16_t kLibraryMapMark = 0x1234;
 constexpr const char* kLibraryFileType = "LIB4";
 constexpr const char* kLibraryCreator = "QPLX";
 constexpr const char* kLibraryExtension = ".LBX";
+// The prefix of the temporary name that a new library is written under.
+constexpr const char* kLibraryTempPrefix = "Lib";
 
 // `OpenLibraryFile` modes.
 constexpr uint32_t kLibraryOpenReadOnly = 0x1;
@@ -109,9 +111,12 @@ bool PromptCreateLibrary(FileSpec* spec);
 
 // ---- Files ----
 
-// Creates an empty library file (a file that exists is replaced); on a failure after the file was
-// made it is deleted.
+// Creates an empty library file (a file that exists is replaced). The library is written whole
+// under a temporary name beside the spec and then put in place, so that a failure or a kill
+// leaves what was there before (and no half-made library).
 OSStatus CreateLibraryFile(FileSpec* spec);
+// The same where no file is yet: -48 when one is (never replaced).
+OSStatus CreateNewLibraryFile(FileSpec* spec);
 // Opens a library file (modes above). Without kLibraryOpenLoadMap and kLibraryOpenRebuildMap only
 // the header is read; otherwise the stored map is read, or built from the item blocks when there
 // is none or it is marked invalid (always with kLibraryOpenRebuildMap; a writable file then has the
