@@ -211,15 +211,35 @@ OSStatus CreateNewLibraryFile(FileSpec* spec) {
     return CreateLibraryFileBeside(spec, false);
 }
 
+namespace {
+
+// Opens a library whose last block was lost without touching it: a working copy of it, cut back to
+// its last whole block, is opened for writing and let go of on disk at once, and the record takes
+// the library's spec, so that the file is only written, whole, by the next library save.
+OSStatus OpenCutShortLibrary(const FileSpec* spec, DynamicFileRecord* file, uint32_t* cut) {
+    *cut = 0;
+    FileSpec copy{};
+    if (OSStatus st = CreateTemporaryDataFileNear(kLibraryTempPrefix, spec, &copy)) return st;
+    OSStatus st = VXCopyFile(spec, &copy, kCopyReplace);
+    if (st == status::kNoErr) st = CutShortLastFileBlock(&copy, cut);
+    if (st == status::kNoErr && *cut == 0) st = status::kBadPosition;
+    if (st == status::kNoErr) st = OpenDynamicFile(&copy, false, file);
+    (void)VXDeleteFile(&copy);  // open or not, the copy is not kept on disk
+    if (st) return st;
+    file->spec = *spec;
+    return status::kNoErr;
+}
+
+}  // namespace
+
 OSStatus OpenLibraryFile(const FileSpec* spec, LibraryFileRecord* record, uint32_t mode) {
     std::memset(static_cast<void*>(record), 0, sizeof *record);
     OSStatus st = OpenDynamicFile(spec, (mode & kLibraryOpenReadOnly) != 0, &record->file);
     uint32_t cut = 0;
     if (st == status::kEndOfFile && (mode & kLibraryOpenRecoverCut) && !(mode & kLibraryOpenReadOnly) &&
-        IsLibraryFile(spec) == status::kNoErr && CutShortLastFileBlock(spec, &cut) == status::kNoErr &&
-        cut > 0) {
+        IsLibraryFile(spec) == status::kNoErr && OpenCutShortLibrary(spec, &record->file, &cut) == status::kNoErr) {
         // The items before the lost block are what the map is rebuilt from.
-        st = OpenDynamicFile(spec, false, &record->file);
+        st = status::kNoErr;
         mode |= kLibraryOpenRebuildMap;
     }
     if (st) {
@@ -273,10 +293,14 @@ OSStatus BeginLibrarySave(LibraryFileRecord* record) {
 
 OSStatus EndLibrarySave(LibraryFileRecord* record, OSStatus result) {
     const OSStatus st = EndDynamicFileSave(&record->file, result);
-    if (st == status::kNoErr || InDynamicFileSave(&record->file) || !record->file.stream) return st;
+    if (InDynamicFileSave(&record->file) || !record->file.stream) return st;
+    if (st == status::kNoErr) {
+        record->flags &= ~kLibraryCutShort;  // the file is whole again
+        return st;
+    }
     // Abandoned: the record follows the old file again. Its map is marked invalid on disk only
     // when it was so before, so reading it back writes nothing.
-    record->flags &= kLibrarySheetFile;
+    record->flags &= kLibrarySheetFile | kLibraryCutShort;
     LibraryFileHeader header;
     if (ReadLibraryFileHeader(&record->file, &header) != status::kNoErr) return st;
     record->header = header;
