@@ -89,24 +89,11 @@ sVXTimerRecord* gPeriodicTimer = nullptr;
 // Launched without documents: a new untitled sheet.
 void ShellApplicationLaunchedHandler() { NewSchematicDrawing(); }
 
-// Once the documents handed in have all been taken, the editor shows a window: when none of them
-// opened one (each failure was told), a new untitled sheet opens, as at a start without documents.
-// Waits while an alert is up or requests remain.
-void OpenAWindowIfNoneAction(void*) {
-    if (VXCountShellRequests() > 0 || VXIsModalWindowActive()) {
-        VXPostDeferredAction(OpenAWindowIfNoneAction, nullptr, 0.1);
-        return;
-    }
-    if (!VXGetNextVisibleWindow(nullptr, 0, false)) NewSchematicDrawing();
-}
-
 // A document handed in that was not taken: told in an alert that names it and says why, whether
-// or not the editor is the active application (a desktop start, a second start); then the
-// editor makes sure a window is up.
+// or not the editor is the active application (a desktop start, a second start). Other kinds of
+// files pass in silence. A start that opened nothing ends once the alerts are answered.
 void TellHandedInFailure(const char* name, OSStatus st) {
-    if (st == status::kNoErr || st == status::kUserCancelled) return;
     if (st != status::kUnknownFileKind) VXOpenErrorReport(name, st);
-    VXPostDeferredAction(OpenAWindowIfNoneAction, nullptr, 0.1);
 }
 
 // A document handed in, opened or printed by its kind; a failure is told naming the file. The
@@ -118,9 +105,7 @@ int32_t HandleDocument(const char* path, OSStatus (*processor)(const FileSpec*))
         TellHandedInFailure(path ? path : "", st);
         return 1;
     }
-    const OSStatus st = processor(&spec);
-    if (st == status::kUserCancelled) VXPostDeferredAction(OpenAWindowIfNoneAction, nullptr, 0.1);
-    TellHandedInFailure(spec.name, st);
+    TellHandedInFailure(spec.name, processor(&spec));
     return 1;
 }
 

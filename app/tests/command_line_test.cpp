@@ -136,9 +136,9 @@ TEST(CommandLine, AMissingDocumentIsReportedByItsWholePath) {
 
 // What is named on the command line and cannot be opened - a name that names nothing, an empty
 // file under a sheet's name, a folder, a pipe - is each told in an alert naming it and saying
-// why, without waiting on the pipe; with nothing opened, the editor still shows a window (a new
-// untitled sheet) rather than running on without one.
-TEST(CommandLine, DocumentsThatCannotBeOpenedAreToldInAlertsAndAWindowOpens) {
+// why, without waiting on the pipe; with nothing opened, the editor then ends by itself rather
+// than running on without a window.
+TEST(CommandLine, DocumentsThatCannotBeOpenedAreToldInAlertsAndAStartWithNothingOpenedEnds) {
     ScriptedRun run(PLEXA_PROGRAM);
     const std::string folder = run.dir().path();
     ASSERT_TRUE(WriteFile(run.dir().file("empty.SHX"), ""));
@@ -148,8 +148,7 @@ TEST(CommandLine, DocumentsThatCannotBeOpenedAreToldInAlertsAndAWindowOpens) {
     std::string steps;
     for (const char* name : names)
         steps += std::string("wait-window Plexa\nwait-drawn Plexa\nlog-texts Plexa\nscreenshot ") +
-                 OutputPath(std::string("command-line-") + name + ".png") + " Plexa\nbutton OK\nwait-no-window Plexa\n";
-    steps += "wait-window Untitled 1\nlog-windows\nquit\n";
+                 OutputPath(std::string("command-line-") + name + ".png") + " Plexa\nbutton OK\n";
     const ScriptedRunResult result =
         run.Run(steps, std::vector<std::string>(std::begin(names), std::end(names)), folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
@@ -164,7 +163,6 @@ TEST(CommandLine, DocumentsThatCannotBeOpenedAreToldInAlertsAndAWindowOpens) {
         "text Error:  It is not a regular file.",
     };
     EXPECT_EQ(result.Lines("text "), expected) << result.errors;
-    EXPECT_EQ(result.Lines("windows:"), std::vector<std::string>{"windows: Untitled 1"}) << result.errors;
 }
 
 // A display that cannot be reached: the editor says so in one line and exits with a failure,
