@@ -98,9 +98,6 @@ struct ReportState {
     std::unordered_map<std::string, std::string> variables;
     std::FILE* output = nullptr;
     std::string outputPath;
-    // The file that output written afresh goes to until it is whole: beside outputPath, renamed
-    // over it when the output ends well, removed when the run fails (empty when appending).
-    std::string outputTemporary;
     uint32_t size = 0;
     Handle tokens = nullptr;
     uint32_t position = 0;

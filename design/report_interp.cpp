@@ -7,10 +7,6 @@
 #include <chrono>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "design/designstate.h"
 #include "design/report_compiler.h"
@@ -23,7 +19,6 @@
 #include "foundation/filespec.h"
 #include "foundation/ll.h"
 #include "foundation/memory.h"
-#include "foundation/openfile.h"
 #include "foundation/signals.h"
 #include "foundation/strings.h"
 #include "model/fieldexpand.h"
@@ -164,74 +159,19 @@ std::string ResolveOutputPath(ReportState& rpt, const std::string& name) {
     return path;
 }
 
-// Ends the output file open now: written whole to the disk and, when it was written afresh beside
-// its place, renamed over the file it replaces (`keep`), or removed (the run failed: the last good
-// output stays). The failure of keeping it, or 0.
-OSStatus FinishOutput(ReportState& rpt, bool keep) {
-    if (!rpt.output) return status::kNoErr;
-    OSStatus st = status::kNoErr;
-    if (keep && (std::fflush(rpt.output) != 0 || ::fsync(::fileno(rpt.output)) != 0)) st = StatusFromErrno(errno);
-    if (std::fclose(rpt.output) != 0 && st == status::kNoErr) st = StatusFromErrno(errno);
-    rpt.output = nullptr;
-    if (!rpt.outputTemporary.empty()) {
-        if (keep && st == status::kNoErr && std::rename(rpt.outputTemporary.c_str(), rpt.outputPath.c_str()) != 0)
-            st = StatusFromErrno(errno);
-        if (!keep || st != status::kNoErr) (void)::unlink(rpt.outputTemporary.c_str());  // nothing of it is kept
-        rpt.outputTemporary.clear();
-    }
-    if (keep && st != status::kNoErr) gOutputFailure = rpt.outputPath;
-    return st;
-}
-
-// A new file beside `path` for output written afresh, named after it, with the permissions of the
-// file it is to replace (else those a new file gets); none after setting errno.
-std::FILE* CreateOutputBeside(const std::string& path, std::string* temporary) {
-    std::string name = path + ".XXXXXX.tmp";
-    const int fd = ::mkstemps(name.data(), 4);
-    if (fd < 0) return nullptr;
-    struct stat old {};
-    mode_t mode = 0;
-    if (::stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode = ::umask(0);
-        ::umask(mode);
-        mode = 0666 & ~mode;
-    }
-    (void)::fchmod(fd, mode);  // a file that keeps 0600 is still whole
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(name.c_str());
-        errno = error;
-        return nullptr;
-    }
-    *temporary = name;
-    return file;
-}
-
 void OpenOutput(ReportState& rpt, bool append) {
     const std::string name = RptEvaluateString(rpt, kPathLimit);
     gOutputFailure = name;
     const std::string path = ResolveOutputPath(rpt, name);
-    Signal(CheckOutputPath(path));  // a folder or a device in the way is named as such
     if (NameHasExtension(path.c_str(), ".CIR") || rpt.targetBundleId == kSimulatorBundleId) {
         if (gHooks.closeCircuit) Signal(gHooks.closeCircuit(path.c_str()));
     }
-    // The output open so far is whole: it takes its place before the next one starts.
-    if (rpt.output) {
-        gOutputFailure = rpt.outputPath;
-        Signal(FinishOutput(rpt, true));
-        gOutputFailure = path;
-    }
-    std::string temporary;
-    std::FILE* file = append ? std::fopen(path.c_str(), "ab") : CreateOutputBeside(path, &temporary);
+    std::FILE* file = std::fopen(path.c_str(), append ? "ab" : "wb");
     if (!file) Signal(StatusFromErrno(errno));
     gOutputFailure.clear();
+    if (rpt.output) std::fclose(rpt.output);
     rpt.output = file;
     rpt.outputPath = path;
-    rpt.outputTemporary = temporary;
     rpt.linePos = 0;
 }
 
@@ -414,7 +354,7 @@ void ClearState(ReportState& rpt) {
     for (RptCachedScript& s : rpt.scripts) {
         if (!s.owned) MemFree(s.tokens);
     }
-    (void)FinishOutput(rpt, false);  // a run that ends here failed: what it wrote goes
+    if (rpt.output) std::fclose(rpt.output);
     if (rpt.chain) DestroyDataCtxChain(rpt.chain);
     rpt = ReportState();
 }
@@ -725,7 +665,13 @@ OSStatus ExecuteReportScript(ProjectRecord* project, SheetInstance* root, bool d
 
     if (output && !rpt.outputPath.empty()) (void)FileSpecFromURL(rpt.outputPath, output, false, nullptr);  // a path that names no file leaves the spec empty
     const std::string missing = rpt.missingFile;
-    if (const OSStatus finished = FinishOutput(rpt, st == status::kNoErr); st == status::kNoErr) st = finished;
+    if (rpt.output) {
+        if (std::fclose(rpt.output) != 0 && st == status::kNoErr) {
+            st = StatusFromErrno(errno);
+            gOutputFailure = rpt.outputPath;
+        }
+        rpt.output = nullptr;
+    }
     RptFreeDatabase(rpt);
     FreeExpressionStorage();
     SetExpressionNameResolver(formerResolver);
