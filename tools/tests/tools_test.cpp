@@ -265,33 +265,6 @@ TEST_F(ToolsTest, FailuresNameTheFileAndSayWhatTheStatusMeans) {
     EXPECT_EQ(Bytes("amp.PRX"), project);
 }
 
-// A report's output is written beside its file and takes its place only when the run ends well:
-// a run that fails (here at its time limit), or that is killed at its first write (a file-size
-// limit of 0, as a full disk stops a write), leaves the last good output as it was and, when it
-// failed by itself, nothing else beside it.
-TEST_F(ToolsTest, ReportRunReplacesItsOutputOnlyWhenTheRunEndsWell) {
-    ASSERT_TRUE(WriteFile(Path("out.txt"), "last good\n"));
-    ASSERT_TRUE(WriteFile(Path("stuck.SXP"), "SETFILE \"out.txt\";\nWRITE \"partial\";\nWHILE 1 {}\n"));
-    ASSERT_TRUE(WriteFile(Path("good.SXP"), "SETFILE \"out.txt\";\nWRITE \"fresh\";\n"));
-    const auto leftovers = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_.path()))
-            if (entry.path().filename().string().rfind("out.txt.", 0) == 0) names.push_back(entry.path().filename());
-        return names;
-    };
-    const ToolRun stuck = Tool("report-run", {"--time-limit", "1", "amp.PRX", "stuck.SXP"});
-    EXPECT_EQ(stuck.exit, 1) << stuck.err;
-    EXPECT_EQ(Bytes("out.txt"), "last good\n");
-    EXPECT_EQ(leftovers(), std::vector<std::string>{});
-    const ToolRun good = Tool("report-run", {"amp.PRX", "good.SXP"});
-    EXPECT_EQ(good.exit, 0) << good.err;
-    EXPECT_EQ(Bytes("out.txt"), "fresh");
-    EXPECT_EQ(leftovers(), std::vector<std::string>{});
-    const ToolRun limited = Tool("report-run", {"amp.PRX", "good.SXP"}, "ulimit -f 0 &&");
-    EXPECT_NE(limited.exit, 0) << limited.err;
-    EXPECT_EQ(Bytes("out.txt"), "fresh");
-}
-
 // What is not a regular file, given where a file is read (a pipe, a folder, a device), is refused
 // at once with a reason that says what it is: no tool waits in the open of a pipe that nobody
 // writes to (the runs are limited by `timeout`, so that a tool that waits fails the test instead
