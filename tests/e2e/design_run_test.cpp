@@ -382,10 +382,10 @@ TEST_F(DesignRun, Step1WireToolDrawsAWireBetweenTwoPins) {
     const ScriptedRunResult result = Play(
         "wait-window ROOT\n"
         "wait-drawn ROOT\n"
-        "click 18 150\n"  // the wire tool
-        "click 240 149\n"
-        "move 265 149\n"
-        "click 288 149 double\n"
+        "click 18 223\n"  // the wire tool
+        "click 240 222\n"
+        "move 265 222\n"
+        "click 288 222 double\n"
         "screenshot " + Shot("step1-wire") + " ROOT\n"
         "panel " + Path("wired.SHX") + "\n"
         "menu File > Save a Copy...\n"
