@@ -509,7 +509,7 @@ TEST_F(DesignRun, Step4ExportEcoAndDxfAndCopyAPart) {
         "panel " + Path("ROOT.DXF") + "\n"
         "menu File > Export > DXF...\n"
         "log-menu File\n"
-        "drag 370 60 60 190\n"  // a selection rectangle round the root's three parts
+        "drag 370 133 60 263\n"  // a selection rectangle round the root's three parts
         "screenshot " + Shot("step4-selected") + " ROOT\n"
         "menu Edit > Copy\n"
         "print-panel " + Path("ROOT.pdf") + "\n"
@@ -852,7 +852,7 @@ TEST_F(DesignRun, Step4CopiedPartsReachTheSystemClipboardAsAPicture) {
     run.SetEnvironment("ASAN_OPTIONS=detect_leaks=0");
     ASSERT_TRUE(run.Start("wait-window ROOT\n"
                           "wait-drawn ROOT\n"
-                          "drag 370 60 60 190\n"
+                          "drag 370 133 60 263\n"
                           "menu Edit > Copy\n"
                           "screenshot " + Shot("step4-copied") + " ROOT\n"
                           "log copied\n"
