@@ -571,9 +571,7 @@ TEST_F(DesignRun, Step5APinAddedInTheSymbolEditorReachesTheNetlistThroughUpdateP
     const ScriptedRunResult result = Play(
         "wait-window ROOT\n"
         "wait-drawn ROOT\n"
-        "click 16 18\n"  // the library pane opened
-        "wait-drawn ROOT\n"
-        "click 257 43\n"  // "Design Parts" in the library list
+        "click 257 43\n"  // "Design Parts" in the library list, its pane open as the sheet opens
         "click 470 29\n"
         "type NPN\n"
         "click 18 190\n"  // the library-part tool, and a transistor placed
