@@ -451,7 +451,8 @@ TEST_F(CommandTableRun, TheSearchWindowsKeysAct) {
                         {"File > Close", "Ctrl+W", kSeenWindows, "{reopen}"},
                         {"File > Print...", "Ctrl+P", kSeenFiles, ""},
                         {"Edit > Paste", "Ctrl+V", kSeenNothing, ""},
-                        {"Edit > Select All", "Ctrl+A", kSeenPixels, "{reopen}"},
+                        // The key selects the text of the search window's field, which is empty.
+                        {"Edit > Select All", "Ctrl+A", kSeenNothing, ""},
                         // Each from another scale than the one it sets, the last back at 100 %.
                         {"View > Zoom In", "Ctrl+]", kSeenPixels, ""},
                         {"View > Scale to Fit", "Ctrl+0", kSeenPixels, "menu-in ROOT | View > Zoom In\n"},
