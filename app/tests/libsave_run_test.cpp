@@ -380,8 +380,6 @@ TEST(LibSaveRun, ANewLibraryIsListedInTheSheetsLibraryPane) {
     const ScriptedRunResult result = run.Run(
         "wait-window ROOT\n"
         "wait-drawn ROOT\n"
-        "click 16 18\n"  // the library pane
-        "wait-drawn ROOT\n"
         "panel " + run.dir().file("Libs/Mine.LBX") + "\n"
         "menu File > New > Library...\n"
         "button Add it\n"
