@@ -190,7 +190,8 @@ TEST_F(CommandTableRun, TheSheetWindowsCommandsAct) {
         // The clipboard holds nothing of the program's: Paste only notes that.
         {"Edit > Paste", "Ctrl+V", kSeenNothing, ""},
         {"Edit > Select All", "Ctrl+A", kSeenPixels, "click 700 600\n"},
-        {"Edit > Sheet Symbols > New...", "", kSeenWindows, "close ROOT : ROOT\nanswer-if Don't Save\n{reopen}"},
+        // The new sheet symbol's name is asked first; the question is dismissed.
+        {"Edit > Sheet Symbols > New...", "", kSeenWindows, ""},
         {"Edit > Sheet Settings...", "", kSeenWindows, ""},
         {"Edit > Project Settings...", "", kSeenWindows, ""},
     }), Join(TextAndScaleCases(), {
