@@ -1,19 +1,14 @@
 // The editor's commands by name. A command is the 16-bit tag of a menu item (the menu tables of
 // menus.cpp store these numbers, as do the toolkit's application menu and the lists filled at run
-// time); `cmd` names every one of them, and the command table (commands.cpp) finds for each its
-// enabling rule and its action in one entry, so that what a menu shows and what the command does
-// are decided side by side. Each menu's file (commands_*.cpp) holds its part of the table.
+// time); `cmd` names every one of them. The command table (commandtable.h) finds for each its
+// enabling rule and its action.
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "toolkit/vx_menus.h"
 
 namespace plexa {
-
-struct FrontDocument;
-struct VXPrepCommandRecord;
 
 namespace cmd {
 
@@ -86,40 +81,5 @@ constexpr uint16_t kWindowMenuTag = cmd::kWindowMenu, kWindowMenuFirstItem = cmd
 constexpr uint16_t kFontSizeMenuTag = cmd::kSizeMenu;
 constexpr int32_t kMaxWindowMenuEntries = 80;
 static_assert(kWindowMenuFirstItem + kMaxWindowMenuEntries - 1 <= cmd::kLastWindow);
-
-// What an action is given: the command, the chosen item (from 1, for items of a list that share
-// one command), the front document and how the command came.
-struct CommandCall {
-    uint16_t id;
-    uint16_t item;
-    const FrontDocument& front;
-    bool fromKey, shift, option;
-};
-
-// The enabling rule: sets the record's enabled (and checked, and title) for the front document;
-// none leaves the record as it came. The action: 1 when the command was handled, 0 to pass it on
-// to the toolkit; none passes every call on.
-using CommandRule = void (*)(VXPrepCommandRecord* record, const FrontDocument& front);
-using CommandAction = int32_t (*)(const CommandCall& call);
-
-// One command, or a run of commands from `first` to `last` that share their rule and action.
-struct CommandEntry {
-    uint16_t first, last;
-    CommandRule rule;
-    CommandAction action;
-};
-
-// Each menu's part of the table (commands_*.cpp).
-std::span<const CommandEntry> FileCommands();
-std::span<const CommandEntry> EditCommands();
-std::span<const CommandEntry> ToolsCommands();
-std::span<const CommandEntry> TextCommands();
-std::span<const CommandEntry> ViewCommands();
-std::span<const CommandEntry> GridCommands();
-
-// The entry of a command: the first of the table whose run holds it (a menu's single commands
-// come before the run that gives the rest of its range a common rule); none for a command that
-// nothing in the editor prepares or runs.
-const CommandEntry* FindCommand(uint16_t id);
 
 }  // namespace plexa

@@ -2,6 +2,7 @@
 // stacking order, the sheet's file symbols, the library item of a symbol, and the settings
 // dialogs; each command's rule for the front document beside its action.
 #include "app/clipscrap.h"
+#include "app/commandtable.h"
 #include "app/shell.h"
 #include "app/selectall.h"
 

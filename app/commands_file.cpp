@@ -1,6 +1,7 @@
 // The File menu's part of the command table: new documents, opening, closing, saving, exporting,
 // the report scripts, page set-up and printing; each command's rule for the front document beside
 // its action.
+#include "app/commandtable.h"
 #include "app/recentmenus.h"
 #include "app/shell.h"
 #include "app/printing.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/commandtable.h"
 #include "app/customvalue.h"
 #include "app/prefs.h"
 #include "app/recentmenus.h"

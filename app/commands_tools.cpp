@@ -1,6 +1,7 @@
 // The Tools menu's part of the command table: search, annotation, signal names, parts, libraries,
 // the project check and the simulator; each command's rule for the front document beside its
 // action.
+#include "app/commandtable.h"
 #include "app/shell.h"
 #include "design/simlink_session.h"
 #include "files/hierarchy.h"

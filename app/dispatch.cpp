@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/commandtable.h"
 #include "app/shell.h"
 #include "app/shellutil.h"
 #include "files/project.h"

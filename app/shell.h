@@ -6,7 +6,7 @@
 //   menus.cpp        the menu definition tables
 //   dispatch.cpp     PrepCommand, DoCommand, the front document, the selection info, the Window
 //                    menu and the clipboard kind
-//   commands.cpp     the command table: each command's rule and action, found by its id
+//   commandtable.cpp the command table: each command's rule and action, found by its id
 //   commands_*.cpp   the rules and actions of each menu, its part of the table
 //   opening.cpp      telling a file's kind from its content, and opening or printing it by its kind
 //   closing.cpp      the error report, and the front sheet kept in step when a sheet closes

@@ -1,7 +1,7 @@
-// The command table (see commands.h): the menus' parts gathered in one list, with the commands of
+// The command table: the menus' parts gathered in one list, with the commands of
 // the application menu, the Window and Library menus and the toolkit's lists, which belong to no
 // menu file of their own.
-#include "app/commands.h"
+#include "app/commandtable.h"
 
 #include <array>
 
