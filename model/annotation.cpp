@@ -15,7 +15,7 @@
 #include "foundation/stream.h"
 #include "foundation/strings.h"
 #include "model/components.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/symbols.h"
 
 namespace plexa {

@@ -11,7 +11,7 @@
 #include "model/components.h"
 #include "model/libitem.h"
 #include "model/pindata.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/symbols.h"
 
 namespace plexa {

@@ -8,8 +8,8 @@
 #include "foundation/strings.h"
 #include "model/components.h"
 #include "model/pindata.h"
-#include "model/sheet.h"
-#include "model/symbols.h"
+#include "model/sheetrecord.h"
+#include "model/symbolrecord.h"
 
 namespace plexa {
 

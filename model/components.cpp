@@ -15,8 +15,8 @@
 #include "foundation/stream.h"
 #include "foundation/strings.h"
 #include "model/pindata.h"
-#include "model/sheet.h"
-#include "model/symbols.h"
+#include "model/sheetrecord.h"
+#include "model/symbolrecord.h"
 
 namespace plexa {
 

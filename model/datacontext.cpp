@@ -13,7 +13,7 @@
 #include "model/components.h"
 #include "model/fieldexpand.h"
 #include "model/pindata.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 

@@ -7,6 +7,7 @@
 namespace plexa {
 
 uint32_t& gGenFlags = gModelState.genFlags;
+static_assert(ModelState{}.genFlags == kGenColorDrawing);
 
 namespace {
 

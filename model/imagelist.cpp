@@ -34,7 +34,7 @@
 #include "graphics/pixels.h"
 #include "model/elements.h"
 #include "model/modelstate.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/symbols.h"
 
 namespace plexa {

@@ -5,7 +5,7 @@
 #include "graphics/colors.h"
 #include "graphics/grafprocs.h"
 #include "graphics/offscreen.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 
 namespace plexa {
 

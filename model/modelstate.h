@@ -9,20 +9,22 @@
 #include <cstdint>
 
 #include "graphics/colors.h"
-#include "model/drawglobals.h"
-#include "model/wires.h"
 
 namespace plexa {
 
+struct WireRecord;
+
+// The record sits below every other module of the model, which is why it names the wire by its
+// record and starts the flag word with its bit's value (kGenColorDrawing, model/drawglobals.h).
 struct ModelState {
-    uint32_t genFlags = kGenColorDrawing;
+    uint32_t genFlags = 0x1;
     uint32_t defaultColor = kVXDefaultForeColor;
     bool dontOverwriteExistingAttrs = false;
     int32_t missingImageId = -1;
     int16_t expansionDepth = 0;
     uint16_t expansionErrors = 0;
     int32_t expressionNesting = 0;
-    WireHandle referenceWire = nullptr;
+    WireRecord** referenceWire = nullptr;
 };
 
 extern ModelState gModelState;

@@ -16,7 +16,7 @@
 #include "foundation/stream.h"
 #include "model/attributes.h"
 #include "model/components.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/waitcursor.h"
 
 namespace plexa {

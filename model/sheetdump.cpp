@@ -20,11 +20,11 @@
 #include "model/busses.h"
 #include "model/components.h"
 #include "model/elements.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/textframes.h"
-#include "model/texts.h"
+#include "model/textrecord.h"
 
 namespace plexa {
 

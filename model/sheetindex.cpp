@@ -10,39 +10,45 @@
 #include "foundation/ll.h"
 #include "model/busses.h"
 #include "model/elements.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/textframes.h"
-#include "model/texts.h"
+#include "model/textrecord.h"
 #include "model/wires.h"
 
 namespace plexa {
 
 namespace {
 
-uint32_t gPlaceClock = 1;
+// What every sheet's index reads of the changes noted since the program started: the place clock
+// (moved by any change that names no net), the log of the nets reported changed, the count of
+// questions asked, and the net scopes open now. The changes are noted by the model's modules
+// without a sheet, so the record is the index module's, for all sheets.
+struct IndexChanges {
+    uint32_t placeClock = 1;
+    // The nets reported changed by identity, in order; entry k of the program's run is
+    // netLog[k - netLogBase]. Each grid reads on from where it read last. The log is cut when it
+    // grows long, and the clock moves then, so a grid that had not read it all rebuilds.
+    std::vector<const void*> netLog;
+    uint64_t netLogBase = 0;
+    // Questions asked of any index so far: a scope reports its net again after one was asked.
+    uint64_t questions = 1;
+    SheetNetScope* innermostScope = nullptr;  // the scopes open now, innermost first
+};
+IndexChanges gChanges;
 
-// The nets reported changed by identity, in order; entry k of the program's run is
-// gNetLog[k - gNetLogBase]. Each grid reads on from where it read last. The log is cut when it
-// grows long, and the clock moves then, so a grid that had not read it all rebuilds.
-std::vector<const void*> gNetLog;
-uint64_t gNetLogBase = 0;
 constexpr size_t kNetLogLimit = size_t(1) << 14;
-uint64_t NetLogEnd() { return gNetLogBase + gNetLog.size(); }
+uint64_t NetLogEnd() { return gChanges.netLogBase + gChanges.netLog.size(); }
 
 void LogNet(const void* net) {
-    if (gNetLog.size() >= kNetLogLimit) {
-        gNetLogBase += gNetLog.size();
-        gNetLog.clear();
-        ++gPlaceClock;
+    if (gChanges.netLog.size() >= kNetLogLimit) {
+        gChanges.netLogBase += gChanges.netLog.size();
+        gChanges.netLog.clear();
+        ++gChanges.placeClock;
     }
-    gNetLog.push_back(net);
+    gChanges.netLog.push_back(net);
 }
-
-// Questions asked of any index so far: a scope reports its net again after one was asked.
-uint64_t gQuestions = 1;
-SheetNetScope* gInnermostScope = nullptr;
 
 // A cell is 128 sheet units square.
 constexpr int32_t kCellShift = 7;
@@ -110,7 +116,7 @@ struct Grid {
     size_t extraEntries = 0;
     std::vector<uint32_t> loose;
 
-    bool InStep(LinkListHeader* l) const { return l && list == l && version == l->version && clock == gPlaceClock; }
+    bool InStep(LinkListHeader* l) const { return l && list == l && version == l->version && clock == gChanges.placeClock; }
 
     void Clear() {
         items.clear();
@@ -317,15 +323,15 @@ void Grid::Place(uint32_t i) {
 }
 
 bool Grid::CatchUp(SheetRecord* sheet, SheetItemKind kind) {
-    if (netLogRead < gNetLogBase) return false;
+    if (netLogRead < gChanges.netLogBase) return false;
     const uint64_t end = NetLogEnd();
     if (netLogRead == end) return true;
-    const size_t from = size_t(netLogRead - gNetLogBase);
+    const size_t from = size_t(netLogRead - gChanges.netLogBase);
     netLogRead = end;
     if (kind != SheetItemKind::kSignal && kind != SheetItemKind::kBuss) return true;
     MakeOrdinals();
-    for (size_t k = from; k < gNetLog.size(); ++k) {
-        const auto found = ordinalOf.find(gNetLog[k]);
+    for (size_t k = from; k < gChanges.netLog.size(); ++k) {
+        const auto found = ordinalOf.find(gChanges.netLog[k]);
         if (found == ordinalOf.end()) continue;
         const uint32_t i = found->second;
         const Box b = BoundsOf(sheet, kind, items[i]);
@@ -356,36 +362,36 @@ struct SheetItemIndex {
     std::array<Grid, kSheetItemKinds> grids;
 };
 
-void NoteSheetItemPlaces() { ++gPlaceClock; }
+void NoteSheetItemPlaces() { ++gChanges.placeClock; }
 
 void NoteSheetNetChanged(const void* net) {
     if (net) LogNet(net);
 }
 
 void NoteSheetWireChanged() {
-    if (!gInnermostScope) {
+    if (!gChanges.innermostScope) {
         NoteSheetItemPlaces();
         return;
     }
-    for (SheetNetScope* s = gInnermostScope; s; s = s->outer_) {
-        if (s->noted_ == gQuestions) continue;
+    for (SheetNetScope* s = gChanges.innermostScope; s; s = s->outer_) {
+        if (s->noted_ == gChanges.questions) continue;
         LogNet(s->net_);
-        s->noted_ = gQuestions;
+        s->noted_ = gChanges.questions;
     }
 }
 
 SheetNetScope::SheetNetScope(const void* net) : net_(net) {
     if (!net_) return;
-    outer_ = gInnermostScope;
-    gInnermostScope = this;
+    outer_ = gChanges.innermostScope;
+    gChanges.innermostScope = this;
 }
 
 SheetNetScope::~SheetNetScope() {
     if (!net_) return;
     LogNet(net_);
-    gInnermostScope = outer_;
+    gChanges.innermostScope = outer_;
 }
-uint32_t SheetItemPlaceClock() { return gPlaceClock; }
+uint32_t SheetItemPlaceClock() { return gChanges.placeClock; }
 
 Rect SheetReachArea(Point point, int32_t reach) {
     const auto clamp = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
@@ -405,7 +411,7 @@ void Rebuild(Grid& g, SheetRecord* sheet, SheetItemKind kind, LinkListHeader* li
     g.Build();
     g.list = list;
     g.version = list->version;
-    g.clock = gPlaceClock;
+    g.clock = gChanges.placeClock;
     g.netLogRead = NetLogEnd();
 }
 
@@ -422,7 +428,7 @@ void SheetItemsMeeting(SheetRecord* sheet, SheetItemKind kind, const Rect& area,
     if (!list) return;
     if (!sheet->itemIndex) sheet->itemIndex = new SheetItemIndex;
     Grid& g = sheet->itemIndex->grids[size_t(kind)];
-    ++gQuestions;
+    ++gChanges.questions;
     if (!g.InStep(list) || !g.CatchUp(sheet, kind)) Rebuild(g, sheet, kind, list);
     g.Query(AreaBox(area), out);
 }

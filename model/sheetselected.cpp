@@ -8,11 +8,11 @@
 #include "foundation/ll.h"
 #include "model/busses.h"
 #include "model/elements.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/signals.h"
-#include "model/symbols.h"
+#include "model/symbolrecord.h"
 #include "model/textframes.h"
-#include "model/texts.h"
+#include "model/textrecord.h"
 #include "model/wires.h"
 
 namespace plexa {

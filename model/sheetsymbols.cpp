@@ -19,7 +19,7 @@
 #include "model/drawglobals.h"
 #include "model/elements.h"
 #include "model/modelhooks.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/signalindex.h"
 #include "model/signals.h"
 #include "model/symbols.h"

@@ -7,8 +7,8 @@
 #include "foundation/da.h"
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
-#include "model/sheet.h"
 #include "model/sheetindex.h"
+#include "model/sheetrecord.h"
 #include "model/symbols.h"
 
 namespace plexa {

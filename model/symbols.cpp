@@ -22,7 +22,7 @@
 #include "model/libitem.h"
 #include "model/modelhooks.h"
 #include "model/pindata.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/signals.h"
 #include "model/texts.h"
 

@@ -22,7 +22,7 @@
 #include "graphics/render.h"
 #include "graphics/textstyle.h"
 #include "model/modelhooks.h"
-#include "model/sheet.h"
+#include "model/sheetrecord.h"
 #include "model/symbols.h"
 #include "model/symboltexts.h"
 #include "model/textframes.h"
