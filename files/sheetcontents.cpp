@@ -1,6 +1,8 @@
 // The contents blocks of a sheet file (see sheetcontents.h for the stored forms).
 #include "files/sheetcontents.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -937,11 +939,24 @@ void FreehandTextToFrames(SheetRecord* sheet) {
 
 // ---- Whole files ----
 
+namespace {
+
+bool IsEmptyFile(const FileSpec* spec) {
+    std::string path;
+    struct stat info {};
+    return CreateURLFromFileSpec(spec, false, &path) == status::kNoErr && ::lstat(path.c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+}  // namespace
+
 OSStatus WriteSheetFile(SheetRecord* sheet, const FileSpec* spec, char* message, int32_t messageSize) {
     if (!sheet || !spec) return status::kParamErr;
     if (OSStatus st = CheckSheetContentsLimits(sheet, message, messageSize)) return st;
     FileSpec target = *spec;
-    (void)VXDeleteFile(&target);  // there may be no old file
+    // An empty file at the spec is the temporary that a save made under a name of its own: the
+    // sheet is written into it. A file with contents is replaced; there may be none.
+    if (!IsEmptyFile(&target)) (void)VXDeleteFile(&target);
     if (OSStatus st = CreateDynamicFile(&target, kSheetFileCreator, kSheetFileTypeName, kSheetFileTypeName,
                                         kSheetAppHeaderSize))
         return st;

@@ -110,11 +110,12 @@ void FreehandTextToFrames(SheetRecord* sheet);
 
 // ---- Whole files ----
 
-// Writes the sheet into a new sheet file at the spec (an existing file is replaced): the
+// Writes the sheet into a sheet file at the spec: an empty file there (the temporary that a save
+// made, `WriteSheetFileSafely`) is written in place, a file with contents is replaced. The
 // application header (no window state, the file-symbols flag) and blocks 1, 3, 10, 7, 12, 6, 4, 8,
 // 9, 5, 16, 15, 11, 13. The save counter of the sheet's header copy goes up by one. A sheet beyond
 // the limits is refused (kParamErr, the message in `message` when given) before the file is made;
-// after any other failure the file is removed.
+// after any other failure the file at the spec is removed.
 OSStatus WriteSheetFile(SheetRecord* sheet, const FileSpec* spec, char* message = nullptr,
                         int32_t messageSize = 0);
 // Reads a sheet file into a new sheet record without a window: the header block (0x20002711 for a

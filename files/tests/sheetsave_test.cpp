@@ -1,5 +1,6 @@
 // Saving sheets: the target survives a failure at every step, a killed save leaves the old or
 // the new file, the save's choices and the names it proposes.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -165,6 +166,34 @@ TEST_F(SheetSaveTest, TheTemporaryFileIsMadeBeforeItIsWritten) {
     EXPECT_EQ(gNamesAtWrite[0].rfind(std::string(GetTempFilesBundleIdentifier()) + "." + kSheetSaveTempPrefix, 0), 0u)
         << gNamesAtWrite[0];
     EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"sheet.SHX"});
+}
+
+// The sheet goes into the very file that the save made under a name of its own, which then
+// takes the target's place: no other file of that name is made in between.
+int gTemporaryAtWrite = -1;
+OSStatus OpenTemporaryAtWrite(SheetSaveStep step) {
+    if (step != SheetSaveStep::kWrite) return 0;
+    for (const std::string& name : FolderNames(gSaveFolder))
+        if (name != "sheet.SHX") gTemporaryAtWrite = open((gSaveFolder + "/" + name).c_str(), O_RDONLY);
+    return 0;
+}
+
+TEST_F(SheetSaveTest, TheSheetIsWrittenIntoTheTemporaryTheSaveMade) {
+    ASSERT_EQ(WriteSheetFile(drawing, &spec), 0);
+    drawing->fileSpec = spec;
+    gSaveFolder = dir.path();
+    gTemporaryAtWrite = -1;
+    SetSheetSaveFaultHook(OpenTemporaryAtWrite);
+    ASSERT_EQ(WriteSheetFileSafely(drawing, &spec), 0);
+    ASSERT_GE(gTemporaryAtWrite, 0);
+    struct stat made {}, saved {};
+    ASSERT_EQ(fstat(gTemporaryAtWrite, &made), 0);
+    ASSERT_EQ(stat(path.c_str(), &saved), 0);
+    close(gTemporaryAtWrite);
+    EXPECT_EQ(made.st_nlink, 1u);
+    EXPECT_EQ(made.st_ino, saved.st_ino);
+    EXPECT_EQ(made.st_size, saved.st_size);
+    EXPECT_GT(saved.st_size, 0);
 }
 
 TEST_F(SheetSaveTest, AWriteThatTheWriterRefusesLeavesNothingBehind) {
