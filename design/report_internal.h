@@ -98,6 +98,9 @@ struct ReportState {
     std::unordered_map<std::string, std::string> variables;
     std::FILE* output = nullptr;
     std::string outputPath;
+    // The output file that the run could not open or write; the run hands it on at its end
+    // (GetReportOutputFailure).
+    std::string outputFailure;
     uint32_t size = 0;
     Handle tokens = nullptr;
     uint32_t position = 0;

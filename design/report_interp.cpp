@@ -136,9 +136,6 @@ void Assign(ReportState& rpt, const std::string& name, uint16_t op) {
 
 // ---- Output ----
 
-// The output file the last run could not open or write (see GetReportOutputFailure).
-std::string& gOutputFailure = gDesignState.reportOutputFailure;
-
 std::string ResolveOutputPath(ReportState& rpt, const std::string& name) {
     std::string path = name;
     if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos &&
@@ -151,7 +148,7 @@ std::string ResolveOutputPath(ReportState& rpt, const std::string& name) {
         if (rpt.baseFolder.empty()) Signal(status::kFolderNotFound);
         path = NormalizePath(path, rpt.baseFolder);
     }
-    gOutputFailure = path;
+    rpt.outputFailure = path;
     const size_t slash = path.rfind('/');
     const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
     struct stat info;
@@ -161,14 +158,14 @@ std::string ResolveOutputPath(ReportState& rpt, const std::string& name) {
 
 void OpenOutput(ReportState& rpt, bool append) {
     const std::string name = RptEvaluateString(rpt, kPathLimit);
-    gOutputFailure = name;
+    rpt.outputFailure = name;
     const std::string path = ResolveOutputPath(rpt, name);
     if (NameHasExtension(path.c_str(), ".CIR") || rpt.targetBundleId == kSimulatorBundleId) {
         if (gHooks.closeCircuit) Signal(gHooks.closeCircuit(path.c_str()));
     }
     std::FILE* file = std::fopen(path.c_str(), append ? "ab" : "wb");
     if (!file) Signal(StatusFromErrno(errno));
-    gOutputFailure.clear();
+    rpt.outputFailure.clear();
     if (rpt.output) std::fclose(rpt.output);
     rpt.output = file;
     rpt.outputPath = path;
@@ -185,7 +182,7 @@ void Write(ReportState& rpt, const std::string& text) {
     AdvanceLinePos(rpt, text.data(), text.size());
     if (rpt.output && !text.empty() &&
         std::fwrite(text.data(), 1, text.size(), rpt.output) != text.size()) {
-        gOutputFailure = rpt.outputPath;
+        rpt.outputFailure = rpt.outputPath;
         Signal(StatusFromErrno(errno));
     }
 }
@@ -615,7 +612,7 @@ OSStatus ExecuteReportScript(ProjectRecord* project, SheetInstance* root, bool d
                              uint16_t levelLimit, Handle tokens, const char* targetBundleId,
                              const FileSpec* script, FileSpec* output) {
     if (output) ClearFileSpec(output);
-    gOutputFailure.clear();
+    gDesignState.reportOutputFailure.clear();
     if (!tokens || !*tokens) return status::kParamErr;
     // The run's state, handed to the interpreter and the item walks.
     ReportState rpt;
@@ -668,10 +665,11 @@ OSStatus ExecuteReportScript(ProjectRecord* project, SheetInstance* root, bool d
     if (rpt.output) {
         if (std::fclose(rpt.output) != 0 && st == status::kNoErr) {
             st = StatusFromErrno(errno);
-            gOutputFailure = rpt.outputPath;
+            rpt.outputFailure = rpt.outputPath;
         }
         rpt.output = nullptr;
     }
+    gDesignState.reportOutputFailure = rpt.outputFailure;
     RptFreeDatabase(rpt);
     FreeExpressionStorage();
     SetExpressionNameResolver(formerResolver);
@@ -695,6 +693,6 @@ OSStatus RunReportScriptFile(ProjectRecord* project, SheetInstance* root, bool d
     return st;
 }
 
-const std::string& GetReportOutputFailure() { return gOutputFailure; }
+const std::string& GetReportOutputFailure() { return gDesignState.reportOutputFailure; }
 
 }  // namespace plexa
