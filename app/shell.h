@@ -19,6 +19,7 @@
 #include "foundation/rectmath.h"
 #include "foundation/types.h"
 #include "sheeteditor/sheetclose.h"
+#include "sheeteditor/sheetgrid.h"
 
 namespace plexa {
 
@@ -70,14 +71,16 @@ extern VXMenuBar* gStandardMenuBar;
 extern VXMenuBar* gSymbolEditMenuBar;
 extern VXMenuBar* gLibEditMenuBar;
 extern VXMenuBar* gCurrMenuBar;
-extern uint64_t gPageBreakPat, gNarrowVertPat, gNarrowHorzPat;
-// The point with both coordinates -1 is the model's gMinusOnePoint.
-extern Point gZeroPoint;
-extern Rect gZeroRect;
-extern int16_t gMaxViewScale;
+// The start-up constants: the fill patterns, the zero point and rectangle (the point with both
+// coordinates -1 is the model's gMinusOnePoint), the largest view scale and the drawing surface.
+constexpr uint64_t gPageBreakPat = 0xE1F0783C1E0F87C3ull, gNarrowVertPat = 0xAAAAAAAAAAAAAAAAull,
+                   gNarrowHorzPat = 0x00FF00FF00FF00FFull;
+constexpr Point gZeroPoint{0, 0};
+constexpr Rect gZeroRect{0, 0, 0, 0};
+constexpr int16_t gMaxViewScale = 1250;
+constexpr Rect gSurfaceRect = kSurfaceRect;
 extern const int16_t gGridSizeTable72[7];
 extern const int16_t gGridSizeTable96[7];
-extern Rect gSurfaceRect;
 extern VXWindowRecordTag* gOffScreenWindow;
 extern FileSpec gApplSpec;  // the program's own file
 

@@ -64,13 +64,8 @@ VXMenuBar* gStandardMenuBar = nullptr;
 VXMenuBar* gSymbolEditMenuBar = nullptr;
 VXMenuBar* gLibEditMenuBar = nullptr;
 VXMenuBar* gCurrMenuBar = nullptr;
-uint64_t gPageBreakPat = 0, gNarrowVertPat = 0, gNarrowHorzPat = 0;
-Point gZeroPoint{0, 0};
-Rect gZeroRect{0, 0, 0, 0};
-int16_t gMaxViewScale = 1250;
 const int16_t gGridSizeTable72[7] = {6, 9, 12, 18, 24, 36, 72};
 const int16_t gGridSizeTable96[7] = {8, 12, 16, 24, 32, 48, 96};
-Rect gSurfaceRect{0, 0, 0, 0};
 VXWindowRecordTag* gOffScreenWindow = nullptr;
 FileSpec gApplSpec{};
 
@@ -213,9 +208,6 @@ int32_t InitEditorServices() {
 }
 
 void InitGlobals() {
-    gPageBreakPat = 0xE1F0783C1E0F87C3ull;
-    gNarrowVertPat = 0xAAAAAAAAAAAAAAAAull;
-    gNarrowHorzPat = 0x00FF00FF00FF00FFull;
     gGenFlags |= 3;
     // The program's own file.
     char self[1024];
@@ -239,10 +231,6 @@ void InitGlobals() {
             }
         }
     }
-    gZeroPoint = {0, 0};
-    gZeroRect = {0, 0, 0, 0};
-    gMaxViewScale = 1250;
-    gSurfaceRect = kSurfaceRect;
     if (!gOffScreenWindow) gOffScreenWindow = VXCreateOffScreenWindow(nullptr, 0, nullptr);
     // The private clipboard, the property-name lists and the shortcut groups join here with the
     // sheet clipboard, the attribute editor and the shortcut groups.

@@ -14,8 +14,9 @@ namespace plexa {
 
 // What the panel needs of the preferences, installed by them.
 struct FileSelectHooks {
-    // The folder remembered for a kind of panel (invalid when none was); records one. Optional:
-    // the preferences are not built yet; until then the folders are remembered for the run.
+    // The folder remembered for a kind of panel in the preferences (invalid when none was);
+    // records one. Empty before the editor's start-up has filled them: the folders are
+    // remembered for the run.
     void (*getPrefDirectory)(int32_t index, DirectoryRef* directory) = nullptr;
     void (*recordPrefDirectory)(int32_t index, const DirectoryRef* directory) = nullptr;
 };

@@ -187,7 +187,7 @@ void* gScriptRunWindow = nullptr;
 }  // namespace
 
 bool ScriptCancelKey() {
-    return (gScriptRunWindow && SpiceWaitWindowIdle(gScriptRunWindow)) || VXTestCancelKey();
+    return (gScriptRunWindow && StopWindowIdle(gScriptRunWindow)) || VXTestCancelKey();
 }
 
 void AlertScriptError(const ScriptErrorReport* report) {
@@ -227,14 +227,14 @@ void RunScript(ProjectRecord* project, SheetRecord* sheet, int32_t index) {
     SheetInstance* root =
         options.startAtFrontSheet && sheet ? sheet->hierarchyContext : nullptr;
     FileSpec output{};
-    // While it runs, a window with a Stop button (the simulator's wait window) and the interrupt
+    // While it runs, a window with a Stop button and the interrupt
     // key (Escape, or Ctrl and period) stop the script: the interpreter asks between the rounds of
     // its loops.
-    gScriptRunWindow = OpenSpiceWaitWindow(ScriptTitle(script).c_str(), kScriptRunningMessage);
+    gScriptRunWindow = OpenStopWindow(ScriptTitle(script).c_str(), kScriptRunningMessage);
     err = ExecuteReportScript(project, root, options.descend != 0,
                               ScriptRunLevelLimit(options.levelLimit, options.descend != 0),
                               tokens, bundleId, &script, &output);
-    CloseSpiceWaitWindow(gScriptRunWindow);
+    CloseStopWindow(gScriptRunWindow);
     gScriptRunWindow = nullptr;
     MemFree(tokens);
     if (err != status::kNoErr) {

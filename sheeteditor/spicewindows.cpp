@@ -504,7 +504,7 @@ int32_t WaitSpiceDialogHandler(VXWindowRecordTag* window, VXEventRecord* event) 
     return 0;
 }
 
-void* OpenSpiceWaitWindow(const char* title, const char* text) {
+void* OpenStopWindow(const char* title, const char* text) {
     auto* wait = new WaitWindow;
     VXWindowRecordTag* window = VXLoadDialogWindow(kSpiceWaitTemplate, kModelessStyle, 0,
                                                    kVXPlaceThird, 0, WaitSpiceDialogHandler, wait);
@@ -519,14 +519,14 @@ void* OpenSpiceWaitWindow(const char* title, const char* text) {
     return wait;
 }
 
-bool SpiceWaitWindowIdle(void* handle) {
+bool StopWindowIdle(void* handle) {
     auto* wait = static_cast<WaitWindow*>(handle);
     if (!wait) return false;
     if (!wait->cancelled && VXGetWindowFromId(wait->id)) VXProcessPendingModalEvents();
     return wait->cancelled;
 }
 
-void CloseSpiceWaitWindow(void* handle) {
+void CloseStopWindow(void* handle) {
     auto* wait = static_cast<WaitWindow*>(handle);
     if (!wait) return;
     if (VXWindowRecordTag* window = VXGetWindowFromId(wait->id)) {
@@ -535,6 +535,10 @@ void CloseSpiceWaitWindow(void* handle) {
     }
     delete wait;
 }
+
+void* OpenSpiceWaitWindow(const char* title, const char* text) { return OpenStopWindow(title, text); }
+bool SpiceWaitWindowIdle(void* window) { return StopWindowIdle(window); }
+void CloseSpiceWaitWindow(void* window) { CloseStopWindow(window); }
 
 // ---- The parameters window ----
 

@@ -44,9 +44,8 @@ constexpr int16_t kSpiceWaitTextItem = 1;
 constexpr int16_t kSpiceParamsKindItem = 10;
 
 struct SpiceWindowHooks {
-    // The preferences' record of the link, and storing it (the preferences then changed).
-    // Optional: the preferences are not built yet; until then this module keeps the record for
-    // the run.
+    // The preferences' record of the link, and storing it (the preferences then changed). Empty
+    // before the editor's start-up has filled them: this module keeps the record for the run.
     SpiceLinkPreferences (*preferences)() = nullptr;
     void (*storePreferences)(const SpiceLinkPreferences& preferences) = nullptr;
     // Shows or hides the simulator tool bars of the sheet windows.
@@ -77,8 +76,15 @@ void UpdateConnectionStatusMessage();
 
 // ---- Waiting ----
 
+// A modeless window with a title, a line of text and a Stop button, for a task that runs while
+// it is open (a report script's run among them). None when the window cannot be made.
+void* OpenStopWindow(const char* title, const char* text);
+// Runs the window's pending events; true once the user pressed Stop.
+bool StopWindowIdle(void* window);
+void CloseStopWindow(void* window);
+
+// The simulator link's wait window, a Stop window.
 void* OpenSpiceWaitWindow(const char* title, const char* text);
-// Runs the window's pending events; true when the user cancelled.
 bool SpiceWaitWindowIdle(void* window);
 void CloseSpiceWaitWindow(void* window);
 int32_t WaitSpiceDialogHandler(VXWindowRecordTag* window, VXEventRecord* event);
