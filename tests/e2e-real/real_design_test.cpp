@@ -78,17 +78,13 @@ TEST_F(RealDesign, ADividerWithAChildSheetUsedTwiceBuiltWithMouseAndKeysSimulate
     NameNet("Untitled 2\\*", {180, 302}, "P");
     NameNet("Untitled 2\\*", {276, 302}, "N");
     Shoot("child-sheet");
-    Answer(Brings([&] { Key("ctrl+s"); }), Work("PROBE.SHX"));
-    Front("PROBE");
-    WaitFile(Work("PROBE.SHX"));
+    SaveSheetAs("PROBE");
     Shoot("child-saved");
 
     // The root sheet: V1 and R1 to R3 from the library pane, the ground symbols drawn at the ends
     // of wires from V1's minus pin and the right pins of R2 and R3, the wires of IN and MID.
     Step("root-sheet");
-    const std::string untitled = desk->Title(Brings([&] { Key("ctrl+n"); }));
-    Front(untitled);
-    const std::string root = untitled + "\\*";
+    const std::string root = NewSheet();
     ChooseLibraryItem(kBasicParts, "Vol");
     Click({152, 348});
     ChooseLibraryItem(kBasicParts, "Res");
@@ -143,9 +139,7 @@ TEST_F(RealDesign, ADividerWithAChildSheetUsedTwiceBuiltWithMouseAndKeysSimulate
     // Saved as Divider.SHX, closed with the window manager's close button, added to the project through
     // the project window's add button and opened from its row; annotated (Ctrl+T) and saved.
     Step("save-root");
-    Answer(Brings([&] { Key("ctrl+s"); }), Work("Divider.SHX"));
-    Front("Divider");
-    WaitFile(Work("Divider.SHX"));
+    SaveSheetAs("Divider");
     for (const char* sheet : {"Divider", "PROBE", "Untitled 1"}) {
         Front(sheet);
         CloseAnsweringQuestion(sheet);

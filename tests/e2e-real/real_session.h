@@ -200,6 +200,19 @@ protected:
         WaitFile(Work(name + ".PRX"));
         Shoot("project");
     }
+    // A new sheet (Ctrl+N) in front; the title pattern of its window once changed.
+    std::string NewSheet() {
+        const std::string untitled = desk->Title(Brings([&] { Key("ctrl+n"); }));
+        Front(untitled);
+        return untitled + "\\*";
+    }
+    // The sheet in front saved for the first time (Ctrl+S) as NAME.SHX in the work folder: its
+    // file panel answered, the file written and the window titled with the name.
+    void SaveSheetAs(const std::string& name) {
+        Answer(Brings([&] { Key("ctrl+s"); }), Work(name + ".SHX"));
+        Front(name);
+        WaitFile(Work(name + ".SHX"));
+    }
     // The saved sheet NAME.SHX, closed before, added to the project through the project window's
     // add button and opened from its row (Ctrl+E).
     void AddToProject(const std::string& project, const std::string& sheet) {
