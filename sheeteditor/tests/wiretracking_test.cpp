@@ -42,11 +42,13 @@
 #include "platform/testseam_platform.h"
 #include "platform/window_platform.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/sheetkeys.h"
 #include "sheeteditor/sheetopen.h"
 #include "sheeteditor/signaljoin.h"
 #include "sheeteditor/sheetundo.h"
 #include "sheeteditor/sheetundoaction.h"
 #include "sheeteditor/sheetview.h"
+#include "toolkit/vx_events.h"
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/tests/dialogs_testing.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
@@ -304,6 +306,22 @@ TEST_F(WireTracking, TheEditStateCheckerStopsAtABrokenRule) {
             },
             c.rule);
     }
+}
+
+// A double click is the current tool's: the wire tool's ends the wire where its clicks left it
+// (the select tool's would look for something to open under the point).
+TEST_F(WireTracking, TheWireToolsDoubleClickEndsTheWire) {
+    Place(At(60, 84));
+    MoveClick(At(108, 96));
+    MoveClick(At(168, 144));
+    ASSERT_TRUE(IsWireCreationInProgress(sheet));
+    VXEventRecord twice = VXClearedEvent(kVXDoubleClickEvent);
+    EXPECT_EQ(DoDoubleClick(sheet, &twice), 1);
+    EXPECT_FALSE(IsWireCreationInProgress(sheet));
+    EXPECT_EQ(Nets(), "signals 1\n"
+                      "  S1 \"SIG001\" flags 0x0001 bounds (108,96)-(169,145)\n"
+                      "    pin 0: serial 2 node 1 flags 0x02\n"
+                      "    W1 pin 0 - free: (108,96) (168,96) (168,144)\n");
 }
 
 TEST_F(WireTracking, DrawnWiresSurviveSavingAndOpening) {
