@@ -220,7 +220,7 @@ void MoveDrawingSelection(SheetRecord* sheet, int32_t dh, int32_t dv) {
     const Point offset{int16_t(dv), int16_t(dh)};
     Rect area;
     VXSetEmptyRect(&area);
-    StartSheetUndoCollection(sheet, kUndoActionMove);
+    SheetUndoCommit commit(sheet, kUndoActionMove);
     const std::vector<SymbolRecord*> moving = MovingSymbols(sheet);
     {
         for (SymbolRecord* s : moving) MoveSymbolInstance(sheet, s, offset, 0, &area);
@@ -244,7 +244,7 @@ void MoveDrawingSelection(SheetRecord* sheet, int32_t dh, int32_t dv) {
         InvalSheetView(sheet, &area);
         CollectUndoInvalSheetRect(sheet, &area);
     }
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
 }
 
 bool CalcTransformationOrigin(const Rect* bounds, int32_t code, const Rect* page, int32_t grid, Point* out) {
@@ -321,7 +321,7 @@ void TransformDrawingSelection(SheetRecord* sheet, Point centre, int32_t code) {
         return;
     if (sheet->selectionRegion) VXSetEmptyRgn(sheet->selectionRegion);
     TransformItemModifiers(sheet, centre, code);
-    StartSheetUndoCollection(sheet, kUndoActionTransformation);
+    SheetUndoCommit commit(sheet, kUndoActionTransformation);
     Rect area;
     VXSetEmptyRect(&area);
     {
@@ -357,7 +357,7 @@ void TransformDrawingSelection(SheetRecord* sheet, Point centre, int32_t code) {
         InvalSheetView(sheet, &area);
         CollectUndoInvalSheetRect(sheet, &area);
     }
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
 }
 
 }  // namespace plexa

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "foundation/assert.h"
 #include "foundation/da.h"
 #include "foundation/geometry.h"
 #include "foundation/heap.h"
@@ -244,6 +245,7 @@ void FreeUndoRecord(UndoRecord* record) {
 }
 
 UndoOp* NewOp(SheetRecord* sheet, uint8_t opKind, int32_t itemKind, void* item) {
+    CheckSheetUndo(sheet);
     SheetUndoState* state = GetSheetUndoState(sheet);
     if (!state || state->collecting.actionKind == kUndoActionNone) return nullptr;
     UndoOp& op = state->collecting.ops.emplace_back();
@@ -900,6 +902,7 @@ void CollectUndoChangedLabelStrings(SheetRecord* sheet, const SheetLabelStrings&
 }
 
 void StartSheetUndoCollection(SheetRecord* sheet, int32_t kind) {
+    CheckSheetUndo(sheet);
     SheetUndoState* state = GetSheetUndoState(sheet);
     if (!state) return;
     state->collectingFromSaved =
@@ -938,6 +941,7 @@ void StartSheetUndoEditCollection(SheetRecord* sheet, int32_t kind) {
 }
 
 void AcceptSheetUndoCollection(SheetRecord* sheet) {
+    CheckSheetUndo(sheet);
     SheetUndoState* state = GetSheetUndoState(sheet);
     if (!state) return;
     ClearSheetUndoAction(sheet);
@@ -952,6 +956,7 @@ void AcceptSheetUndoCollection(SheetRecord* sheet) {
 }
 
 void AbortSheetUndoCollection(SheetRecord* sheet) {
+    CheckSheetUndo(sheet);
     if (!sheet || !sheet->undoAction) return;
     auto* state = static_cast<SheetUndoState*>(sheet->undoAction);
     FreeUndoRecord(&state->collecting);
@@ -959,6 +964,7 @@ void AbortSheetUndoCollection(SheetRecord* sheet) {
 }
 
 void ClearSheetUndoAction(SheetRecord* sheet) {
+    CheckSheetUndo(sheet);
     if (!sheet || !sheet->undoAction) return;
     auto* state = static_cast<SheetUndoState*>(sheet->undoAction);
     if (state->clearing) return;
@@ -975,6 +981,7 @@ void ClearSheetUndoAction(SheetRecord* sheet) {
 }
 
 void ReplaySheetUndoAction(SheetRecord* sheet) {
+    CheckSheetUndo(sheet);
     if (!sheet || !sheet->undoAction) return;
     auto* state = static_cast<SheetUndoState*>(sheet->undoAction);
     UndoRecord* record = &state->committed;
@@ -1024,6 +1031,7 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
 }
 
 void NoteSheetChangeForUndo(SheetRecord* sheet, bool wasUnmodified) {
+    CheckSheetUndo(sheet);
     if (!sheet) return;
     auto* state = static_cast<SheetUndoState*>(sheet->undoAction);  // none yet: nothing committed
     if (state && (state->replaying || state->editReporting || state->collecting.actionKind != kUndoActionNone))
@@ -1048,5 +1056,60 @@ void GetUndoMenuItemText(const UndoRecord* record, char* text) {
     const bool redo = record && record->redo;
     std::snprintf(text, 64, redo ? "Redo %s" : "Undo %s", UndoActionName(record ? record->actionKind : 0));
 }
+
+void CheckSheetUndo(const SheetRecord* sheet) {
+#if PLEXA_ASSERTS_ON
+    if (!sheet || !sheet->undoAction) return;
+    const auto* state = static_cast<const SheetUndoState*>(sheet->undoAction);
+    const UndoRecord& open = state->collecting;
+    if (open.actionKind == kUndoActionNone) {
+        PLEXA_ASSERT(open.ops.empty());
+        PLEXA_ASSERT(!state->breakOutTableCollected);
+    } else {
+        PLEXA_ASSERT(open.actionKind <= kLastActionKind);
+        PLEXA_ASSERT(open.owner == sheet && open.ownerKind == kUndoOwnerSheet);
+    }
+    const UndoRecord& committed = state->committed;
+    if (committed.actionKind == kUndoActionNone) {
+        PLEXA_ASSERT(committed.ops.empty());
+        PLEXA_ASSERT(!state->replaying);
+    } else {
+        PLEXA_ASSERT(committed.actionKind <= kLastActionKind);
+        PLEXA_ASSERT(!committed.ops.empty());
+        PLEXA_ASSERT(committed.owner == sheet && committed.ownerKind == kUndoOwnerSheet);
+    }
+#else
+    (void)sheet;
+#endif
+}
+
+SheetUndoCommit::SheetUndoCommit(SheetRecord* sheet, int32_t kind, SheetUndoOpen open) : sheet_(sheet) {
+    if (!sheet || kind == kUndoActionNone) return;
+    if (open == SheetUndoOpen::kJoin && IsCollectingSheetUndo(sheet)) return;
+    owns_ = true;
+    if (open == SheetUndoOpen::kEdit) StartSheetUndoEditCollection(sheet, kind);
+    else StartSheetUndoCollection(sheet, kind);
+}
+
+SheetUndoCommit::~SheetUndoCommit() {
+    if (owns_ && !settled_) AbortSheetUndoCollection(sheet_);
+}
+
+void SheetUndoCommit::ClearPrevious() {
+    if (owns_) ClearSheetUndoAction(sheet_);
+}
+
+void SheetUndoCommit::Accept() {
+    if (!owns_ || settled_) return;
+    settled_ = true;
+    AcceptSheetUndoCollection(sheet_);
+}
+
+void SheetUndoCommit::Abort() {
+    if (owns_) settled_ = true;
+    AbortSheetUndoCollection(sheet_);
+}
+
+bool SheetUndoCommit::Collecting() const { return !settled_ && IsCollectingSheetUndo(sheet_); }
 
 }  // namespace plexa
