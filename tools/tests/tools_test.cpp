@@ -209,6 +209,36 @@ TEST_F(ToolsTest, AReportRunWhoseOutputFailsLeavesTheLastGoodOutputAndTheProject
     EXPECT_EQ(FolderNames(dir_.path()), names);
 }
 
+// A tool whose output cannot be written whole (writes past 512 bytes fail, as on a full disk)
+// fails naming the output and leaves an older file of its name byte for byte, with nothing of its
+// own beside it.
+TEST_F(ToolsTest, AToolWhoseOutputFailsLeavesTheOlderFile) {
+    const struct {
+        const char* tool;
+        std::vector<std::string> arguments;  // the output last
+    } cases[] = {
+        {"dxf-sample", {"out.dxf"}},
+        {"render-sample", {"out.png"}},
+        {"text-sample", {"out.png"}},
+        {"gui-compile", {SourcePath("resources/gui/views.txt"), "out.gui"}},
+        {"lib-make", {SourcePath("resources/libraries/Basic Parts.txt"), "out.LBX"}},
+    };
+    for (const auto& c : cases) {
+        const std::string output = c.arguments.back();
+        SCOPED_TRACE(std::string(c.tool) + " " + output);
+        ASSERT_TRUE(WriteFile(Path(output), "older\n"));
+        const std::vector<std::string> names = FolderNames(dir_.path());
+        const ToolRun run = Tool(c.tool, c.arguments, "trap '' XFSZ; ulimit -f 1;");
+        EXPECT_EQ(run.exit, 1) << run.err;
+        const std::vector<std::string> said = run.Messages(c.tool);
+        ASSERT_FALSE(said.empty()) << run.err;
+        EXPECT_EQ(said.back().rfind(std::string(c.tool) + ": " + output + ": ", 0), 0u) << said.back();
+        EXPECT_EQ(Bytes(output), "older\n");
+        EXPECT_EQ(FolderNames(dir_.path()), names);
+        fs::remove(Path(output));
+    }
+}
+
 // Every failure: a non-zero exit and one line "<tool>: <file>: <what failed>: <the status's
 // message>" (or, without a status, what failed), never a bare status number.
 TEST_F(ToolsTest, FailuresNameTheFileAndSayWhatTheStatusMeans) {
