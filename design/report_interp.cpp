@@ -281,7 +281,7 @@ void OpenOutput(ReportState& rpt, bool append) {
     FileSpec pending;
     Signal(FileSpecFromURL(path, &pending, false, nullptr));
     Signal(CreateTemporaryFileBeside(kOutputPendingPrefix, &pending));
-    rpt.outputPending = pending;
+    rpt.outputPending = pending;  // from here the run's end keeps it or removes it
     rpt.outputPath = path;
     std::string pendingPath;
     Signal(CreateURLFromFileSpec(&pending, false, &pendingPath));
@@ -783,10 +783,10 @@ OSStatus ExecuteReportScript(ProjectRecord* project, SheetInstance* root, bool d
     char message[300];
     const bool scriptError = st != status::kNoErr && GetScriptErrorMessage(st, message, sizeof message, missing.c_str());
     const bool keep = st == status::kNoErr || st == status::kUserCancelled || scriptError;
-    if (keep) {
+    if (keep && rpt.output) {
         if (const OSStatus completed = CompleteOutput(rpt); st == status::kNoErr) st = completed;
     } else {
-        AbandonOutput(rpt);
+        AbandonOutput(rpt);  // also one whose opening failed half-way
     }
     if (st == status::kNoErr && rpt.simulatorMapsBuilt && project) {
         // What the simulator link needs to make this netlist again, stored once the netlist is
