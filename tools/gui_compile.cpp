@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
     if (!ParseUITemplateText(text.str(), &views, &error))
         return tools::Fail("gui-compile", argv[1], ("the template text is not valid: " + error).c_str());
     if (const OSStatus st = WriteUITemplateFile(argv[2], views)) {
-        std::remove(argv[2]);
         return tools::Fail("gui-compile", argv[2], "the templates cannot be written", st);
     }
     return 0;

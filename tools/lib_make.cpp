@@ -12,6 +12,8 @@
 #include "foundation/datafile.h"
 #include "foundation/ll.h"
 #include "foundation/memory.h"
+#include "foundation/openfile.h"
+#include "foundation/tempfiles.h"
 #include "library/libfile.h"
 #include "model/attributes.h"
 #include "model/elements.h"
@@ -324,12 +326,22 @@ int Run(const char* textPath, const char* libraryPath) {
     FileSpec spec;
     if (OSStatus st = tools::ToolFileSpec(libraryPath, &spec))
         return tools::Fail(kProgram, libraryPath, "names no file", st);
-    (void)VXDeleteFile(&spec);  // usually there is none; the making says what stands in the way
-    if (OSStatus st = CreateLibraryFile(&spec)) return tools::Fail(kProgram, libraryPath, "cannot be made", st);
+    // The library is made under a pending name beside its file and takes the file's place only
+    // when it is whole: a failure leaves an older library of that name as it was.
+    OSStatus st = CheckOutputPath(NormalizePath(libraryPath));
+    if (st) return tools::Fail(kProgram, libraryPath, "cannot be made", st);
+    FileSpec pending = spec;
+    if ((st = CreateTemporaryFileBeside("Lib", &pending)))
+        return tools::Fail(kProgram, libraryPath, "cannot be made", st);
+    if ((st = CreateLibraryFile(&pending))) {
+        (void)VXDeleteFile(&pending);  // the failure to make it is the one told
+        return tools::Fail(kProgram, libraryPath, "cannot be made", st);
+    }
     LibraryFileRecord record;
-    if (OSStatus st = OpenLibraryFile(&spec, &record, kLibraryOpenLoadMap))
+    if ((st = OpenLibraryFile(&pending, &record, kLibraryOpenLoadMap))) {
+        (void)VXDeleteFile(&pending);  // the failure to open is the one told
         return tools::Fail(kProgram, libraryPath, "cannot be opened", st);
-    OSStatus st = status::kNoErr;
+    }
     for (const ItemText& text : items) {
         LibraryItem* item = BuildItem(text);
         Handle flat = item ? FlattenLibraryItem(item, false, kFixedStamp, &st) : nullptr;
@@ -340,12 +352,13 @@ int Run(const char* textPath, const char* libraryPath) {
         if (flat) MemFree(flat);
         if (st) {
             (void)CloseLibraryFile(&record);  // the file goes; the write's failure is the one told
-            (void)VXDeleteFile(&spec);        // a half-written library is not left behind
+            (void)VXDeleteFile(&pending);     // a half-written library is not left behind
             return tools::Fail(kProgram, libraryPath, (text.names[0] + " cannot be written").c_str(), st);
         }
     }
-    if ((st = CloseLibraryFile(&record))) {
-        (void)VXDeleteFile(&spec);  // a half-saved library is not left behind
+    if (!(st = CloseLibraryFile(&record))) st = VXReplaceFile(&spec, &pending);
+    if (st) {
+        (void)VXDeleteFile(&pending);  // a half-saved library is not left behind
         return tools::Fail(kProgram, libraryPath, "cannot be saved", st);
     }
     return 0;
