@@ -6,6 +6,8 @@
 //     chain's ends labelled IN and OUT (N + 1 nets). A sheet file holds at most 65,535 symbols, so
 //     the chain runs over sheets of 50,000 resistors each, a sheet's end joined to the next one's
 //     start by a port of one name on both (the project is flat: ports join across its sheets).
+//     It stops at 100k parts: the names of a flat design of 1M parts overflow the database's
+//     string blocks (strings start below 4 MiB), which the build reports as a full string block.
 //   Hierarchical/N: N / 10 instances of a CELL sheet holding a chain of 10 resistors between its
 //     ports IN and OUT, chained in GROUP sheets of 1,000 cells each, the groups chained on the root
 //     sheet; designators qualified per instance (N resistors, 9 local nets per cell and 999 per
@@ -280,18 +282,18 @@ void BM_ReadFlat(benchmark::State& state) { Run(state, Saved(false, int32_t(stat
 void BM_NetlistHierarchical(benchmark::State& state) { Run(state, Saved(true, int32_t(state.range(0))), true); }
 void BM_ReadHierarchical(benchmark::State& state) { Run(state, Saved(true, int32_t(state.range(0))), false); }
 
-// Parts: 10k, 100k and 1M; PLEXA_BENCH_SMALL=1 stops at 100k.
+// Parts: 10k, 100k and, for the hierarchy, 1M; PLEXA_BENCH_SMALL=1 stops at 100k.
 void Register() {
     const char* small = std::getenv("PLEXA_BENCH_SMALL");
-    std::vector<int64_t> sizes = {10000, 100000};
-    if (!(small && *small && *small != '0')) sizes.push_back(1000000);
+    const bool whole = !(small && *small && *small != '0');
     using Function = void (*)(benchmark::State&);
     const std::pair<const char*, Function> paths[] = {{"BM_NetlistFlat", BM_NetlistFlat}, {"BM_ReadFlat", BM_ReadFlat},
                                                       {"BM_NetlistHierarchical", BM_NetlistHierarchical},
                                                       {"BM_ReadHierarchical", BM_ReadHierarchical}};
     for (const auto& [name, fn] : paths) {
         auto* b = benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-        for (int64_t n : sizes) b->Arg(n);
+        b->Arg(10000)->Arg(100000);
+        if (whole && std::strstr(name, "Hierarchical")) b->Arg(1000000);
     }
 }
 
