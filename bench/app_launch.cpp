@@ -236,26 +236,24 @@ void TimeOnX(benchmark::State& state, const std::string& window, const std::vect
 void BM_StartupToFirstWindowDrawnOnX(benchmark::State& state) { TimeOnX(state, "Untitled*", {}); }
 BENCHMARK(BM_StartupToFirstWindowDrawnOnX)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_OpenSheetFromCommandLineToFirstDrawingOnX(benchmark::State& state) {
+// The start-up with the chain sheet of `state.range(0)` symbols named on the command line, to its
+// window's first drawing.
+void OpenSheet(benchmark::State& state, bool onX) {
     const std::string path = SheetPath(state.range(0));
     if (path.empty()) {
         state.SkipWithError("the sheet could not be written");
         return;
     }
-    TimeOnX(state, SheetName(state.range(0)) + "*", {path});
+    const std::string window = SheetName(state.range(0)) + "*";
+    if (onX) TimeOnX(state, window, {path});
+    else Time(state, window, {path});
     state.counters["symbols"] = double(state.range(0));
 }
+
+void BM_OpenSheetFromCommandLineToFirstDrawingOnX(benchmark::State& state) { OpenSheet(state, true); }
 BENCHMARK(BM_OpenSheetFromCommandLineToFirstDrawingOnX)->Arg(5000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_OpenSheetFromCommandLineToFirstDrawing(benchmark::State& state) {
-    const std::string path = SheetPath(state.range(0));
-    if (path.empty()) {
-        state.SkipWithError("the sheet could not be written");
-        return;
-    }
-    Time(state, SheetName(state.range(0)) + "*", {path});
-    state.counters["symbols"] = double(state.range(0));
-}
+void BM_OpenSheetFromCommandLineToFirstDrawing(benchmark::State& state) { OpenSheet(state, false); }
 BENCHMARK(BM_OpenSheetFromCommandLineToFirstDrawing)->Arg(5000)->Arg(30000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 #endif
 
