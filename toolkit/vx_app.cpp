@@ -103,10 +103,14 @@ OSStatus ShellPathStatus(const std::string& path) {
 
 void VXDeferredShellRequestAction(void*);
 
-void PostShellRunnerIfNeeded() {
+// A request posted waits a tenth of a second for the ones that come with it; requests that a hold
+// kept waiting run as soon as the run loop takes its next turn after the hold is released.
+constexpr double kShellRunnerDelay = 0.1;
+
+void PostShellRunnerIfNeeded(double delaySeconds = kShellRunnerDelay) {
     if (gLife.shellRequestsOnHold == 0 && !gLife.queuedShellRequests.empty() && !gLife.shellRequestActionPending) {
         gLife.shellRequestActionPending = true;
-        VXPostDeferredAction(VXDeferredShellRequestAction, nullptr, 0.1);
+        VXPostDeferredAction(VXDeferredShellRequestAction, nullptr, delaySeconds);
     }
 }
 
@@ -347,7 +351,7 @@ void VXSetShellRequestsOnHold(bool hold) {
         return;
     }
     if (gLife.shellRequestsOnHold > 0) --gLife.shellRequestsOnHold;
-    PostShellRunnerIfNeeded();
+    PostShellRunnerIfNeeded(0);
 }
 
 void VXSetShellMessageProcs(VXShellLaunchedProc launched, VXShellFileProc open,
