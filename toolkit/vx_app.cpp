@@ -103,14 +103,13 @@ OSStatus ShellPathStatus(const std::string& path) {
 
 void VXDeferredShellRequestAction(void*);
 
-// A request posted waits a tenth of a second for the ones that come with it; requests that a hold
-// kept waiting run as soon as the run loop takes its next turn after the hold is released.
+// The runner waits a tenth of a second for the requests that come with the first.
 constexpr double kShellRunnerDelay = 0.1;
 
-void PostShellRunnerIfNeeded(double delaySeconds = kShellRunnerDelay) {
+void PostShellRunnerIfNeeded() {
     if (gLife.shellRequestsOnHold == 0 && !gLife.queuedShellRequests.empty() && !gLife.shellRequestActionPending) {
         gLife.shellRequestActionPending = true;
-        VXPostDeferredAction(VXDeferredShellRequestAction, nullptr, delaySeconds);
+        VXPostDeferredAction(VXDeferredShellRequestAction, nullptr, kShellRunnerDelay);
     }
 }
 
@@ -351,7 +350,7 @@ void VXSetShellRequestsOnHold(bool hold) {
         return;
     }
     if (gLife.shellRequestsOnHold > 0) --gLife.shellRequestsOnHold;
-    PostShellRunnerIfNeeded(0);
+    PostShellRunnerIfNeeded();
 }
 
 void VXSetShellMessageProcs(VXShellLaunchedProc launched, VXShellFileProc open,

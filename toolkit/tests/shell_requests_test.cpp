@@ -153,25 +153,6 @@ TEST_F(ShellRequests, HoldAndReleaseTable) {
     EXPECT_EQ(gOpened.size(), 2u);
 }
 
-TEST_F(ShellRequests, ReleasedHoldRunsWaitingRequestsAtTheLoopsNextTurn) {
-    // A request posted without a hold waits the runner's tenth of a second; one that a hold kept
-    // waiting runs once the hold is released, without that wait.
-    TempDir dir;
-    ASSERT_TRUE(TakeOpenRequests(dir));
-    EXPECT_EQ(status::kNoErr, VXPostShellRequestAction(kVXShellOpenFile, dir.file("doc").c_str(), 0, 1));
-    TestClockAdvance(1);
-    EXPECT_TRUE(gOpened.empty());
-    TestClockAdvance(100'000);
-    EXPECT_EQ(gOpened.size(), 1u);
-    VXSetShellRequestsOnHold(true);
-    EXPECT_EQ(status::kNoErr, VXPostShellRequestAction(kVXShellOpenFile, dir.file("doc").c_str(), 0, 1));
-    TestClockAdvance(200'000);
-    EXPECT_EQ(gOpened.size(), 1u);
-    VXSetShellRequestsOnHold(false);
-    TestClockAdvance(1);
-    EXPECT_EQ(gOpened.size(), 2u);
-}
-
 TEST_F(ShellRequests, ManyRequestsPostOneRunner) {
     TempDir dir;
     ASSERT_TRUE(TakeOpenRequests(dir));
