@@ -16,7 +16,9 @@
 
 int main(int argc, char** argv) {
     using namespace plexa;
-    if (argc != 2) {
+    if (tools::HelpAsked(argc, argv, "usage: dlist-dump FILE\n", "Prints a display list as text, one line a record."))
+        return 0;
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: dlist-dump FILE\n");
         return 2;
     }

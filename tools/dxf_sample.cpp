@@ -64,7 +64,10 @@ void DrawPage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (tools::HelpAsked(argc, argv, "usage: dxf-sample <out.dxf>\n",
+                         "Draws a small page of shapes and texts and writes it as a DXF file."))
+        return 0;
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: dxf-sample <out.dxf>\n");
         return 2;
     }

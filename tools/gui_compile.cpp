@@ -12,7 +12,10 @@
 
 int main(int argc, char** argv) {
     using namespace plexa;
-    if (argc != 3) {
+    if (tools::HelpAsked(argc, argv, "usage: gui-compile <in.txt> <out.gui>\n",
+                         "Compiles a UI template file from its text form into the stored form."))
+        return 0;
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
         std::fprintf(stderr, "usage: gui-compile <in.txt> <out.gui>\n");
         return 2;
     }

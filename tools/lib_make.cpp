@@ -355,7 +355,10 @@ int Run(const char* textPath, const char* libraryPath) {
 }  // namespace plexa
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
+    if (plexa::tools::HelpAsked(argc, argv, "usage: lib-make TEXT LIBRARY\n",
+                                "Writes a library file from its readable description."))
+        return 0;
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
         std::fprintf(stderr, "usage: lib-make TEXT LIBRARY\n");
         return 2;
     }

@@ -305,13 +305,17 @@ TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) 
 // Every tool named here answers --help with its usage on standard output and ends with 0, rather
 // than taking it for a file; an option's value it cannot take is named with what it must be.
 TEST_F(ToolsTest, HelpIsAnsweredAndABadOptionValueIsNamed) {
-    for (const char* tool : {"sheet-dump", "project-dump", "netlist-dump", "report-run", "lib-tool"}) {
+    for (const char* tool : {"sheet-dump", "project-dump", "netlist-dump", "report-run", "lib-tool", "lib-make",
+                             "dlist-dump", "dynfile-dump", "v36-dump", "report-compile", "gui-compile",
+                             "render-sample", "text-sample", "dxf-sample"}) {
         SCOPED_TRACE(tool);
         const ToolRun help = Tool(tool, {"--help"});
         EXPECT_EQ(help.exit, 0);
         EXPECT_EQ(help.out.rfind(std::string("usage: ") + tool, 0), 0u) << help.out;
         EXPECT_EQ(help.err, "");
     }
+    // A tool that writes a file takes no option for the file's name.
+    EXPECT_FALSE(fs::exists(Path("--help")));
     const ToolRun limit = Tool("report-run", {"--time-limit", "abc", "amp.PRX", "x.SXP"});
     EXPECT_EQ(limit.exit, 2);
     EXPECT_NE(limit.err.find("report-run: --time-limit abc: the time limit is a whole number of seconds"),
