@@ -292,6 +292,14 @@ private:
         input.keyCode = event->key() == Qt::Key_Escape ? kPlatformKeyEscape : 0;
         input.character = KeyCharacter(event);
         PlatformDeliverInput(input);
+        // A character of two UTF-16 units (an emoji) is typed as its two halves, one after the
+        // other, so that the text takes it whole.
+        const QString text = event->text();
+        if (kind == PlatformInputKind::kKeyDown && owner_ && text.size() == 2 && text.at(0).isHighSurrogate() &&
+            text.at(1).isLowSurrogate() && input.character == text.at(0).unicode()) {
+            input.character = text.at(1).unicode();
+            PlatformDeliverInput(input);
+        }
     }
 
     PlatformWindow* owner_;
