@@ -90,6 +90,17 @@ OSStatus Open(const char* path, uint32_t mode, LibraryFileRecord* record, std::s
     FileSpec spec;
     if (!SpecOf(path, &spec, err)) return status::kParamErr;
     const OSStatus st = OpenLibraryFile(&spec, record, mode);
+    if (st == status::kPermission && !(mode & kLibraryOpenReadOnly)) {
+        // A library that may be read but not written is read-only, not unopenable: it lists and
+        // checks, and only a change is refused.
+        LibraryFileRecord reading{};
+        if (OpenLibraryFile(&spec, &reading, kLibraryOpenReadOnly) == status::kNoErr) {
+            (void)CloseLibraryFile(&reading);  // nothing was changed
+            Print(err, "lib-tool: %s: cannot be changed: the library is read-only (%s)\n", path,
+                  DescribeStatus(st).c_str());
+            return st;
+        }
+    }
     if (st) Print(err, "lib-tool: %s: cannot be opened as a library: %s\n", path, DescribeStatus(st).c_str());
     return st;
 }
