@@ -16,6 +16,7 @@
 #include "foundation/ll.h"
 #include "foundation/memory.h"
 #include "foundation/strings.h"
+#include "foundation/openfile.h"
 #include "foundation/statustext.h"
 #include "foundation/tempfiles.h"
 #include "graphics/displaylist.h"
@@ -120,7 +121,10 @@ int Create(const char* path, std::string* err) {
     // Whatever is there is kept: a library is never emptied by making it again.
     const OSStatus st = CreateNewLibraryFile(&spec);
     if (st == status::kDuplicateName) {
-        Print(err, "lib-tool: %s: the library cannot be created: the file already exists.\n", path);
+        // Something is there: a folder or another kind of file is told as what it is.
+        const OSStatus there = CheckOutputPath(path);
+        Print(err, "lib-tool: %s: the library cannot be created: %s\n", path,
+              there ? DescribeStatus(there).c_str() : "the file already exists.");
         return kFailed;
     }
     if (st) {
@@ -445,7 +449,9 @@ int Extract(const char* path, const std::string& name, const char* outPath, std:
     } else {
         const OSStatus written = WriteNewFile(&target, *item, SizeOfHandle(item));
         if (written == status::kDuplicateName) {
-            Print(err, "lib-tool: %s: cannot be written: the file already exists.\n", outPath);
+            const OSStatus there = CheckOutputPath(outPath);
+            Print(err, "lib-tool: %s: cannot be written: %s\n", outPath,
+                  there ? DescribeStatus(there).c_str() : "the file already exists.");
             result = kFailed;
         } else if (written) {
             Print(err, "lib-tool: %s: cannot be written: %s\n", outPath, DescribeStatus(written).c_str());

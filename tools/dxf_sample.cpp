@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (StartCore(kProgram) != 0) return tools::kFailed;
+    if (!tools::OutputPathFree(kProgram, argv[1], "the DXF file cannot be written")) return tools::kFailed;
     VXInitGraf();
     FileSpec spec{};
     if (const OSStatus st = tools::ToolFileSpec(argv[1], &spec))

@@ -25,6 +25,7 @@ inline bool SampleImage(void* w, QZBitmap* out) {
 
 // Returns the program's exit status: 0 when the PNG was written.
 inline int DrawSampleToPNG(const char* tool, int w, int h, void (*draw)(QZPort*), const char* path) {
+    if (!OutputPathFree(tool, path, "the image file cannot be made")) return kFailed;
     // The image writer says only whether it wrote: find out first whether the file can be made.
     if (std::FILE* out = std::fopen(path, "wb")) {
         std::fclose(out);

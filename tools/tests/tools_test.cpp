@@ -265,8 +265,8 @@ TEST_F(ToolsTest, FailuresNameTheFileAndSayWhatTheStatusMeans) {
     EXPECT_EQ(Bytes("amp.PRX"), project);
 }
 
-// What is not a regular file, given where a file is read (a pipe, a folder, a device), is refused
-// at once with a reason that says what it is: no tool waits in the open of a pipe that nobody
+// What is not a regular file, given where a file is read or written (a pipe, a folder, a device),
+// is refused at once with a reason that says what it is, and stays as it was: no tool waits in the open of a pipe that nobody
 // writes to (the runs are limited by `timeout`, so that a tool that waits fails the test instead
 // of hanging it).
 TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) {
@@ -274,6 +274,8 @@ TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) 
     fs::create_directory(Path("folder"));
     ASSERT_EQ(Tool("lib-tool", {"create", "parts.LBX"}).exit, 0);
     const std::string bom = SourcePath("resources/scripts/Bill of Materials.SXP");
+    const std::string gui = SourcePath("resources/gui/Framework.txt");
+    const std::string parts = SourcePath("resources/libraries/Basic Parts.txt");
     const std::string notRegular = "It is not a regular file.", folder = "It is a folder, not a file.";
     const struct {
         std::string input, meaning;
@@ -284,6 +286,10 @@ TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) 
         {"netlist-dump", "@"},        {"report-run", "@", bom},      {"report-run", "amp.PRX", "@"},
         {"lib-tool", "list", "@"},    {"lib-tool", "check", "@"},    {"lib-tool", "extract", "@", "R", "r.txt"},
         {"lib-tool", "add", "parts.LBX", "@"},
+        {"dlist-dump", "@"},          {"gui-compile", "@", "out.gui"}, {"lib-make", "@", "out.LBX"},
+        // where a file is written
+        {"gui-compile", gui, "@"},    {"lib-make", parts, "@"},      {"render-sample", "@"},
+        {"dxf-sample", "@"},          {"lib-tool", "create", "@"},
     };
     for (const auto& input : inputs) {
         for (const std::vector<std::string>& run : runs) {
@@ -300,6 +306,8 @@ TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) 
             EXPECT_NE(said.back().find(input.meaning), std::string::npos) << said.back();
         }
     }
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+    EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 }
 
 // Every tool named here answers --help with its usage on standard output and ends with 0, rather
