@@ -4,7 +4,6 @@
 // always gives the same items. Exit status 0, 1 when the text or the library fails, 2 for wrong
 // usage.
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -318,8 +317,10 @@ LibraryItem* BuildItem(const ItemText& text) {
 }
 
 int Run(const char* textPath, const char* libraryPath) {
-    std::ifstream in(textPath);
-    if (!in) return tools::Fail(kProgram, textPath, "cannot be read");
+    if (!tools::OutputPathFree(kProgram, libraryPath, "cannot be made")) return tools::kFailed;
+    std::string bytes;
+    if (!tools::ReadInputFile(kProgram, textPath, "cannot be read", &bytes)) return tools::kFailed;
+    std::istringstream in(bytes);
     std::vector<ItemText> items;
     std::string error;
     if (!Parse(in, &items, &error)) return tools::Fail(kProgram, textPath, error.c_str());
@@ -368,7 +369,10 @@ int Run(const char* textPath, const char* libraryPath) {
 }  // namespace plexa
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
+    if (plexa::tools::HelpAsked(argc, argv, "usage: lib-make TEXT LIBRARY\n",
+                                "Writes a library file from its readable description."))
+        return 0;
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
         std::fprintf(stderr, "usage: lib-make TEXT LIBRARY\n");
         return 2;
     }

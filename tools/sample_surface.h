@@ -30,6 +30,7 @@ inline bool SampleImage(void* w, QZBitmap* out) {
 // pending name beside its file and takes the file's name only when it is whole, so that a failure
 // leaves an older file of that name as it was.
 inline int DrawSampleToPNG(const char* tool, int w, int h, void (*draw)(QZPort*), const char* path) {
+    if (!OutputPathFree(tool, path, "the image file cannot be made")) return kFailed;
     FileSpec target{}, pending{};
     std::string pendingPath;
     OSStatus st = ToolFileSpec(path, &target);

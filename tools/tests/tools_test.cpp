@@ -323,8 +323,8 @@ TEST_F(ToolsTest, FailuresNameTheFileAndSayWhatTheStatusMeans) {
     EXPECT_EQ(Bytes("amp.PRX"), project);
 }
 
-// What is not a regular file, given where a file is read (a pipe, a folder, a device), is refused
-// at once with a reason that says what it is: no tool waits in the open of a pipe that nobody
+// What is not a regular file, given where a file is read or written (a pipe, a folder, a device),
+// is refused at once with a reason that says what it is, and stays as it was: no tool waits in the open of a pipe that nobody
 // writes to (the runs are limited by `timeout`, so that a tool that waits fails the test instead
 // of hanging it).
 TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) {
@@ -332,6 +332,8 @@ TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) 
     fs::create_directory(Path("folder"));
     ASSERT_EQ(Tool("lib-tool", {"create", "parts.LBX"}).exit, 0);
     const std::string bom = SourcePath("resources/scripts/Bill of Materials.SXP");
+    const std::string gui = SourcePath("resources/gui/Framework.txt");
+    const std::string parts = SourcePath("resources/libraries/Basic Parts.txt");
     const std::string notRegular = "It is not a regular file.", folder = "It is a folder, not a file.";
     const struct {
         std::string input, meaning;
@@ -342,6 +344,10 @@ TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) 
         {"netlist-dump", "@"},        {"report-run", "@", bom},      {"report-run", "amp.PRX", "@"},
         {"lib-tool", "list", "@"},    {"lib-tool", "check", "@"},    {"lib-tool", "extract", "@", "R", "r.txt"},
         {"lib-tool", "add", "parts.LBX", "@"},
+        {"dlist-dump", "@"},          {"gui-compile", "@", "out.gui"}, {"lib-make", "@", "out.LBX"},
+        // where a file is written
+        {"gui-compile", gui, "@"},    {"lib-make", parts, "@"},      {"render-sample", "@"},
+        {"dxf-sample", "@"},          {"lib-tool", "create", "@"},
     };
     for (const auto& input : inputs) {
         for (const std::vector<std::string>& run : runs) {
@@ -358,18 +364,24 @@ TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) 
             EXPECT_NE(said.back().find(input.meaning), std::string::npos) << said.back();
         }
     }
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+    EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 }
 
 // Every tool named here answers --help with its usage on standard output and ends with 0, rather
 // than taking it for a file; an option's value it cannot take is named with what it must be.
 TEST_F(ToolsTest, HelpIsAnsweredAndABadOptionValueIsNamed) {
-    for (const char* tool : {"sheet-dump", "project-dump", "netlist-dump", "report-run", "lib-tool"}) {
+    for (const char* tool : {"sheet-dump", "project-dump", "netlist-dump", "report-run", "lib-tool", "lib-make",
+                             "dlist-dump", "dynfile-dump", "v36-dump", "report-compile", "gui-compile",
+                             "render-sample", "text-sample", "dxf-sample"}) {
         SCOPED_TRACE(tool);
         const ToolRun help = Tool(tool, {"--help"});
         EXPECT_EQ(help.exit, 0);
         EXPECT_EQ(help.out.rfind(std::string("usage: ") + tool, 0), 0u) << help.out;
         EXPECT_EQ(help.err, "");
     }
+    // A tool that writes a file takes no option for the file's name.
+    EXPECT_FALSE(fs::exists(Path("--help")));
     const ToolRun limit = Tool("report-run", {"--time-limit", "abc", "amp.PRX", "x.SXP"});
     EXPECT_EQ(limit.exit, 2);
     EXPECT_NE(limit.err.find("report-run: --time-limit abc: the time limit is a whole number of seconds"),
