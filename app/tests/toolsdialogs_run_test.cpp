@@ -128,8 +128,7 @@ TEST_F(UpdateSignalNamesRun, ResequenceNamesRenumbersTheDefaultNamesFromTheFirst
         "menu File > Save a Copy...\n"
         "close ROOT\n"
         "button Don't Save\n"
-        "close amp\n"
-        "button Don't Save\n",
+        "close amp\n",
         {"amp.PRX", "ROOT.SHX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     std::string bytes;
