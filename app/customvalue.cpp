@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/control_platform.h"
 #include "toolkit/vx_control_items.h"
 #include "toolkit/vx_controls.h"
 #include "toolkit/vx_dialogs.h"
@@ -24,11 +25,16 @@ struct CustomValueState {
     bool confirmed = false;
 };
 
+// The field's whole text, however long (the item getters stop at 255 bytes): a text is judged
+// whole, never by its first part.
+std::string ValueText(VXWindowRecordTag* dialog) {
+    VXControlRecordTag* field = VXGetControl(dialog, kValueItem, nullptr);
+    return field && field->type == kVXEditText ? PlatformControlText(field->platform) : std::string();
+}
+
 // OK only for a number in range; the message line says why not.
 void CheckValue(VXWindowRecordTag* dialog, const CustomValueState* s) {
-    char text[256] = "";
-    VXGetItemText(dialog, kValueItem, text);
-    const bool ok = ParseCustomValue(text, s->maximum) >= 0;
+    const bool ok = ParseCustomValue(ValueText(dialog).c_str(), s->maximum) >= 0;
     VXSetItemEnabled(dialog, 1, ok);
     const std::string message = "Enter a whole number from 1 to " + std::to_string(s->maximum) + ".";
     VXSetItemText(dialog, kMessageItem, ok ? "" : message.c_str());
@@ -53,9 +59,7 @@ int32_t CustomValueHandler(VXWindowRecordTag* dialog, VXEventRecord* event) {
         return 0;
     case kVXEndModalEvent: {
         if (event->u.endModal.item != 1) return 0;
-        char text[256] = "";
-        VXGetItemText(dialog, kValueItem, text);
-        const int32_t value = ParseCustomValue(text, s->maximum);
+        const int32_t value = ParseCustomValue(ValueText(dialog).c_str(), s->maximum);
         if (value < 0) {
             // Refused: the dialog stays open, its message line saying which numbers are taken.
             CheckValue(dialog, s);

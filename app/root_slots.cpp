@@ -31,15 +31,18 @@ namespace {
 
 using Slot = void (*)();
 
-// The byte offsets of the table's empty slots that are not in `optional`.
+// The byte offsets of the table's empty slots; after the core's entry point alone (`afterCore`)
+// the slots that only the editor's start-up fills (`editorOnly`) may still be empty.
 template <class T>
-std::vector<size_t> EmptySlots(const T& table, const std::set<size_t>& optional) {
+std::vector<size_t> EmptySlots(const T& table, const std::vector<size_t>& editorOnly, bool afterCore) {
     static_assert(sizeof(T) % sizeof(Slot) == 0, "a hook table holds only function pointers");
+    const std::set<size_t> allowed = afterCore ? std::set<size_t>(editorOnly.begin(), editorOnly.end())
+                                               : std::set<size_t>{};
     std::vector<size_t> empty;
     for (size_t offset = 0; offset < sizeof(T); offset += sizeof(Slot)) {
         Slot slot;
         std::memcpy(&slot, reinterpret_cast<const char*>(&table) + offset, sizeof slot);
-        if (!slot && !optional.count(offset)) empty.push_back(offset);
+        if (!slot && !allowed.count(offset)) empty.push_back(offset);
     }
     return empty;
 }
@@ -48,16 +51,26 @@ struct HookCase {
     const char* name;
     bool core;       // filled by the core's entry point too, not only by the editor's start-up
     bool procedure;  // a single procedure, not a table
-    std::function<std::vector<size_t>()> emptySlots;
+    std::function<std::vector<size_t>(bool afterCore)> emptySlots;
+    std::vector<size_t> afterCore;  // slots that only the editor's start-up fills
 };
 
-#define PLEXA_TABLE(core, Type, getter, ...) \
-    HookCase { #Type, core, false, [] { return EmptySlots<Type>(getter, {__VA_ARGS__}); } }
-#define PLEXA_PROC(core, name, getter) \
-    HookCase { name, core, true, [] { return getter ? std::vector<size_t>{} : std::vector<size_t>{0}; } }
-#define OPTIONAL(Type, slot) offsetof(Type, slot)
+#define PLEXA_TABLE(core, Type, getter, ...)                                                              \
+    HookCase {                                                                                             \
+        #Type, core, false,                                                                                \
+            [](bool afterCore) { return EmptySlots<Type>(getter, {__VA_ARGS__}, afterCore); },            \
+            std::vector<size_t>{__VA_ARGS__}                                                                \
+    }
+#define PLEXA_PROC(core, name, getter)                                                                    \
+    HookCase {                                                                                             \
+        name, core, true,                                                                                  \
+            [](bool) { return getter ? std::vector<size_t>{} : std::vector<size_t>{0}; }, {}              \
+    }
+// A slot of a table that the core's entry point fills that only the editor's start-up fills:
+// empty in a program without windows, required after the editor's whole start-up.
+#define EDITOR(Type, slot) offsetof(Type, slot)
 
-// Every hook table, with its optional slots, and every single-procedure hook, in layer order.
+// Every hook table, with the slots only the editor's start-up fills, and every single-procedure hook, in layer order.
 // Not here: per-object procedures (a window's event handler, a list's hook, a socket's idle
 // procedure), the fault seams of tests (SetSheetSaveFaultHook, SetCopyChunkHook) and the hooks
 // whose default is the program's answer (VXSetTextHooks: the renderer's text; the simulator
@@ -87,19 +100,18 @@ std::vector<HookCase> Hooks() {
         PLEXA_PROC(false, "VXKeyEquivalentProc", VXGetKeyEquivalentProc()),
         // model/
         PLEXA_TABLE(true, ModelHooks, GetModelHooks(),
-                    OPTIONAL(ModelHooks, changedPreferences),
-                    OPTIONAL(ModelHooks, collectTextOwnerChange),
-                    OPTIONAL(ModelHooks, releaseSheetEditorParts)),
+                    EDITOR(ModelHooks, changedPreferences),
+                    EDITOR(ModelHooks, collectTextOwnerChange),
+                    EDITOR(ModelHooks, releaseSheetEditorParts)),
         PLEXA_TABLE(true, SymbolHooks, GetSymbolHooks(),
-                    OPTIONAL(SymbolHooks, clearSheetUndoAction)),
+                    EDITOR(SymbolHooks, clearSheetUndoAction)),
         PLEXA_TABLE(true, SheetSymbolHooks, GetSheetSymbolHooks()),
         PLEXA_TABLE(true, SymbolDrawHooks, GetSymbolDrawHooks()),
         PLEXA_TABLE(true, SymbolTextHooks, GetSymbolTextHooks(),
-                    OPTIONAL(SymbolTextHooks, preferences)),
-        PLEXA_TABLE(true, DataContextHooks, GetDataContextHooks(),
-                    OPTIONAL(DataContextHooks, netlistField)),
+                    EDITOR(SymbolTextHooks, preferences)),
+        PLEXA_TABLE(true, DataContextHooks, GetDataContextHooks()),
         PLEXA_TABLE(true, ImageListSheetHooks, GetImageListSheetHooks(),
-                    OPTIONAL(ImageListSheetHooks, clearUndoAction)),
+                    EDITOR(ImageListSheetHooks, clearUndoAction)),
         PLEXA_TABLE(true, SheetColorHooks, GetSheetColorHooks()),
         PLEXA_TABLE(true, AnnotationContextHooks, GetAnnotationContextHooks()),
         PLEXA_PROC(false, "ModelWaitCursorProc", GetModelWaitCursorProc()),
@@ -111,19 +123,17 @@ std::vector<HookCase> Hooks() {
         PLEXA_TABLE(true, SheetSaveHooks, GetSheetSaveHooks()),
         PLEXA_TABLE(true, PathSearchHooks, GetPathSearchHooks()),
         PLEXA_TABLE(true, ProjectServices, GetProjectServices(),
-                    OPTIONAL(ProjectServices, createWindow),
-                    OPTIONAL(ProjectServices, signalMapBuildKey),
-                    OPTIONAL(ProjectServices, releaseEditState)),
+                    EDITOR(ProjectServices, createWindow),
+                    EDITOR(ProjectServices, releaseEditState)),
         PLEXA_TABLE(true, ProjectOpenHooks, GetProjectOpenHooks()),
         PLEXA_TABLE(true, HierarchyHooks, GetHierarchyHooks()),
         PLEXA_TABLE(true, ResequenceHooks, GetResequenceHooks(),
-                    OPTIONAL(ResequenceHooks, keepUnsaved)),
+                    EDITOR(ResequenceHooks, keepUnsaved)),
         PLEXA_TABLE(true, SymbolPlaceHooks, GetSymbolPlaceHooks()),
         // library/
-        PLEXA_TABLE(true, LibraryAccessHooks, GetLibraryAccessHooks(),
-                    OPTIONAL(LibraryAccessHooks, folderChoiceChanged)),
+        PLEXA_TABLE(true, LibraryAccessHooks, GetLibraryAccessHooks()),
         PLEXA_TABLE(true, ItemCacheHooks, GetItemCacheHooks(),
-                    OPTIONAL(ItemCacheHooks, resetPlaceTransformation)),
+                    EDITOR(ItemCacheHooks, resetPlaceTransformation)),
         PLEXA_TABLE(true, LibHistoryHooks, GetLibHistoryHooks()),
         PLEXA_TABLE(true, LibFinderHooks, GetLibFinderHooks()),
         PLEXA_PROC(false, "LibraryWaitProc", GetLibraryWaitProc()),
@@ -136,7 +146,8 @@ std::vector<HookCase> Hooks() {
         PLEXA_TABLE(true, BackAnnotHooks, GetBackAnnotHooks()),
         PLEXA_TABLE(true, SpiceLinkHooks, GetSpiceLinkHooks()),
         PLEXA_TABLE(true, SpiceSessionHooks, GetSpiceSessionHooks(),
-                    OPTIONAL(SpiceSessionHooks, updateToolbar), OPTIONAL(SpiceSessionHooks, setRunning)),
+                    EDITOR(SpiceSessionHooks, updateToolbar),
+                    EDITOR(SpiceSessionHooks, setRunning)),
         PLEXA_TABLE(true, SpiceNetlistHooks, GetSpiceNetlistHooks()),
         PLEXA_TABLE(true, SpiceSheetHooks, GetSpiceSheetHooks()),
         PLEXA_TABLE(true, DXFExportHooks, GetDXFExportHooks()),
@@ -148,8 +159,7 @@ std::vector<HookCase> Hooks() {
         PLEXA_TABLE(false, FileSelectHooks, GetFileSelectHooks()),
         PLEXA_TABLE(false, ScriptCommandHooks, GetScriptCommandHooks()),
         PLEXA_TABLE(false, SheetSymbolUIHooks, GetSheetSymbolUIHooks()),
-        PLEXA_TABLE(false, SymbolUpdateHooks, GetSymbolUpdateHooks(),
-                    OPTIONAL(SymbolUpdateHooks, deleteSelection)),
+        PLEXA_TABLE(false, SymbolUpdateHooks, GetSymbolUpdateHooks()),
         PLEXA_TABLE(false, SheetToolsHooks, GetSheetToolsHooks()),
         PLEXA_TABLE(false, AttributeClipHooks, GetAttributeClipHooks()),
         PLEXA_TABLE(false, SearchLogHooks, GetSearchLogHooks()),
@@ -166,21 +176,33 @@ std::vector<HookCase> Hooks() {
 
 }  // namespace
 
-std::vector<std::string> EmptyHookSlots(HookStartUp startUp) {
+namespace {
+
+std::string SlotsLine(const HookCase& hook, const std::vector<size_t>& offsets) {
+    std::string line = hook.name;
+    if (hook.procedure) return line + ": not installed";
+    line += ": empty slots at byte";
+    for (size_t offset : offsets) line += " " + std::to_string(offset);
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::string> EmptyHookSlots(HookStartUp startUp, bool editorSlotsRequired) {
     std::vector<std::string> lines;
     for (const HookCase& hook : Hooks()) {
         if (startUp == HookStartUp::kCore && !hook.core) continue;
-        const std::vector<size_t> empty = hook.emptySlots();
-        if (empty.empty()) continue;
-        std::string line = hook.name;
-        if (hook.procedure) {
-            line += ": not installed";
-        } else {
-            line += ": empty slots at byte";
-            for (size_t offset : empty) line += " " + std::to_string(offset);
-        }
-        lines.push_back(line);
+        const std::vector<size_t> empty =
+            hook.emptySlots(startUp == HookStartUp::kCore && !editorSlotsRequired);
+        if (!empty.empty()) lines.push_back(SlotsLine(hook, empty));
     }
+    return lines;
+}
+
+std::vector<std::string> SlotsTheEditorFills() {
+    std::vector<std::string> lines;
+    for (const HookCase& hook : Hooks())
+        if (hook.core && !hook.afterCore.empty()) lines.push_back(SlotsLine(hook, hook.afterCore));
     return lines;
 }
 

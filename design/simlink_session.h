@@ -99,14 +99,14 @@ struct SpiceSessionHooks {
     // Refreshes the simulator annotation of the project's sheets (InvalidateProjectSpiceAnalysis).
     void (*refreshSheets)(ProjectRecord* project, bool now) = nullptr;
     // The simulator tools of the project's front sheet show the analyses again.
-    // Optional: only the sheet windows' simulator tool bar shows them; without it there is
-    // nothing to update.
+    // Filled by the editor's start-up; a program without windows leaves it empty: only the sheet
+    // windows' simulator tool bar shows them.
     void (*updateToolbar)(ProjectRecord* project) = nullptr;
     // The device-parameters window of the project reloads.
     void (*updateParameters)(ProjectRecord* project) = nullptr;
     // The running analysis of the tool bar: running, paused (project none: none runs).
-    // Optional: the sheet windows' simulator tool bar keeps the running analysis; without it
-    // nothing is kept.
+    // Filled by the editor's start-up; a program without windows leaves it empty: only the sheet
+    // windows' simulator tool bar keeps the running analysis.
     void (*setRunning)(ProjectRecord* project, uint32_t key, bool running, bool paused) = nullptr;
     // Whether the application is the active one.
     bool (*applicationActive)() = nullptr;

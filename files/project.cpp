@@ -250,20 +250,13 @@ SpiceSignalMapInfo* SignalInfo(SpiceSignalMap map) {
     return map ? reinterpret_cast<SpiceSignalMapInfo*>(uintptr_t(DAGetRefCon(map))) : nullptr;
 }
 
-int32_t SignalKey(const SpiceSignalMapEntry& entry) {
-    const ProjectServices& services = GetProjectServices();
-    if (entry.netName == kSignalMapBuilding && services.signalMapBuildKey)
-        return services.signalMapBuildKey(&entry);
-    return entry.key;
-}
-
 }  // namespace
 
 int SignalMapCompareProc(DAArray map, const void* a, const void* b) {
     SpiceSignalMapEntry x, y;
     std::memcpy(&x, a, sizeof x);
     std::memcpy(&y, b, sizeof y);
-    const int32_t kx = SignalKey(x), ky = SignalKey(y);
+    const int32_t kx = x.key, ky = y.key;
     if (kx != ky) return kx < ky ? -1 : 1;
     char nx[65], ny[65];
     ExtractSignalMapSignalName(map, x.name, nx);

@@ -214,8 +214,8 @@ struct SpiceSignalMapEntry {
     StringSpec netName;    // the net it maps to; kSignalMapBuilding while the netlist is built
     StringSpec qualifier;  // the net's qualifier, 0 for none
     int32_t key;           // the instance id: the ordering key
-    // Never stored: while the map is built, the netlist build's own reference to the entry's net
-    // record (see SetSignalMapBuildKeyProc); 0 otherwise.
+    // Never stored; 0. The netlist build makes its signal map apart (design/netjoin.cpp) and
+    // adds only finished entries, ordered by their keys.
     uint32_t buildReference;
 };
 static_assert(sizeof(SpiceSignalMapEntry) == 20);
@@ -295,8 +295,8 @@ extern ProjectRecord* gProjectList;
 // What the project needs of the modules that own its window, log, analyses and library files.
 // They install these calls at start-up; where a call is missing, the default beside it applies.
 struct ProjectServices {
-    // The project window with its hierarchy tree view. Default: none. Optional: a program
-    // without windows opens projects without one (a hook that answers none fails the open).
+    // The project window with its tree view; the editor's start-up fills it. A program without
+    // windows leaves it empty and opens projects without one (answering none fails the open).
     VXWindowRecordTag* (*createWindow)(ProjectRecord* project) = nullptr;
     // Frees the project window. Default: nothing.
     void (*destroyWindow)(ProjectRecord* project) = nullptr;
@@ -313,12 +313,8 @@ struct ProjectServices {
     void (*destroyLibraryFiles)(ProjectRecord* project) = nullptr;
     // Stores the tree view's states in the instances before they are written. Default: nothing.
     void (*markTreeInstances)(ProjectRecord* project) = nullptr;
-    // The order key of a signal-map entry that is being built. Default: the entry's key.
-    // Optional: the netlist build keeps its signal map apart and stores finished keys, so no
-    // entry of a project's map is in the building state.
-    int32_t (*signalMapBuildKey)(const SpiceSignalMapEntry* entry) = nullptr;
     // Frees what the sheet editor keeps in the project (`editState`) and clears the field.
-    // Optional: without the sheet editor nothing of it was made.
+    // The editor's start-up fills it; a program without windows made none of it: it stays empty.
     void (*releaseEditState)(ProjectRecord* project) = nullptr;
 };
 void SetProjectServices(const ProjectServices& services);

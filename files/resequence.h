@@ -42,8 +42,8 @@ struct ResequenceHooks {
     void (*saveFailed)(const char* sheetName, OSStatus status) = nullptr;
     // Takes over a sheet without a window that holds unsaved new names (for instance by showing
     // it in a window): true when it did; without it, or when it could not, such a sheet is
-    // released. Optional: a program without windows has nowhere to show it, and its failed save
-    // was reported.
+    // released. Filled by the editor's start-up; a program without windows leaves it empty: it has
+    // nowhere to show it, and its failed save was reported.
     bool (*keepUnsaved)(SheetRecord* sheet) = nullptr;
 };
 void SetResequenceHooks(const ResequenceHooks& hooks);

@@ -49,8 +49,8 @@ struct SheetSaveHooks {
     // false when the sheet has no window. A program without windows has none.
     bool (*windowPlace)(SheetRecord* sheet, Rect* position, Rect* view) = nullptr;
     // Before anything else, a name asked for included: ends the text being typed in the sheet's
-    // window, so that the text goes into the sheet and the file. A sheet without a window has
-    // none.
+    // window, so that the text goes into the sheet and the file, and clears the selection. A
+    // sheet without a window has neither.
     void (*prepare)(SheetRecord* sheet) = nullptr;
     // Once the target is known: drops the sheet's undo action.
     void (*dropUndoAction)(SheetRecord* sheet) = nullptr;

@@ -19,10 +19,13 @@ constexpr uint32_t kHeaderBytes = 72;
 constexpr uint32_t kOldHeaderBytes = 48;
 constexpr int kHeaderWords = 18;
 // Slots whose bytes the stored form does not carry (free runs, the used runs of kDANoBodies, the
-// unused part of fixed clusters) may take at most this many bytes of memory for each byte of the
-// stored form read so far. A free cluster of the default size (at most 65400 bytes) costs 8 stored
-// bytes, so an array of default-sized or smaller clusters reads whatever its free slots; a tiny
-// input cannot make the reader allocate gigabytes.
+// unused part of fixed clusters, the whole first cluster of a fixed array) may take at most this
+// many bytes of memory for each byte of the stored form read so far. They are counted at the
+// stride the array has once read (its items widened, old narrow slots made current), so that
+// whatever the reader takes, written again, is taken again. A free cluster of the default size
+// (at most 65400 bytes) costs 8 stored bytes, so an array of default-sized or smaller clusters
+// reads whatever its free slots; a tiny input cannot make the reader, or the owner's first add,
+// allocate gigabytes.
 constexpr uint64_t kUnstoredBytesPerByte = 8192;
 constexpr uint32_t kKnownFlags = kDAUnique | kDAPacked | kDASorted | kDALogicalIds | kDAStride2 |
                                  kDALockSearch | kDANoBodies | kDAGrowBySlot | kDACompareEx |
@@ -116,10 +119,12 @@ struct ReadHeader {
     uint32_t itemSize, stride, flags;
     int32_t count, idLimit, perCluster, clusters;
     uint64_t refCon;
+    uint32_t memoryStride;  // the stride once read: widened to the item size asked for
 };
 
-// Checks the header words on their own and normalises the flags as creation does.
-ReadHeader CheckHeader(const uint32_t* words, bool oldForm) {
+// Checks the header words on their own and normalises the flags as creation does. itemSize is
+// the reader's (below 1: the stored one).
+ReadHeader CheckHeader(const uint32_t* words, bool oldForm, int32_t itemSize) {
     ReadHeader r{};
     r.itemSize = words[kItemSize];
     r.stride = words[kStride];
@@ -152,7 +157,17 @@ ReadHeader CheckHeader(const uint32_t* words, bool oldForm) {
         Check(int64_t(r.clusters) * r.perCluster <= 0x7FFFFFFF);
         if (r.flags & kDAFixed) Check(uint64_t(r.perCluster) * r.stride <= 0x7FFFFFFF);
     }
+    // Setting the item size once read moves the slots apart to this stride (never together).
+    const uint32_t wanted = itemSize >= 1 ? uint32_t(itemSize) : r.itemSize;
+    r.memoryStride = std::max(r.stride, da_detail::StrideFor(wanted, r.flags));
+    Check(r.memoryStride <= kDAMaxStride);
     return r;
+}
+
+// The budget of slots without stored bytes, `unstored` bytes of memory, after the stream has
+// come `read` bytes into the stored form.
+void CheckBudget(uint64_t unstored, int64_t read) {
+    Check(unstored <= kUnstoredBytesPerByte * uint64_t(read));
 }
 
 int64_t Remaining(const StreamRecord* stream) {
@@ -170,17 +185,17 @@ void ScanCluster(StreamRecord* stream, const ReadHeader& r, int32_t slots, int32
         const int32_t run = int32_t(ReadBE(stream));
         const int64_t length = run < 0 ? -int64_t(run) : int64_t(run);
         Check(run != 0 && length <= slots - i && (run > 0 || !packed));
-        const uint64_t bytes = uint64_t(length) * r.stride;
         if (run > 0 && !(r.flags & kDANoBodies)) {
+            const uint64_t bytes = uint64_t(length) * r.stride;
             if (int64_t(bytes) > Remaining(stream)) FailureSignal(status::kEndOfFile);
             Signal(OffsetStreamPosition(stream, int32_t(bytes)));
         } else {
-            *unstored += bytes;
+            *unstored += uint64_t(length) * r.memoryStride;
         }
         i += int32_t(length);
     }
-    if (r.flags & kDAFixed) *unstored += uint64_t(r.perCluster - slots) * r.stride;
-    Check(*unstored <= kUnstoredBytesPerByte * uint64_t(GetStreamPosition(stream) - formStart));
+    if (r.flags & kDAFixed) *unstored += uint64_t(r.perCluster - slots) * r.memoryStride;
+    CheckBudget(*unstored, GetStreamPosition(stream) - formStart);
     Signal(SetStreamPosition(stream, runsStart));
 }
 
@@ -269,7 +284,12 @@ void ReadBody(MemPool pool, DAArray* out, int32_t itemSize, StreamRecord* stream
     if (headerSize > kHeaderBytes) {
         Signal(OffsetStreamPosition(stream, int32_t(headerSize - kHeaderBytes)));
     }
-    const ReadHeader r = CheckHeader(words, first >= 0);
+    const ReadHeader r = CheckHeader(words, first >= 0, itemSize);
+    // A fixed array allocates its clusters whole: the first add to one stored without a cluster
+    // takes one, which the stored form must pay for like any other.
+    if (r.flags & kDAFixed) {
+        CheckBudget(uint64_t(r.perCluster) * r.memoryStride, GetStreamPosition(stream) - formStart);
+    }
     // Every cluster stores at least its slot count.
     if (int64_t(r.clusters) * 4 > Remaining(stream)) FailureSignal(status::kEndOfFile);
 

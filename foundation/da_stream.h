@@ -20,9 +20,12 @@
 // the slots read, and every map entry against the live slots are checked, and a damaged form
 // fails with -50 (or -39 when it ends early), freeing what was built. A cluster's runs are
 // checked before its memory is allocated: used slots must have their bytes in the stream, and
-// slots whose bytes are not stored (free runs, kDANoBodies, the rest of a fixed cluster) may take
-// at most 8 KB of memory for each byte of the stored form read so far (-50 beyond), which every
-// array of clusters no larger than the default (65400 bytes) keeps, whatever its free slots.
+// slots whose bytes are not stored (free runs, kDANoBodies, the rest of a fixed cluster, and the
+// first cluster of a fixed array, judged with the header) may take at most 8 KB of memory for each
+// byte of the stored form read so far (-50 beyond), counted at the stride the array has once read
+// (widened items, narrow old slots made current), so that an array read and written again is read
+// again. Every array of clusters no larger than the default (65400 bytes) keeps it, whatever its
+// free slots.
 #pragma once
 
 #include "foundation/da.h"

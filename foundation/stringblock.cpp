@@ -341,12 +341,15 @@ OSStatus StringBlockAddStatus() { return gAddStatus; }
 
 uint32_t ClampStringSpecLength(const char* bytes, uint32_t length) {
     if (length <= kStringSpecMaxLength) return length;
-    // Cut through the shared UTF-8 truncation on a terminated copy of the first 1024 bytes, which
-    // is enough to see whether the character at the limit is whole.
-    char head[kStringSpecMaxLength + 2];
-    std::memcpy(head, bytes, kStringSpecMaxLength + 1);
-    head[kStringSpecMaxLength + 1] = 0;
-    for (uint32_t i = 0; i <= kStringSpecMaxLength; ++i)
+    // Cut through the shared UTF-8 truncation on a terminated copy of the bytes up to the end of
+    // a character of four bytes that starts just before the limit, so that the character at the
+    // limit is judged whole.
+    constexpr uint32_t kHead = kStringSpecMaxLength + 3;
+    char head[kHead + 1];
+    const uint32_t n = std::min(length, kHead);
+    std::memcpy(head, bytes, n);
+    head[n] = 0;
+    for (uint32_t i = 0; i < n; ++i)
         if (head[i] == 0) head[i] = 1;  // an embedded NUL is not a boundary
     TruncateUTF8ForByteSize(head, kStringSpecMaxLength + 1);
     return uint32_t(std::strlen(head));

@@ -3,7 +3,8 @@
 // memory), then loaded into a new sheet record with its window state, as opening a sheet does. A
 // sheet that loads is used as its callers use it: dumped, saved to another file, and what was
 // saved must load again. Opening keeps the sheet's string block: a sheet of an older encoding
-// level, or one whose block grew past its limit, is compacted.
+// level, or one whose block grew past its limit, is compacted; the texts of an older sheet come out
+// of their recoding as whole UTF-8 characters.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,12 +14,15 @@
 #include "files/sheetfile.h"
 #include "files/sheetload.h"
 #include "files/sheetspec.h"
+#include "foundation/ll.h"
 #include "foundation/memory.h"
+#include "foundation/stringblock.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/model_fuzz_app.h"
 #include "model/imagelist.h"
 #include "model/sheet.h"
 #include "model/sheetdump.h"
+#include "model/sheetstrings.h"
 #include "model/symbols.h"
 #include "model/texts.h"
 
@@ -41,6 +45,35 @@ std::string Saved(SheetRecord* sheet) {
     std::string bytes = fuzz::ReadWholeFile(path);
     std::remove(path.c_str());
     return bytes;
+}
+
+// The compaction of the core, and around it the check that every text of a sheet stored before
+// UTF-8 is recoded into whole characters, even where it grows past what a spec holds.
+OSStatus (*gCompactStringBlock)(SheetRecord*) = nullptr;
+
+OSStatus CompactAndCheckRecoding(SheetRecord* sheet) {
+    const bool older = sheet->stored.encodingLevel < kSheetUTF8EncodingLevel;
+    const OSStatus st = gCompactStringBlock(sheet);
+    if (older && sheet->stored.encodingLevel == kSheetUTF8EncodingLevel) {
+        for (auto* t = static_cast<TextRecord*>(LLFirst(sheet->textList)); t; t = t->link) {
+            char text[kStringSpecBufferSize];
+            const int32_t n = GetTextRecordString(t, sheet->stringBlock, text, sizeof text);
+            if (!fuzz::IsUTF8(text, size_t(n))) std::abort();
+        }
+    }
+    return st;
+}
+
+void StartSheetLoad() {
+    static const bool started = [] {
+        StartModelFuzzApplication();
+        SheetLoadHooks hooks = GetSheetLoadHooks();
+        gCompactStringBlock = hooks.compactStringBlock;
+        if (gCompactStringBlock) hooks.compactStringBlock = CompactAndCheckRecoding;
+        SetSheetLoadHooks(hooks);
+        return true;
+    }();
+    (void)started;
 }
 
 }  // namespace
@@ -78,7 +111,7 @@ std::vector<std::string> FuzzSeeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    StartModelFuzzApplication();
+    StartSheetLoad();
     static const std::string path = fuzz::ScratchPath("load.SHX");
     static const std::string copyPath = fuzz::ScratchPath("copy.SHX");
     FileSpec spec;

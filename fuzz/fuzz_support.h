@@ -85,6 +85,21 @@ void RoundTrip(Write write, Read read) {
     if (!again || read(again.get()) != 0) std::abort();
 }
 
+// Whether the bytes are UTF-8 made of whole characters: each lead byte followed by as many
+// continuation bytes as it announces.
+inline bool IsUTF8(const char* bytes, size_t length) {
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < length;) {
+        const unsigned c = u[i];
+        const size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || n > length - i) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((u[i + k] & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
 // The path of a scratch file or folder of this process (one a name, reused by every input): in a
 // folder of the process's own, made with mkdtemp in the temporary directory (no other process can
 // choose its name or put anything in it) and removed with what it holds at exit.

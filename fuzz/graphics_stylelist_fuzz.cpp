@@ -1,6 +1,6 @@
 // Stored style lists (ReadStyleList). A list that reads is used as a document uses it: each style's
-// font and metrics are worked out and a text is drawn in it, and the list is written back and read
-// again to the same styles.
+// font and metrics are worked out (no height negative, whatever the size) and a text is drawn in
+// it, and the list is written back and read again to the same styles.
 #include <cstdlib>
 
 #include "fuzz/fuzz_support.h"
@@ -24,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char name[256];
         GetStyleFont(style, name);
         StyleMetrics metrics;
+        // Texts are measured at any stored size: a style whose lines have a height has an ascent,
+        // and no height comes out negative.
+        GetStyleMetrics(style, &metrics);
+        if (metrics.ascent < 0 || metrics.descent < 0 || metrics.leading < 0 || metrics.lineHeight < 0 ||
+            metrics.width < 0 || (metrics.lineHeight > 0 && metrics.ascent == 0))
+            std::abort();
         // Sizes beyond what a sheet uses are drawn at a sheet's largest size.
         if (style->size > 512) SetStyleSize(style, 512);
         GetStyleMetrics(style, &metrics);

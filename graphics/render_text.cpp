@@ -3,6 +3,7 @@
 // same labels again does not lay them out again.
 #include "graphics/render_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -277,6 +278,13 @@ void QZDrawText(QZPort* port, const QZTextAttributes& attributes, uint32_t encod
     }
 }
 
+namespace {
+
+// A height as the 16-bit metric that holds it: the heights of the largest sizes lie past its range.
+int16_t Metric16(double value) { return int16_t(std::clamp(value, -32768.0, 32767.0)); }
+
+}  // namespace
+
 int32_t QZGetFontHeights(const QZTextAttributes& attributes, uint32_t encoding, const void* text,
                          int32_t count, int16_t* ascent, int16_t* descent, int16_t* leading) {
     int16_t a = 0, d = 0, l = 0;
@@ -285,10 +293,10 @@ int32_t QZGetFontHeights(const QZTextAttributes& attributes, uint32_t encoding, 
         const double ra = std::floor(line->ascent() + 0.5), rd = std::floor(line->descent() + 0.5);
         double lead = line->leading();
         if (lead < 0.5) lead = 1.0;
-        a = int16_t(ra);
-        d = int16_t(rd);
-        l = int16_t(std::floor(lead + 0.5));
-        height = int32_t(std::floor(ra + rd + lead));
+        a = Metric16(ra);
+        d = Metric16(rd);
+        l = Metric16(std::floor(lead + 0.5));
+        height = Metric16(std::floor(ra + rd + lead));
     }
     if (ascent) *ascent = a;
     if (descent) *descent = d;

@@ -1,6 +1,7 @@
 // Text styles, style lists and their stored form.
 #include "graphics/textstyle.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -231,7 +232,7 @@ const QZTextAttributes* EstablishAttributesForStyle(txStyle* style) {
 int16_t GetLineHeightForCTFont(const TextFont* font) {
     const TextFontHeights m = TextFontMetrics(font);
     const double lead = m.leading < 0 ? 1.0 : std::floor(m.leading + 0.5);
-    return int16_t(std::floor(m.ascent + m.descent + lead + 0.5));
+    return int16_t(std::clamp(std::floor(m.ascent + m.descent + lead + 0.5), -32768.0, 32767.0));
 }
 
 void SetCurrentTextStyleProc(txStyle* (*proc)()) { gCurrentStyleProc = proc; }
@@ -256,7 +257,7 @@ void GetStyleMetrics(txStyle* style, StyleMetrics* metrics) {
         StyleMetrics& m = style->metrics;
         m.lineHeight = int16_t(QZGetFontHeights(attributes, kEncodingUTF8, "|Algj|", 6, &m.ascent,
                                                 &m.descent, &m.leading));
-        m.width = int16_t(QZMeasureText(attributes, kEncodingUTF8, "_0_", 3, 1, 1) / 3 + 1);
+        m.width = int16_t(std::min(QZMeasureText(attributes, kEncodingUTF8, "_0_", 3, 1, 1) / 3 + 1, 32767));
         style->flags &= uint16_t(~kStyleMetricsStale);
     }
     *metrics = style->metrics;

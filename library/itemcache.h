@@ -88,9 +88,9 @@ struct ItemCacheHooks {
     void (*message)(const char* text) = nullptr;
     // Reports a failure (the toolkit's error report). Default: nothing.
     void (*reportError)(OSStatus status) = nullptr;
-    // Resets the placing tool's transformation. Default: nothing.
-    // Optional: only the sheet editor's library-part tool keeps a placement transformation;
-    // without that tool there is none to reset.
+    // Resets the placing tool's transformation. Filled by the editor's start-up; a program without
+    // windows leaves it empty: only the sheet editor's library-part tool keeps a placement
+    // transformation, and without that tool there is none to reset.
     void (*resetPlaceTransformation)() = nullptr;
 };
 void SetItemCacheHooks(const ItemCacheHooks& hooks);

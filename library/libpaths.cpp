@@ -53,6 +53,7 @@ struct LibraryAccess {
     LibraryFolderTable folders = nullptr;
     ProjectRecord* project = nullptr;    // whose libraries are merged in
     LibDirChoice choice = LibDirChoice::kNone;
+    uint32_t changes = 0;                // raised whenever the lists are made again
 };
 LibraryAccess gLib;
 LibraryAccessHooks gHooks;
@@ -405,6 +406,7 @@ void MergeLibFilesProject(ProjectRecord* project, bool force) {
             (void)SetCachedLibraryItem(item >= 0 ? item : 0);  // a failed load leaves nothing selected
         }
     }
+    ++gLib.changes;
 }
 
 }  // namespace
@@ -532,6 +534,7 @@ void BuildLibraryFileList(ProjectRecord* project, bool checkAllFiles) {
         BuildLibDirectoryMenu();
         SortFileList(gLib.files, GlobalStrings());
         SelectFirstFileAndItem();
+        ++gLib.changes;
         return;
     }
     if (!project->paths || !project->strings || !project->directories) return;
@@ -573,6 +576,8 @@ bool UnsetLibFilesProject(ProjectRecord* project) {
 }
 
 ProjectRecord* GetLibFilesProject() { return gLib.project; }
+
+uint32_t GetLibFilesChangeCount() { return gLib.changes; }
 
 namespace {
 
@@ -747,7 +752,6 @@ void BuildLibDirectoryMenu() {
     gLib.choice = folders == 0                  ? LibDirChoice::kNone
                   : folders <= kLibDirMenuLimit ? LibDirChoice::kMenu
                                                 : LibDirChoice::kPopupList;
-    if (gHooks.folderChoiceChanged) gHooks.folderChoiceChanged(gLib.choice);
 }
 
 LibDirChoice GetLibDirChoice() { return gLib.choice; }

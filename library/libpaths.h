@@ -84,11 +84,6 @@ struct LibraryAccessHooks {
     // The program's essentials folder (FindEssentialsFolder). Default: none (no "Libraries" folder
     // is added).
     bool (*essentialsFolder)(DirectoryRef* folder) = nullptr;
-    // The folder choice was made again: the browser rebuilds its menu or popup list box from
-    // `GetLibDirMenuItem`. Default: nothing.
-    // Optional: only the library browser's folder menu listens; without it there is nothing to
-    // rebuild.
-    void (*folderChoiceChanged)(LibDirChoice choice) = nullptr;
 };
 void SetLibraryAccessHooks(const LibraryAccessHooks& hooks);
 const LibraryAccessHooks& GetLibraryAccessHooks();
@@ -143,6 +138,9 @@ void DisposeProjectLibraryFiles(ProjectRecord* project);
 // True when the project was the active one; it is then unset.
 bool UnsetLibFilesProject(ProjectRecord* project);
 ProjectRecord* GetLibFilesProject();
+// A counter raised whenever the library file lists are made again (a rebuild, a project merged
+// in or out), so that a browser showing them can tell that it must fill its lists again.
+uint32_t GetLibFilesChangeCount();
 // After a sheet was saved: rebuilds the lists of the open projects that use it and whose paths
 // cover its folder, when the sheet gained or lost its file symbols for them. True when a list was
 // rebuilt.
@@ -185,7 +183,8 @@ int32_t GetActiveLibDirSelectionIndex();
 void DestroyLibDirTable(LibraryFolderTable table);
 
 // Makes the folder choice again from the table: none without folders, a menu (id 1600, title
-// "libDir") up to 32 folders, else a popup list box; tells the hook.
+// "libDir") up to 32 folders, else a popup list box. Whoever shows the choice builds it from
+// the rows below when it opens, so nothing shown needs telling.
 void BuildLibDirectoryMenu();
 LibDirChoice GetLibDirChoice();
 // The rows of the choice (1 onward): item 1 "All Libraries", item 2 a disabled separator ("-"),

@@ -223,29 +223,25 @@ void SheetField(DataContext* context, uint32_t code, char* out) {
 // The value of a built-in field of the context's kind.
 void BuiltInValue(DataContext* context, uint32_t code, char* out) {
     Clear(out);
-    if (context->kind & kCtxNetlist) {
-        if (gHooks.netlistField) gHooks.netlistField(context, code, out, kFieldValueSize);
-    } else {
-        switch (KindOf(context)) {
-            case kCtxSymbol: SymbolField(context, code, out); break;
-            case kCtxSignal: SignalField(context, code, out); break;
-            case kCtxPin: PinField(context, code, out); break;
-            case kCtxProject:
-                if (gHooks.projectField && context->object)
-                    gHooks.projectField(static_cast<ProjectRecord*>(context->object), code, out,
-                                        kFieldValueSize);
-                break;
-            case kCtxSheet: SheetField(context, code, out); break;
-            case kCtxTreeNode:
-                if (gHooks.treeNodeField && context->object)
-                    gHooks.treeNodeField(static_cast<ProjectRecord*>(context->object),
-                                         context->index, context->root, code, out,
-                                         kFieldValueSize);
-                break;
-            case kCtxGlobal:
-            case kCtxAttribute: GlobalField(context, code, out); break;
-            default: break;  // ports exist only in netlist databases
-        }
+    switch (KindOf(context)) {
+        case kCtxSymbol: SymbolField(context, code, out); break;
+        case kCtxSignal: SignalField(context, code, out); break;
+        case kCtxPin: PinField(context, code, out); break;
+        case kCtxProject:
+            if (gHooks.projectField && context->object)
+                gHooks.projectField(static_cast<ProjectRecord*>(context->object), code, out,
+                                    kFieldValueSize);
+            break;
+        case kCtxSheet: SheetField(context, code, out); break;
+        case kCtxTreeNode:
+            if (gHooks.treeNodeField && context->object)
+                gHooks.treeNodeField(static_cast<ProjectRecord*>(context->object), context->index,
+                                     context->root, code, out, kFieldValueSize);
+            break;
+        case kCtxGlobal:
+        case kCtxAttribute: GlobalField(context, code, out); break;
+        // Ports are items of netlist databases, whose fields the report interpreter reads itself.
+        default: break;
     }
     out[kFieldChars] = 0;
 }
@@ -358,13 +354,6 @@ DataContext* PushBuiltInDataContext(DataContextChain* chain, uint8_t kind, Sheet
     context->object = object;
     context->index = index;
     context->kind = uint16_t(kind | (group ? kCtxGroup : 0));
-    return context;
-}
-
-DataContext* PushBuiltInUDBContext(DataContextChain* chain, uint8_t kind, void* database,
-                                   uint64_t item, bool group) {
-    DataContext* context = PushBuiltInDataContext(chain, kind, nullptr, database, item, group);
-    if (context) context->kind |= kCtxNetlist;
     return context;
 }
 

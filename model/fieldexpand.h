@@ -40,7 +40,6 @@ constexpr uint8_t kCtxAttribute = 8;
 constexpr uint8_t kCtxAttributeRun = 16;
 constexpr int32_t kBuiltInCtxTableCount = 9;
 // Flags of the kind word.
-constexpr uint16_t kCtxNetlist = 0x1000;        // bound to a netlist-database item
 constexpr uint16_t kCtxGroup = 0x2000;          // popped together with the context above it
 constexpr uint16_t kCtxExpandValues = 0x4000;   // values found here are expanded again
 
@@ -99,11 +98,6 @@ struct DataContextHooks {
     // root (0: the top) into out.
     void (*treeNodeField)(ProjectRecord* project, uint64_t node, uint64_t root, uint32_t code,
                           char* out, int32_t size) = nullptr;
-    // Any field of a context bound to a netlist-database item (flag kCtxNetlist) into out.
-    // Optional: no netlist database binds a data context here (the report interpreter reads its
-    // items' fields itself); without it such a context's fields are empty.
-    void (*netlistField)(const DataContext* context, uint32_t code, char* out,
-                         int32_t size) = nullptr;
 };
 // Without a hook the fields it serves are empty, and no project attributes or tree node are
 // pushed.
@@ -130,9 +124,6 @@ DataContext* PopDataCtxChain(DataContextChain* chain);
 // Pushes a context of a built-in table (kCtx... kind); null when memory fails.
 DataContext* PushBuiltInDataContext(DataContextChain* chain, uint8_t kind, SheetRecord* sheet,
                                     void* object, uint64_t index, bool group);
-// The same bound to an item of a netlist database.
-DataContext* PushBuiltInUDBContext(DataContextChain* chain, uint8_t kind, void* database,
-                                   uint64_t item, bool group);
 // Pushes an attribute run (count records at byte `start` of the handle) whose values are expanded
 // again.
 DataContext* PushAttributesContext(DataContextChain* chain, uint16_t ownerKind, Handle run,

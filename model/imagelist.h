@@ -79,8 +79,8 @@ OSStatus ReadStoredImageBitmap(StreamRecord* stream, Handle* bitmap, uint32_t* s
 // What compacting a sheet's list needs of the module that owns the sheet's undo record; it
 // installs it at start-up.
 struct ImageListSheetHooks {
-    // Drops the sheet's undoable action (which may hold elements that refer to images).
-    // Optional: without the sheet editor's undo there is no such action.
+    // Drops the sheet's undoable action (which may hold elements that refer to images). Filled by
+    // the editor's start-up; a program without windows leaves it empty: it has no such action.
     void (*clearUndoAction)(SheetRecord* sheet) = nullptr;
 };
 void SetImageListSheetHooks(const ImageListSheetHooks& hooks);

@@ -24,11 +24,11 @@ struct Point;
 struct Rect;
 
 struct ModelHooks {
-    // Adds bits to the mask of changed preference blocks (0x100: the excluded fonts). Optional:
-    // the application's preferences file; a program without it has no blocks to write again.
+    // Adds bits to the mask of changed preference blocks (0x100: the excluded fonts). Filled by
+    // the editor's start-up; a program without windows has no preferences and leaves it empty.
     void (*changedPreferences)(uint32_t mask) = nullptr;
-    // Records in the collecting undo action that a text's owner changed from oldOwner. Optional:
-    // the sheet editor's undo; without it there is no action to record in.
+    // Records in the collecting undo action that a text's owner changed from oldOwner. Filled by
+    // the editor's start-up; a program without windows has no undo and leaves it empty.
     void (*collectTextOwnerChange)(SheetRecord* sheet, TextRecord* text, int64_t oldOwner) =
         nullptr;
     // Runs the Other Fonts dialog over name[256]: true with the chosen family in name.
@@ -45,8 +45,8 @@ struct ModelHooks {
     LinkListHeader* (*createFileSymbolList)() = nullptr;
     void (*destroyFileSymbolList)(LinkListHeader* list) = nullptr;
     // Frees what the sheet editor made on demand in a sheet being destroyed (log window, text
-    // editor, item modifiers, split-wire list, undo action) and clears those fields. Optional:
-    // without the sheet editor nothing of it was made.
+    // editor, item modifiers, split-wire list, undo action) and clears those fields. Filled by
+    // the editor's start-up; a program without windows leaves it empty: nothing of it was made.
     void (*releaseSheetEditorParts)(SheetRecord* sheet) = nullptr;
     // The sheet of the sheet window that is the window's top parent, or null. A program without
     // windows has none.

@@ -316,8 +316,8 @@ struct SymbolHooks {
     void (*loadContextAnnotation)(SheetRecord* sheet) = nullptr;
     void (*setSymbolCtxText)(SheetRecord* sheet, SymbolRecord* symbol, int32_t slot,
                              const char* designator, Rect* area) = nullptr;
-    // The sheet editor. Optional (clearSheetUndoAction): without the sheet editor's undo there is
-    // no action to drop.
+    // The sheet editor. clearSheetUndoAction is filled by the editor's start-up; a program without
+    // windows leaves it empty: without the sheet editor's undo there is no action to drop.
     void (*clearSheetUndoAction)(SheetRecord* sheet) = nullptr;
     void (*invalSheetView)(SheetRecord* sheet, const Rect* area) = nullptr;
     // Opening what a symbol came from (the library browser and the editors).

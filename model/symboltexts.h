@@ -59,8 +59,8 @@ struct SpiceAnnotationAttribute {
 static_assert(sizeof(SpiceAnnotationAttribute) == 8);
 
 struct SymbolTextHooks {
-    // The preferences' text offsets, or null when no preferences record is loaded. Optional: a
-    // program without the application's preferences takes the default offsets.
+    // The preferences' text offsets, or null when no preferences record is loaded. Filled by the
+    // editor's start-up; a program without windows leaves it empty and takes the default offsets.
     const SymbolTextOffsets* (*preferences)() = nullptr;
     // A sheet-symbol port's position relative to the symbol's origin and its side (1 right edge,
     // 3 left edge).

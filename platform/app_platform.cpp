@@ -582,6 +582,9 @@ int PlatformRunLoop(uint32_t mode, int64_t deadlineMicros) {
             continue;
         }
         if (deadlineMicros >= 0 && PlatformNowMicros() >= deadlineMicros) break;
+        // The program waits for input: the work that showed the application's cursor has ended.
+        // A drag's tracking, or a wait with a deadline (a pause within the work), keeps it.
+        if (deadlineMicros < 0 && mode != kPlatformModeEventTracking) PlatformCursorWorkEnded();
         int64_t next = NextDue(mode);
         if (deadlineMicros >= 0) next = std::min(next, deadlineMicros);
         if (s.testClock) {

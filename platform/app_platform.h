@@ -121,7 +121,9 @@ void PlatformTimerDestroy(uint64_t timer);
 
 // Nested loops. PlatformRunLoop runs a loop level in `mode` until PlatformLeaveLoop ends it
 // (returns the code given) or, with a deadline (>= 0), until the clock reaches it after at least
-// one pass (returns 0). Runs due work of the mode, events, and test input.
+// one pass (returns 0). Runs due work of the mode, events, and test input. A level with no
+// deadline, outside the event-tracking mode, that comes to wait for input takes the application's
+// cursor off (platform/cursor_platform.h): the work that showed it has ended.
 int PlatformRunLoop(uint32_t mode, int64_t deadlineMicros = -1);
 // Ends the innermost loop level with a code; it returns once the current call is done.
 void PlatformLeaveLoop(int code);

@@ -26,14 +26,33 @@ struct PlatformCursor {
 namespace {
 
 PlatformMouseState gMouse;
+// The application's cursor of the work in hand.
 PlatformCursor* gCurrent = nullptr;
-bool gOverride = false;
 
 bool HaveApplication() { return QApplication::instance() != nullptr; }
 
-// While the pointer is hidden: a blank cursor over the application's own, and a watch on the
-// application's events for the mouse's next movement, wherever it is (a menu bar, a control).
+// While the pointer is hidden: a blank cursor in place of the application's own, and a watch on
+// the application's events for the mouse's next movement, wherever it is (a menu bar, a control).
 bool gObscured = false;
+
+// The application holds one override cursor at most, ours: the blank one while the pointer is
+// hidden, else the application's cursor; none lets each window's own show.
+bool gOverride = false;
+
+void ApplyOverride() {
+    if (!HaveApplication()) return;
+    const QCursor blank(Qt::BlankCursor);
+    const QCursor* wanted = gObscured ? &blank : gCurrent ? &gCurrent->cursor : nullptr;
+    if (!wanted) {
+        if (gOverride) QGuiApplication::restoreOverrideCursor();
+        gOverride = false;
+    } else if (gOverride) {
+        QGuiApplication::changeOverrideCursor(*wanted);
+    } else {
+        QGuiApplication::setOverrideCursor(*wanted);
+        gOverride = true;
+    }
+}
 
 void EndObscuring();
 
@@ -58,9 +77,8 @@ MouseMoveWatch* gMouseMoveWatch = nullptr;
 void EndObscuring() {
     if (!gObscured) return;
     gObscured = false;
-    if (!HaveApplication()) return;
-    QGuiApplication::restoreOverrideCursor();
-    if (gMouseMoveWatch) QCoreApplication::instance()->removeEventFilter(gMouseMoveWatch);
+    if (gMouseMoveWatch && HaveApplication()) QCoreApplication::instance()->removeEventFilter(gMouseMoveWatch);
+    ApplyOverride();
 }
 
 const char* const kWindowCursorProperty = "plexaCursor";
@@ -158,26 +176,24 @@ void PlatformCursorSize(const PlatformCursor* cursor, int32_t* width, int32_t* h
 
 void PlatformSetCursor(PlatformCursor* cursor) {
     gCurrent = cursor;
-    if (!HaveApplication()) return;
-    EndObscuring();
-    if (!cursor) {
-        if (gOverride) QGuiApplication::restoreOverrideCursor();
-        gOverride = false;
-        return;
-    }
-    if (gOverride)
-        QGuiApplication::changeOverrideCursor(cursor->cursor);
+    if (gObscured)
+        EndObscuring();
     else
-        QGuiApplication::setOverrideCursor(cursor->cursor);
-    gOverride = true;
+        ApplyOverride();
 }
 
 PlatformCursor* PlatformCurrentCursor() { return gCurrent; }
 
+void PlatformCursorWorkEnded() {
+    if (!gCurrent) return;
+    gCurrent = nullptr;
+    ApplyOverride();
+}
+
 void PlatformObscureCursor() {
     if (gObscured || !HaveApplication()) return;
     gObscured = true;
-    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    ApplyOverride();
     if (!gMouseMoveWatch) gMouseMoveWatch = new MouseMoveWatch;
     QCoreApplication::instance()->installEventFilter(gMouseMoveWatch);
 }
@@ -192,6 +208,38 @@ void PlatformWindowSetCursor(PlatformWindow* window, PlatformCursor* cursor) {
         view->setCursor(cursor->cursor);
     else
         view->unsetCursor();
+}
+
+namespace {
+
+std::string ShapeName(Qt::CursorShape shape) {
+    switch (shape) {
+        case Qt::ArrowCursor: return "arrow";
+        case Qt::IBeamCursor: return "ibeam";
+        case Qt::CrossCursor: return "crosshair";
+        case Qt::OpenHandCursor: return "open-hand";
+        case Qt::PointingHandCursor: return "pointing-hand";
+        case Qt::SizeHorCursor: return "resize-left-right";
+        case Qt::SizeVerCursor: return "resize-up-down";
+        case Qt::DragCopyCursor: return "drag-copy";
+        case Qt::ForbiddenCursor: return "forbidden";
+        case Qt::BlankCursor: return "blank";
+        case Qt::BitmapCursor: return "image";
+        default: return "other";
+    }
+}
+
+}  // namespace
+
+std::string PlatformCursorShapeName(const PlatformCursor* cursor) {
+    return cursor ? ShapeName(cursor->cursor.shape()) : "none";
+}
+
+std::string PlatformShownCursorShape(const PlatformWindow* window) {
+    if (!HaveApplication()) return "none";
+    if (const QCursor* application = QGuiApplication::overrideCursor()) return ShapeName(application->shape());
+    QWidget* view = window ? PlatformWindowContentWidget(const_cast<PlatformWindow*>(window)) : nullptr;
+    return ShapeName(view ? view->cursor().shape() : Qt::ArrowCursor);
 }
 
 PlatformCursor* PlatformWindowCursor(const PlatformWindow* window) {

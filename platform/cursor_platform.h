@@ -33,9 +33,15 @@ void PlatformCursorRelease(PlatformCursor* cursor);
 void PlatformCursorHotSpot(const PlatformCursor* cursor, int32_t* x, int32_t* y);
 void PlatformCursorSize(const PlatformCursor* cursor, int32_t* width, int32_t* height);
 
-// The cursor shown over every window (null: each window's own, else the arrow).
+// The application's cursor: shown over every window while the program works (null: each
+// window's own, else the arrow). It belongs to the work in hand: once the program waits for input
+// again (platform/app_platform.h: a loop level with no deadline, outside mouse tracking, comes
+// to wait) it is taken off and each window shows its own cursor; while a tracking loop follows
+// the mouse (a drag) it stays.
 void PlatformSetCursor(PlatformCursor* cursor);
 PlatformCursor* PlatformCurrentCursor();
+// The run loop's call when the program waits for input: takes the application's cursor off.
+void PlatformCursorWorkEnded();
 // Hides the pointer until the mouse moves (a person typing): the cursor over every window is blank
 // until the next movement of the mouse (or a press, or a change of the application's cursor),
 // which brings back the cursor that was shown.
@@ -44,6 +50,15 @@ bool PlatformCursorObscured();
 // A window's content cursor (null: the arrow).
 void PlatformWindowSetCursor(PlatformWindow* window, PlatformCursor* cursor);
 PlatformCursor* PlatformWindowCursor(const PlatformWindow* window);
+
+// A cursor's shape by name: arrow, ibeam, crosshair, open-hand, pointing-hand,
+// resize-left-right, resize-up-down, drag-copy, forbidden, blank, or "image" for a cursor made
+// from an image; "none" for no cursor.
+std::string PlatformCursorShapeName(const PlatformCursor* cursor);
+// What the window system shows over a window's content now, by its shape name: the
+// application's cursor while it has one (the blank one while the pointer is hidden), else the
+// window's own. Without a window: over a window with no cursor of its own (a panel, a dialog).
+std::string PlatformShownCursorShape(const PlatformWindow* window);
 
 // Whether a window's content view takes dropped files. A drop of local files (file URLs) goes to
 // the drop sink with the window's id and the absolute UTF-8 paths in their order; a drag of

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/cursor_platform.h"
 #include "platform/window_platform_qt.h"
 
 namespace plexa {
@@ -28,7 +29,9 @@ struct Answer {
 
 std::deque<Answer> gAnswers;
 bool gScripted = false;
+int gPanelsRun = 0;  // since the program started
 std::optional<PlatformFilePanelRequest> gLastRequest;
+std::string gLastCursor;
 
 std::string ParentFolder(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
@@ -155,6 +158,8 @@ std::vector<std::string> PlatformOpenPanelPaths(const PlatformFilePanelRequest& 
 
 PlatformFilePanelResult PlatformRunFilePanel(const PlatformFilePanelRequest& request) {
     gLastRequest = request;
+    ++gPanelsRun;
+    gLastCursor = PlatformShownCursorShape(nullptr);
     if (gScripted) return Scripted(request);
 
     QFileDialog dialog(nullptr, QString::fromStdString(request.title),
@@ -229,6 +234,8 @@ const PlatformFilePanelRequest* TestLastFilePanelRequest() {
     return gLastRequest ? &*gLastRequest : nullptr;
 }
 
+std::string TestLastFilePanelCursor() { return gLastCursor; }
+
 namespace {
 std::deque<std::string> gFontAnswers;
 }  // namespace
@@ -249,10 +256,13 @@ bool PlatformRunFontPanel(const std::string& initial, std::string* family) {
 
 void TestQueueFontPanelAnswer(const std::string& family) { gFontAnswers.push_back(family); }
 
+int TestFilePanelsRun() { return gPanelsRun; }
+
 void TestResetFilePanels() {
     gFontAnswers.clear();
     gAnswers.clear();
     gLastRequest.reset();
+    gLastCursor.clear();
     gScripted = false;
 }
 

@@ -63,8 +63,13 @@ void TestQueueFilePanelTypedAnswer(const std::string& typed, const std::string& 
 int TestQueuedFilePanelAnswers();
 // The last request a panel was run with (null before the first).
 const PlatformFilePanelRequest* TestLastFilePanelRequest();
+// What showed over the last panel as it came up, by the shape names of PlatformShownCursorShape
+// (platform/cursor_platform.h); empty before the first.
+std::string TestLastFilePanelCursor();
 // Forgets the queued answers and the last request, and ends the seam's use.
 void TestResetFilePanels();
+// The file panels run since the program started, answered by the seam or not.
+int TestFilePanelsRun();
 
 // ---- The font panel ----
 

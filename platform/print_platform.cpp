@@ -46,6 +46,7 @@ double gTestInsets[4] = {0, 0, 0, 0};
 PlatformPanelAnswer gPageLayoutAnswer = nullptr;
 void* gPageLayoutRefcon = nullptr;
 PlatformPanelAnswer gPrintPanelAnswer = nullptr;
+int gPanelsRun = 0;  // page-layout and print panels since the program started
 void* gPrintPanelRefcon = nullptr;
 
 const PlatformPrintSettings& Shared() {
@@ -393,6 +394,7 @@ PlatformPrintSettings* PlatformPrintSettingsUnarchive(const void* bytes, size_t 
 
 bool PlatformRunPageLayoutPanel(PlatformPrintSettings* settings) {
     if (!settings) return false;
+    ++gPanelsRun;
     if (gPageLayoutAnswer) {
         const bool confirmed = gPageLayoutAnswer(settings, gPageLayoutRefcon);
         KeepMarginsInside(settings);
@@ -412,6 +414,7 @@ int32_t PlatformRunPrintOperation(PlatformPrintSettings* settings, bool showPane
     if (!settings || !view.drawRect) return -50;
     if (showPanel) {
         OfferDocumentFolder(settings, view);
+        ++gPanelsRun;
         if (gPrintPanelAnswer) {
             if (!gPrintPanelAnswer(settings, gPrintPanelRefcon)) return -128;
             KeepMarginsInside(settings);
@@ -467,6 +470,8 @@ void TestSetPageLayoutAnswer(PlatformPanelAnswer answer, void* refcon) {
     gPageLayoutAnswer = answer;
     gPageLayoutRefcon = refcon;
 }
+
+int TestPrintPanelsRun() { return gPanelsRun; }
 
 void TestSetPrintPanelAnswer(PlatformPanelAnswer answer, void* refcon) {
     gPrintPanelAnswer = answer;

@@ -104,6 +104,8 @@ using PlatformPanelAnswer = bool (*)(PlatformPrintSettings* settings, void* refc
 void TestSetPageLayoutAnswer(PlatformPanelAnswer answer, void* refcon);
 // Answers the print panel the same way (it may set an output file).
 void TestSetPrintPanelAnswer(PlatformPanelAnswer answer, void* refcon);
+// The page-layout and print panels run since the program started, answered by the seam or not.
+int TestPrintPanelsRun();
 // The printers' own insets and the real panels again (between tests).
 void TestResetPrinting();
 

@@ -5,6 +5,7 @@
 // through the window system's event path, as a person's would.
 #include "platform/script_platform.h"
 #include "platform/cursor_platform.h"
+#include "platform/print_platform.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -19,6 +20,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QAction>
+#include <QClipboard>
+#include <QMimeData>
 #include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
@@ -31,6 +34,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -43,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,6 +57,8 @@
 #include "platform/control_platform.h"
 #include "platform/menu_platform.h"
 #include "platform/panel_platform.h"
+#include "platform/print_platform.h"
+#include "platform/testseam_platform.h"
 #include "platform/tooltip_platform.h"
 #include "platform/window_platform.h"
 #include "platform/window_platform_qt.h"
@@ -80,7 +87,8 @@ enum class Verb {
     kButton, kPanel, kPanelCancel, kFontPanel, kFontPanelCancel, kColorPanel, kPrintPanel, kPopup, kClose, kFront, kQuit, kScreenshot, kScreenshotMenu,
     kScreenshotMenus, kScreenshotScreen, kLog,
     kLogWindows, kLogOwners, kLogColorPanel, kWaitToolTip, kLogToolTip, kPause, kLogMenu, kLogTime, kLogDrawn, kLogMenuBar, kLogOpenMenu, kLogGeometry,
-    kLogTexts, kLogModified, kLogTitle, kLogCursor, kLogAppCursor, kWaitText, kWaitFile, kWheel, kPinch,
+    kLogTexts, kLogModified, kLogTitle, kLogCursor, kLogAppCursor, kLogShownCursor, kLogPanelCursor, kWaitText, kWaitFile, kWheel, kPinch,
+    kLogCommands, kLogSeen, kDismiss, kAnswerIf, kPageSetupCancel,
 };
 
 struct Step {
@@ -94,6 +102,7 @@ struct Step {
     Qt::MouseButton button = Qt::LeftButton;
     bool doubleClick = false;
     bool hold = false;   // a drag that keeps the button down (until a release step)
+    bool lenient = false;  // a menu step that goes on past a missing or disabled item
     bool first = false;  // the first press of a click (a new click for the double-click timing)
     int amount = 0;      // wheel lines (positive away from the user), pinch percent; the move's
                          // number of a drag-in (1 to kDragMoves)
@@ -299,6 +308,12 @@ void Parse(const std::string& text, std::vector<Step>& steps) {
             step.path = Split(rest, '>');
             need(step.path.size() >= 2);
             step.verb = Verb::kMenu;
+        } else if (verb == "try-menu") {
+            step.text.clear();
+            step.path = Split(rest, '>');
+            need(step.path.size() >= 2);
+            step.verb = Verb::kMenu;
+            step.lenient = true;
         } else if (verb == "menu-in") {
             const std::vector<std::string> parts = Split(rest, '|');
             need(parts.size() == 2 && !parts[0].empty());
@@ -337,6 +352,11 @@ void Parse(const std::string& text, std::vector<Step>& steps) {
             need(!rest.empty());
             step.verb = Verb::kFront;
         }
+        else if (verb == "close-if") {
+            need(!rest.empty());
+            step.verb = Verb::kClose;
+            step.lenient = true;
+        } else if (verb == "page-setup-cancel") step.verb = Verb::kPageSetupCancel;
         else if (verb == "quit") step.verb = Verb::kQuit;
         else if (verb == "screenshot" || verb == "screenshot-menu") {
             need(!words.empty() && (verb == "screenshot" || words.size() >= 2));
@@ -375,6 +395,12 @@ void Parse(const std::string& text, std::vector<Step>& steps) {
         else if (verb == "log-title") step.verb = Verb::kLogTitle;
         else if (verb == "log-cursor") step.verb = Verb::kLogCursor;
         else if (verb == "log-app-cursor") step.verb = Verb::kLogAppCursor;
+        else if (verb == "log-commands") step.verb = Verb::kLogCommands;
+        else if (verb == "log-seen") step.verb = Verb::kLogSeen;
+        else if (verb == "dismiss") step.verb = Verb::kDismiss;
+        else if (verb == "answer-if") { need(!rest.empty()); step.verb = Verb::kAnswerIf; }
+        else if (verb == "log-shown-cursor") step.verb = Verb::kLogShownCursor;
+        else if (verb == "log-panel-cursor") step.verb = Verb::kLogPanelCursor;
         else if (verb == "wait-text") { need(!rest.empty()); step.verb = Verb::kWaitText; }
         else if (verb == "wait-file") { need(!rest.empty()); step.verb = Verb::kWaitFile; }
         else if (verb == "wheel" || verb == "pinch") {
@@ -584,9 +610,13 @@ QMenuBar* Bar(const Step& step, const std::string& title = {}) {
     return bar;
 }
 
+// The item with the text; an item whose text is indented (the Window menu's windows of a project)
+// matches without its blanks.
 QAction* ActionTitled(const QList<QAction*>& actions, const std::string& text) {
     for (QAction* action : actions)
         if (!action->isSeparator() && Plain(action->text()).toStdString() == text) return action;
+    for (QAction* action : actions)
+        if (!action->isSeparator() && Plain(action->text()).trimmed().toStdString() == text) return action;
     return nullptr;
 }
 
@@ -598,30 +628,28 @@ void CloseMenus() {
     }
 }
 
+QMenu* OpenMenuOf(const Step& step, QMenuBar* bar, const std::string& title);
+
 // Opens a menu of the key window's menu bar, as a click on its title does.
 QMenu* OpenBarMenu(const Step& step, const std::string& title, const std::string& window = {}) {
-    QMenuBar* bar = Bar(step, window);
-    QAction* action = ActionTitled(bar->actions(), title);
-    if (!action || !action->menu()) Fail(step.line, "the menu bar has no menu \"" + title + "\"");
-    CloseMenus();
-    bar->setActiveAction(action);
-    QMenu* menu = action->menu();
-    if (!menu->isVisible()) Fail(step.line, "the menu \"" + title + "\" does not open");
-    return menu;
+    return OpenMenuOf(step, Bar(step, window), title);
 }
 
 void PlayMenu(const Step& step) {
+    if (step.lenient) {
+        QAction* title = ActionTitled(Bar(step, step.text)->actions(), step.path[0]);
+        if (!title || !title->menu() || !title->isVisible())
+            return WriteLog("menu skipped \"" + step.path[0] + "\" missing");
+    }
     QMenu* menu = OpenBarMenu(step, step.path[0], step.text);
     for (size_t i = 1; i < step.path.size(); ++i) {
         QAction* action = ActionTitled(menu->actions(), step.path[i]);
         const std::string where = "\"" + Plain(menu->title()).toStdString() + " > " + step.path[i] + "\"";
-        if (!action) {
+        if (!action || !action->isEnabled() || !action->isVisible()) {
             CloseMenus();
-            Fail(step.line, "no item " + where);
-        }
-        if (!action->isEnabled() || !action->isVisible()) {
-            CloseMenus();
-            Fail(step.line, "the item " + where + " is disabled");
+            const std::string reason = !action ? "missing" : "disabled";
+            if (step.lenient) return WriteLog("menu skipped " + where + " " + reason);
+            Fail(step.line, (action ? "the item " + where + " is disabled" : "no item " + where));
         }
         menu->setActiveAction(action);
         if (i + 1 < step.path.size()) {
@@ -673,6 +701,63 @@ void PlayLogMenu(const Step& step) {
     WriteLog("menu " + step.text);
     ListMenu(menu, "  ");
     CloseMenus();
+}
+
+// "command MENU > ITEM [> ITEM]", "enabled" or "disabled" and the key shown, a line for each item
+// that a person could choose (a disabled sub-menu's own item stands for its items).
+void ListCommands(QMenu* menu, const std::string& path) {
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible() || action->isSeparator()) continue;
+        const std::string item = path + " > " + Plain(action->text()).trimmed().toStdString();
+        QMenu* sub = action->menu();
+        if (sub && action->isEnabled()) {
+            emit sub->aboutToShow();
+            ListCommands(sub, item);
+            continue;
+        }
+        std::string line = "command " + item + "\t" + (action->isEnabled() ? "enabled" : "disabled");
+        const QString key = action->shortcut().toString(QKeySequence::PortableText);
+        if (!key.isEmpty()) line += "\t" + key.toStdString();
+        WriteLog(line);
+    }
+}
+
+// The items of a menu and its enabled sub-menus as a person sees them open: texts, enabled,
+// checked and keys.
+uint64_t MenuHash(QMenu* menu, uint64_t hash);
+
+// The key window's menu bar, else (a window without one, such as a floating window) that of
+// the front-most window that has one, whose commands its keys reach; none without either.
+QMenuBar* CommandBar() {
+    std::vector<PlatformWindow*> windows = VisibleWindows();
+    if (PlatformWindow* key = KeyWindow()) windows.insert(windows.begin(), key);
+    for (PlatformWindow* window : windows)
+        if (QMenuBar* bar = PlatformWindowMenuBarWidget(window, false); bar && !bar->isHidden()) return bar;
+    return nullptr;
+}
+
+// Opens a menu of the bar, as a click on its title does.
+QMenu* OpenMenuOf(const Step& step, QMenuBar* bar, const std::string& title) {
+    QAction* action = ActionTitled(bar->actions(), title);
+    if (!action || !action->menu()) Fail(step.line, "the menu bar has no menu \"" + title + "\"");
+    CloseMenus();
+    bar->setActiveAction(action);
+    QMenu* menu = action->menu();
+    if (!menu->isVisible()) Fail(step.line, "the menu \"" + title + "\" does not open");
+    return menu;
+}
+
+void PlayLogCommands(const Step& step) {
+    QMenuBar* bar = CommandBar();
+    if (!bar) Fail(step.line, "no window has a menu bar");
+    for (QAction* action : bar->actions()) {
+        if (!action->menu() || !action->isVisible()) continue;
+        const std::string title = Plain(action->text()).toStdString();
+        QMenu* menu = OpenMenuOf(step, bar, title);
+        if (action->isEnabled()) ListCommands(menu, title);
+        else WriteLog("command " + title + "\tdisabled");
+        CloseMenus();
+    }
 }
 
 // Widgets drawn where they lie on the screen, the first at the back, as one picture.
@@ -764,24 +849,181 @@ QPoint ClickPoint(QAbstractButton* button) {
     return area.isEmpty() ? button->rect().center() : area.center();
 }
 
+void ClickButton(QAbstractButton* button) {
+    QWidget* host = button->window();
+    const QPointer<QWindow> handle = Handle(host);
+    const QPoint local = button->mapTo(host, ClickPoint(button));
+    const QPoint global = host->mapToGlobal(local);
+    Player& p = *gPlayer;
+    p.timestamp += 5000;
+    qt_handleMouseEvent(handle, QPointF(local), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                        QEvent::MouseButtonPress, Qt::NoModifier, p.timestamp);
+    // The press may have closed the window (a button that acts on press).
+    if (handle) {
+        p.timestamp += 10;
+        qt_handleMouseEvent(handle, QPointF(local), QPointF(global), Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, Qt::NoModifier, p.timestamp);
+    }
+}
+
+QWidget* FrontModal();
+
 void PlayButton(const Step& step) {
-    if (QAbstractButton* button = FindButton(step.text)) {
-        QWidget* host = button->window();
-        const QPointer<QWindow> handle = Handle(host);
-        const QPoint local = button->mapTo(host, ClickPoint(button));
-        const QPoint global = host->mapToGlobal(local);
-        Player& p = *gPlayer;
-        p.timestamp += 5000;
-        qt_handleMouseEvent(handle, QPointF(local), QPointF(global), Qt::LeftButton, Qt::LeftButton,
-                            QEvent::MouseButtonPress, Qt::NoModifier, p.timestamp);
-        // The press may have closed the window (a button that acts on press).
-        if (handle) {
-            p.timestamp += 10;
-            qt_handleMouseEvent(handle, QPointF(local), QPointF(global), Qt::NoButton,
-                                Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
-                                p.timestamp);
+    if (QAbstractButton* button = FindButton(step.text)) ClickButton(button);
+}
+
+// A button of a window in front, when one shows it: a question that may or may not be asked.
+void PlayAnswerIf(const Step& step) {
+    QAbstractButton* button = FindButton(step.text);
+    if (!button)
+        if (QWidget* modal = FrontModal()) button = ButtonIn(modal, step.text);
+    if (button) ClickButton(button);
+}
+
+// ---- What a person sees ----
+
+uint64_t Mix(uint64_t hash, const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+    return hash;
+}
+uint64_t Mix(uint64_t hash, const std::string& text) { return Mix(hash, text.data(), text.size() + 1); }
+
+std::string Hex(uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// A window's title without the place holder of its modified mark.
+std::string TitleOf(QWidget* window) {
+    QString title = window->windowTitle();
+    title.remove(QStringLiteral("[*]"));
+    return title.toStdString();
+}
+
+// The top-level widgets shown that are not the program's own windows: the window system's
+// dialogs (page setup, print, fonts, colours).
+std::vector<QWidget*> OtherShownWidgets() {
+    std::vector<QWidget*> hosts;
+    for (PlatformWindow* window : PlatformTopLevelWindows()) hosts.push_back(PlatformWindowHostWidget(window));
+    std::vector<QWidget*> others;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = top->windowType();
+        if (!top->isVisible() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
+        if (std::find(hosts.begin(), hosts.end(), top) == hosts.end()) others.push_back(top);
+    }
+    return others;
+}
+
+// The files of a folder and its sub-folders: names, sizes and times of their last change.
+uint64_t FolderHash(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> entries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        const auto size = it->is_regular_file(ignored) ? it->file_size(ignored) : 0;
+        const auto time = fs::last_write_time(it->path(), ignored).time_since_epoch().count();
+        entries.push_back(fs::relative(it->path(), folder, ignored).string() + " " + std::to_string(size) + " " +
+                          std::to_string(time));
+    }
+    std::sort(entries.begin(), entries.end());
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (const std::string& entry : entries) hash = Mix(hash, entry);
+    return hash;
+}
+
+// One line of what a person sees: the windows front to back (the key one marked ">", a modified
+// document "*"), the pixels of them all, the clipboard, the menus, the focus, the times the
+// windows were drawn, the panels run, the beeps and, with a folder, its files.
+void PlayLogSeen(const Step& step) {
+    std::string windows;
+    std::vector<QWidget*> shown;
+    int64_t drawn = 0;
+    for (PlatformWindow* window : VisibleWindows()) {
+        const bool key = PlatformWindowID(window) == PlatformKeyWindowID();
+        windows += (windows.empty() ? "" : " | ") + std::string(key ? ">" : "") + PlatformWindowTitle(window) +
+                   (PlatformWindowIsModified(window) ? "*" : "");
+        drawn += PlatformWindowDrawCount(window);
+        shown.push_back(PlatformWindowHostWidget(window));
+    }
+    for (QWidget* other : OtherShownWidgets()) {
+        windows += (windows.empty() ? "" : " | ") + std::string("dialog ") + TitleOf(other);
+        shown.push_back(other);
+    }
+    uint64_t pixels = 0xCBF29CE484222325ull;
+    for (QWidget* widget : shown) {
+        const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            pixels = Mix(pixels, image.constScanLine(y), size_t(image.width()) * 4);
+    }
+    uint64_t clipboard = 0xCBF29CE484222325ull;
+    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) {
+        QStringList formats = data->formats();
+        formats.sort();
+        for (const QString& format : formats) {
+            const QByteArray bytes = data->data(format);
+            clipboard = Mix(Mix(clipboard, format.toStdString()), bytes.constData(), size_t(bytes.size()));
         }
     }
+    std::string focus = "none";
+    if (QWidget* widget = QApplication::focusWidget())
+        focus = TitleOf(widget->window()) + ":" + widget->metaObject()->className() + ":" +
+                widget->objectName().toStdString();
+    uint64_t menus = 0xCBF29CE484222325ull;
+    if (QMenuBar* bar = FrontModal() ? nullptr : CommandBar())
+        for (QAction* action : bar->actions()) {
+            if (!action->menu() || !action->isVisible()) continue;
+            const std::string title = Plain(action->text()).toStdString();
+            menus = MenuHash(OpenMenuOf(step, bar, title), Mix(menus, title + (action->isEnabled() ? "+" : "-")));
+            CloseMenus();
+        }
+    const int panels = TestFilePanelsRun() + TestPrintPanelsRun();
+    std::string line = "seen\twindows=" + windows + "\tpixels=" + Hex(pixels) + "\tclipboard=" + Hex(clipboard) +
+                       "\tmenus=" + Hex(menus) + "\tfocus=" + focus + "\tdrawn=" + std::to_string(drawn) +
+                       "\tpanels=" + std::to_string(panels) + "\tbeeps=" + std::to_string(TestBeepCount());
+    if (!step.text.empty()) line += "\tfiles=" + Hex(FolderHash(step.text));
+    WriteLog(line);
+}
+
+uint64_t MenuHash(QMenu* menu, uint64_t hash) {
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible()) continue;
+        hash = Mix(hash, Plain(action->text()).toStdString() + (action->isEnabled() ? "+" : "-") +
+                             (action->isChecked() ? "v" : "") + action->shortcut().toString().toStdString());
+        if (QMenu* sub = action->menu(); sub && action->isEnabled()) {
+            emit sub->aboutToShow();
+            hash = MenuHash(sub, hash);
+        }
+    }
+    return hash;
+}
+
+// The modal window in front, the program's own or the window system's; none.
+QWidget* FrontModal() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    // A dialog of the program's own runs its modal loop as the key window.
+    if (PlatformModalDepth() > 0)
+        if (PlatformWindow* key = KeyWindow()) return PlatformWindowHostWidget(key);
+    for (PlatformWindow* window : VisibleWindows())
+        if (PlatformWindowIsModal(window)) return PlatformWindowHostWidget(window);
+    return nullptr;
+}
+
+// Whatever a command left waiting for an answer goes: an open popup menu closes; a modal window
+// is cancelled (its Cancel button, else the button that closes it, else Escape).
+void PlayDismiss(const Step& step) {
+    if (QApplication::activePopupWidget()) {
+        WriteLog("dismissed a popup");
+        return CloseMenus();
+    }
+    QWidget* modal = FrontModal();
+    if (!modal) return;
+    WriteLog("dismissed " + TitleOf(modal));
+    for (const char* text : {"Cancel", "Close", "OK", "Done"})
+        if (QAbstractButton* button = ButtonIn(modal, text)) return ClickButton(button);
+    SendKey(modal, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)), step.line);
 }
 
 // ---- Print panels ----
@@ -939,12 +1181,15 @@ bool GivesInput(Verb verb) {
         case Verb::kWaitWindow: case Verb::kWaitNoWindow: case Verb::kWaitDrawn: case Verb::kWaitText: case Verb::kWaitFile: case Verb::kLog:
         case Verb::kLogTime: case Verb::kLogWindows: case Verb::kLogOwners: case Verb::kLogColorPanel: case Verb::kWaitToolTip: case Verb::kLogToolTip: case Verb::kPause: case Verb::kPanel: case Verb::kPanelCancel: case Verb::kFontPanel: case Verb::kFontPanelCancel:
         case Verb::kPrintPanel:
+        case Verb::kPageSetupCancel:
         case Verb::kPopup: case Verb::kLogDrawn: case Verb::kLogMenuBar: case Verb::kLogOpenMenu: case Verb::kLogGeometry:
         case Verb::kLogTexts:
         case Verb::kLogModified:
         case Verb::kLogTitle:
         case Verb::kLogCursor:
         case Verb::kLogAppCursor:
+        case Verb::kLogShownCursor:
+        case Verb::kLogPanelCursor:
             return false;
         default:
             return true;
@@ -976,7 +1221,11 @@ void Play(const Step& step) {
         case Verb::kColorPanel: PlatformControlTestPickColor(uint32_t(step.x)); return;
         case Verb::kPrintPanel: AnswerPrintPanels(step); return;
         case Verb::kPopup: TestScriptPopupChoice(step.x); return;
+        case Verb::kPageSetupCancel:
+            TestSetPageLayoutAnswer([](PlatformPrintSettings*, void*) { return false; }, nullptr);
+            return;
         case Verb::kClose: {
+            if (step.lenient && !WindowTitled(step.text)) return;
             QWidget* host = PlatformWindowHostWidget(StepWindow(step, step.text));
             host->close();
             return;
@@ -1025,6 +1274,10 @@ void Play(const Step& step) {
             WriteLog(PlatformControlColorPanelIsOpen() ? "color panel open" : "color panel closed");
             return;
         case Verb::kLogMenu: PlayLogMenu(step); return;
+        case Verb::kLogCommands: PlayLogCommands(step); return;
+        case Verb::kLogSeen: PlayLogSeen(step); return;
+        case Verb::kDismiss: PlayDismiss(step); return;
+        case Verb::kAnswerIf: PlayAnswerIf(step); return;
         case Verb::kLogDrawn: {
             const int64_t at = PlatformWindowFirstPaint(StepWindow(step, step.second));
             if (!at) Fail(step.line, "the window has not been drawn yet");
@@ -1079,19 +1332,21 @@ void Play(const Step& step) {
             WriteLog("title " + PlatformWindowTitle(window) + (PlatformWindowIsModified(window) ? "*" : ""));
             return;
         }
-        case Verb::kLogCursor:
-        case Verb::kLogAppCursor: {
-            // The cursor by its shape; one made from an image is "image".
-            static const char* const kNames[kPlatformStandardCursorCount] = {
-                "arrow", "ibeam", "crosshair", "open-hand", "pointing-hand", "resize-left-right",
-                "resize-up-down", "drag-copy", "forbidden"};
-            const bool app = step.verb == Verb::kLogAppCursor;
-            const PlatformCursor* cursor =
-                app ? PlatformCurrentCursor() : PlatformWindowCursor(StepWindow(step, step.text));
-            std::string name = cursor ? "image" : app ? "none" : "arrow";
-            for (size_t i = 0; cursor && i < std::size(kNames); ++i)
-                if (cursor == PlatformCursorStandard(PlatformStandardCursor(i))) name = kNames[i];
-            WriteLog((app ? "app-cursor " : "cursor ") + name);
+        case Verb::kLogCursor: {
+            // The window's own cursor by its shape (none of its own: the arrow).
+            const PlatformCursor* cursor = PlatformWindowCursor(StepWindow(step, step.text));
+            WriteLog("cursor " + (cursor ? PlatformCursorShapeName(cursor) : std::string("arrow")));
+            return;
+        }
+        case Verb::kLogAppCursor:
+            WriteLog("app-cursor " + PlatformCursorShapeName(PlatformCurrentCursor()));
+            return;
+        case Verb::kLogShownCursor:
+            WriteLog("shown-cursor " + PlatformShownCursorShape(StepWindow(step, step.text)));
+            return;
+        case Verb::kLogPanelCursor: {
+            const std::string shown = TestLastFilePanelCursor();
+            WriteLog("panel-cursor " + (shown.empty() ? std::string("none") : shown));
             return;
         }
         case Verb::kLogTime: {
@@ -1164,6 +1419,8 @@ void PlatformStartTestScript() {
                   p.limitSeconds + 10);
     signal(SIGALRM, ScriptAlarm);
     alarm(unsigned(p.limitSeconds + 10));
+    // A caret that blinks would make two looks at the same state differ.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     QTimer::singleShot(0, Tick);
 }
 

@@ -39,7 +39,11 @@
 //   wheel X Y LINES [MODS...]  a wheel turn of LINES lines (positive away from the user)
 //   pinch X Y PERCENT          a touchpad pinch that grows (or, negative, shrinks) by PERCENT
 //   menu MENU > ITEM [> ITEM]  opens MENU from the key window's menu bar and chooses the item
-//                              (through sub-menus); a missing or disabled item fails the run
+//                              (through sub-menus; an item indented by blanks matches without
+//                              them); a missing or disabled item fails the run
+//   try-menu MENU > ITEM [> ITEM]
+//                              the same, but a missing or disabled item (or menu) writes
+//                              "menu skipped "MENU > ITEM" missing|disabled" and the run goes on
 //   menu-in TITLE | MENU > ITEM [> ITEM]
 //                              the same from the menu bar of the window with the title, in
 //                              front or not
@@ -58,9 +62,17 @@
 //                              is kept) and Print pressed; each panel writes "print-panel offered
 //                              NAME" with the name it offered. The panel's question about a file
 //                              that exists is answered Yes; a file it refuses fails the run
+//   page-setup-cancel          page-layout panels from now on are cancelled
 //   popup INDEX                the next popup menu run by the program answers with the item
 //                              (from 0; -1 dismissed)
+//   answer-if TEXT             clicks the button with the text when a window in front shows it,
+//                              else nothing (a question that may or may not be asked)
+//   dismiss                    an open popup menu closes; the modal window in front, the
+//                              program's or the window system's, is answered with its Cancel
+//                              button (else Close, OK, Done, else Escape) and "dismissed TITLE"
+//                              is written; without either nothing happens
 //   close [TITLE]              the window's close box
+//   close-if TITLE             the same when a window with the title is up, else nothing
 //   front TITLE                the window comes to the front as the key window, as a click on
 //                              its title bar brings it
 //   quit                       the application's quit request (as from the desktop)
@@ -99,11 +111,35 @@
 //   log-app-cursor             writes "app-cursor SHAPE": the cursor that the application shows
 //                              over every window for now (during a drag, say), or "app-cursor
 //                              none"
+//   log-shown-cursor [TITLE]   writes "shown-cursor SHAPE": what the pointer shows over the
+//                              window's content now: the application's cursor while it has one
+//                              ("blank" while the pointer is hidden), else the window's own
+//   log-panel-cursor           writes "panel-cursor SHAPE": what the pointer showed over the
+//                              last file panel as it came up, or "panel-cursor none" before any
 //   log-drawn LABEL [TITLE]    writes "LABEL NANOSECONDS": when the window was first drawn on
 //                              screen, on the system's monotonic clock (after wait-drawn)
 //   log-texts [TITLE]          writes "text LINE" for each line of each static text the window
 //                              shows
 //   log-time LABEL             writes "LABEL NANOSECONDS" on the system's monotonic clock
+//   log-commands               writes "command MENU > ITEM [> ITEM]", a tab, "enabled" or
+//                              "disabled" and, when the item shows one, a tab and its key
+//                              ("Ctrl+Shift+H"), for every item of the key window's menu bar
+//                              (for a key window without one, the bar of the front-most window
+//                              that has one: the commands its keys reach)
+//                              (the items of an enabled sub-menu in its place; a disabled
+//                              sub-menu or menu is one line; an item's text without the blanks
+//                              that indent it)
+//   log-seen [FOLDER]          writes one line of what a person sees, fields after tabs:
+//                              "seen", "windows=TITLE | TITLE" (the visible windows front to
+//                              back, ">" before the key one, "*" after a modified one, "dialog "
+//                              before a window of the window system's own), "pixels=HASH" (of
+//                              every visible window), "clipboard=HASH", "menus=HASH" (the items
+//                              of the menus that log-commands lists, as they open: texts,
+//                              enabled, checked, keys; none while a modal window is up),
+//                              "focus=WINDOW:CLASS:NAME" (or "none"), "drawn=N" (the times the
+//                              visible windows were drawn), "panels=N" (file, page-layout and
+//                              print panels run), "beeps=N" and, with a folder, "files=HASH"
+//                              (the names, sizes and times of its files)
 //
 // Steps that wait are tried again on every pass of any loop (modal, tracking and popup loops
 // included) until their state holds. A step that gives the program input (keys, typing, clicks,
@@ -128,7 +164,7 @@
 // is written and flushed at once.
 //
 // While a script plays, the program starts no browser for a web address it opens: the log gets
-// "open-url ADDRESS" instead.
+// "open-url ADDRESS" instead; and carets do not blink, so that two looks at one state agree.
 #pragma once
 
 #include <string>

@@ -194,13 +194,23 @@ TextFont* MakeFont(std::string_view family, double size, bool bold, bool italic)
     f->italic = italic;
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (!family.empty()) font.setFamilies({ToQString(family)});  // the name as it is, unparsed
-    font.setPixelSize(std::max(1, int(std::lround(std::min(f->size, 32767.0)))));
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setItalic(italic);
     font.setHintingPreference(QFont::PreferNoHinting);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
     font.setFeature("liga", 0);
 #endif
+    // The toolkit's font heights wrap round from an ascent of 16384 pixels on (they come out 0 or
+    // negative): a size that large is made at half, as often as needed, so that its texts are
+    // measured with true heights, which the 16-bit heights of a style hold.
+    int pixels = std::max(1, int(std::lround(std::min(f->size, 32767.0))));
+    font.setPixelSize(pixels);
+    while (pixels > 4096) {
+        const double ascent = QFontMetricsF(font).ascent();
+        if (ascent > 0 && ascent < 16384) break;
+        pixels /= 2;
+        font.setPixelSize(pixels);
+    }
     f->font = font;
     f->identity = FontIdentity(*f);
     return f;

@@ -82,6 +82,11 @@ uint16_t KeyCharacter(const QKeyEvent* event) {
         const char base = (event->modifiers() & Qt::ShiftModifier) ? 'A' : 'a';
         return uint16_t(base + (event->key() - Qt::Key_A));
     }
+    // With Control the text is a control code or nothing ("]" gives 0x1D, "2" none): a digit or
+    // mark is the key's own character, as the menus show it in their keys.
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() >= Qt::Key_Space &&
+        event->key() <= Qt::Key_AsciiTilde)
+        return uint16_t(event->key());
     const QString text = event->text();
     return text.isEmpty() ? 0 : text.at(0).unicode();
 }
@@ -118,13 +123,17 @@ class ContentView : public QWidget {
 public:
     ContentView(PlatformWindow* owner, QWidget* parent) : QWidget(parent), owner_(owner) {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setFocusPolicy(Qt::StrongFocus);
+        // The keys come by Tab, and by a click on the view itself (below), never by a click on
+        // one of its controls: a check box, a button or a tab clicked leaves the keys where they
+        // were (in a field, a list's cell).
+        setFocusPolicy(Qt::TabFocus);
         setMouseTracking(true);
     }
 
     QImage image;
     QRegion dirty;
     int64_t paintedAt = 0;  // the end of the first paint, nanoseconds of the steady clock
+    int64_t draws = 0;      // the times the toolkit drew into the image
 
     // The window is gone; the widget only waits for its deletion.
     void Detach() { owner_ = nullptr; }
@@ -137,6 +146,7 @@ public:
             const QRect r = dirty.boundingRect();
             dirty = QRegion();
             ++owner_->busy;
+            ++draws;
             gCallbacks.draw(owner_->id, {r.x(), r.y(), r.width(), r.height()});
             --owner_->busy;
             if (owner_->dead) return false;
@@ -188,7 +198,11 @@ protected:
         if (owner_->overlay) owner_->overlay->setGeometry(rect());
         if (gCallbacks.resized) gCallbacks.resized(owner_->id, width(), height());
     }
-    void mousePressEvent(QMouseEvent* event) override { Mouse(PlatformInputKind::kMouseDown, event, 1); }
+    void mousePressEvent(QMouseEvent* event) override {
+        // A press that a control let through (a static text, a box) is not a click on the view.
+        if (!childAt(event->position().toPoint()) && !hasFocus()) setFocus(Qt::MouseFocusReason);
+        Mouse(PlatformInputKind::kMouseDown, event, 1);
+    }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         Mouse(PlatformInputKind::kMouseDown, event, 2);
     }
@@ -792,6 +806,8 @@ void PlatformWindowInvalidate(PlatformWindow* window, PlatformRect rect) {
 bool PlatformWindowNeedsDisplay(const PlatformWindow* window) {
     return window && !window->view->dirty.isEmpty();
 }
+
+int64_t PlatformWindowDrawCount(const PlatformWindow* window) { return window ? window->view->draws : 0; }
 
 void PlatformWindowDisplay(PlatformWindow* window) {
     if (!window) return;

@@ -116,6 +116,8 @@ bool PlatformWindowIsFullScreen(const PlatformWindow* window);
 // Marks a rectangle of the content (all of it for an empty one) for drawing.
 void PlatformWindowInvalidate(PlatformWindow* window, PlatformRect rect);
 bool PlatformWindowNeedsDisplay(const PlatformWindow* window);
+// The times the window's content was drawn by the toolkit since it was made.
+int64_t PlatformWindowDrawCount(const PlatformWindow* window);
 // Draws the dirty part now (through the draw callback) and puts it on screen.
 void PlatformWindowDisplay(PlatformWindow* window);
 

@@ -558,8 +558,9 @@ void SynchBrowserWithCache(LibBrowserRecord* browser) {
     if (!browser) return;
     LibSelection selection;
     GetCachedLibSelection(&selection);
-    if (selection.changeCount == browser->shownSelection) return;
+    if (selection.changeCount == browser->shownSelection && GetLibFilesChangeCount() == browser->shownFiles) return;
     browser->shownSelection = selection.changeCount;
+    browser->shownFiles = GetLibFilesChangeCount();
     FillList(browser->fileList, CountLibraryFiles(kLibFilesActive));
     FillList(browser->itemList, CountCachedLibraryItems());
     SelectOnlyRow(browser->fileList, selection.activeFileIndex, true);

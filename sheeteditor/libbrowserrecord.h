@@ -30,6 +30,7 @@ struct LibBrowserRecord {
     VXWindowRecordTag* fileCaption;
     VXWindowRecordTag* itemCaption;
     bool inSheet;
+    uint32_t shownFiles;            // the library lists' change counter when last synchronised
     // While one of its items is dragged out: where it would land (the sheet window's id, 0 none,
     // and the grid point in sheet units).
     int32_t dragSheetWindowID;

@@ -14,6 +14,7 @@
 #include "model/sheet.h"
 #include "model/texts.h"
 #include "sheeteditor/sheetopen.h"
+#include "sheeteditor/sheetselect.h"
 #include "sheeteditor/sheetview.h"
 #include "sheeteditor/sheetwindow.h"
 #include "toolkit/vx_alerts.h"
@@ -73,15 +74,22 @@ std::string FolderPath(const FileSpec* file) {
     return folder;
 }
 
-OSStatus Reported(OSStatus st) {
-    if (st && st != kSaveCancelled) VXErrorReport(st);
+// A failed save, told naming the document and saying why (a full disk, a folder in the way).
+OSStatus Reported(const SheetRecord* sheet, OSStatus st) {
+    if (!st || st == kSaveCancelled) return st;
+    if (sheet && sheet->fileSpec.name[0])
+        VXSaveErrorReport(sheet->fileSpec.name, st);
+    else
+        VXErrorReport(st);
     return st;
 }
 
 }  // namespace
 
 void EndSheetEditingForSave(SheetRecord* sheet) {
-    if (sheet && sheet->window) DestroyDrawingTE(sheet);
+    if (!sheet || !sheet->window) return;
+    DestroyDrawingTE(sheet);
+    ClearDrawingSelection(sheet);
 }
 
 SheetRecord* FindLoadedSheetWithFile(const FileSpec* spec, SheetRecord* except) {
@@ -124,21 +132,23 @@ bool CanSaveSheet(const SheetRecord* sheet) {
 
 OSStatus SaveAllSheets() {
     OSStatus st = status::kNoErr;
+    const SheetRecord* failed = nullptr;
     ForEachWindowSheet(true, [&](SheetRecord* sheet) {
         if (!IsSheetModifiedForSave(sheet)) return true;
         st = RealSaveSchematicSheet(sheet, false, false);
+        if (st != status::kNoErr) failed = sheet;
         return st == status::kNoErr;
     });
-    return Reported(st);
+    return Reported(failed, st);
 }
 
 OSStatus SaveSheetCommand(SheetRecord* sheet, bool shift) {
     if (shift) return SaveAllSheets();
-    return Reported(RealSaveSchematicSheet(sheet, false, false));
+    return Reported(sheet, RealSaveSchematicSheet(sheet, false, false));
 }
 
-OSStatus SaveSheetAsCommand(SheetRecord* sheet) { return Reported(RealSaveSchematicSheet(sheet, true, false)); }
-OSStatus SaveSheetCopyCommand(SheetRecord* sheet) { return Reported(RealSaveSchematicSheet(sheet, true, true)); }
+OSStatus SaveSheetAsCommand(SheetRecord* sheet) { return Reported(sheet, RealSaveSchematicSheet(sheet, true, false)); }
+OSStatus SaveSheetCopyCommand(SheetRecord* sheet) { return Reported(sheet, RealSaveSchematicSheet(sheet, true, true)); }
 
 OSStatus OfferAnotherPlace(const FileSpec* target, OSStatus status) {
     const std::string message = "\"" + std::string(target->name) + "\" could not be saved in the folder \"" +

@@ -53,8 +53,8 @@ OSStatus SaveSheetCopyCommand(SheetRecord* sheet);
 bool CanSaveSheet(const SheetRecord* sheet);
 
 // The first step of a save: a text being typed in the sheet's window becomes the sheet's, as
-// leaving it does. Nothing for a sheet without a window. The selection stays, and is saved with
-// the sheet.
+// leaving it does, and the selection is cleared (its highlight redrawn away), so that no item is
+// saved selected. Nothing for a sheet without a window.
 void EndSheetEditingForSave(SheetRecord* sheet);
 
 // Puts the save panel, the in-use check, the message and the window updates in the sheet save's

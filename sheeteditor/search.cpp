@@ -540,7 +540,20 @@ VXWindowRecordTag* BringSheetForward(SearchRecord* lv, SheetRecord* sheet) {
     VXWindowRecordTag* window = sheet->window ? sheet->window : CreteWindowForSheet(sheet, nullptr);
     if (!window) return nullptr;
     VXShowWindow(window);
-    if (!gDialog.dialog || !VXIsWindowVisible(gDialog.dialog, false)) VXSelectWindow(window);
+    if (!gDialog.dialog || !VXIsWindowVisible(gDialog.dialog, false)) {
+        VXSelectWindow(window);
+    } else {
+        // The hit's window comes forward under the dialog, which keeps the keys; its sheet is the
+        // one the dialog's Change acts on now.
+        const int32_t id = window->windowID;
+        const std::vector<VXWindowRecordTag*> order = VXTopLevelWindows();
+        if (order.empty() || order.front() != gDialog.dialog || WindowBehindDialog() != window) {
+            VXSelectWindow(window);
+            if (gDialog.dialog) VXSelectWindow(gDialog.dialog);
+        }
+        if (!(window = VXGetWindowFromId(id))) return nullptr;
+        gDialog.frontWindowID = id;
+    }
     if (sheet->selectedTool != kSelectTool) SetDrawingTool(sheet, kSelectTool);
     return window;
 }
@@ -1509,7 +1522,9 @@ int32_t SearchDialogHandler(VXWindowRecordTag* window, VXEventRecord* event) {
                 return 1;
             }
             if (item >= kSearchFrontSheetItem && item <= kSearchInstancesItem) {
+                // A scope button clicked turns the other one off; choosing a project picks that scope.
                 if (item == kSearchProjectListItem) VXSelectRadioButton(window, kSearchProjectItem);
+                else if (item == kSearchFrontSheetItem || item == kSearchProjectItem) VXSelectRadioButton(window, item);
                 const bool project = VXGetSelectedRadioButton(window, kSearchFrontSheetItem) == kSearchProjectItem;
                 VXSetItemEnabled(window, kSearchInstancesItem, project);
                 SearchReset(ProjectSearch(), true);

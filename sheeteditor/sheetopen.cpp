@@ -94,6 +94,9 @@ VXWindowRecordTag* CreteWindowForSheet(SheetRecord* sheet, const SheetWindowStat
     InstallDrawingInWindow(sheet, &windows);
     HandDownOpeners(sheet);
     if (state) SetSheetWindowState(sheet, state);
+    // Without a stored state the bar is still as made: it takes the sheet's own setting, as a new
+    // sheet's bar does.
+    ExpandCollapseTopDrawTools(windows.topToolBar, sheet->topToolsExpanded != 0);
     CalcTextListBounds(sheet->window, sheet->textFrameList, sheet->textList, sheet->stringBlock);
     std::string path;
     if (IsSheetFile(&sheet->fileSpec) == status::kNoErr &&

@@ -28,8 +28,10 @@
 #include "model/symbols.h"
 #include "model/texts.h"
 #include "sheeteditor/partsdialog.h"
+#include "sheeteditor/sheetclip.h"
 #include "sheeteditor/sheeteditorstate.h"
 #include "sheeteditor/sheetopen.h"
+#include "sheeteditor/sheetselect.h"
 #include "symboleditor/filesympins.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_window.h"
@@ -79,26 +81,6 @@ void FinishLog(LogWindowRecord* log) {
     } else if (gHooks.destroyLog) {
         gHooks.destroyLog(log);
     }
-}
-
-void DeleteSelection(SheetRecord* sheet) {
-    if (gHooks.deleteSelection) {
-        gHooks.deleteSelection(sheet);
-        return;
-    }
-    for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s;) {
-        auto* next = static_cast<SymbolRecord*>(LLGetNext(sheet->symbolList, s));
-        if (s->flags & kSymbolFlagSelected) {
-            if (LinkListHeader* kept = DeleteSymbolsText(sheet, s, 0, nullptr)) DestroyTextList(kept);
-            RemoveSymbolFromSheet(sheet, s, true);
-        }
-        s = next;
-    }
-}
-
-void ClearSelection(SheetRecord* sheet) {
-    for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next)
-        s->flags &= ~kSymbolFlagSelected;
 }
 
 std::vector<SheetRecord*> VisibleSheets() {
@@ -328,7 +310,7 @@ int32_t UpdateSheetsSymbols(SheetRecord* sheet, ProjectRecord* project, bool for
             childSymbol == childSymbolsOnly)
             s->flags |= kSymbolFlagMarked;
     }
-    ClearSelection(sheet);
+    ClearDrawingSelection(sheet);
     Rect changed;
     VXSetEmptyRect(&changed);
     {
@@ -373,7 +355,7 @@ int32_t UpdateSheetsSymbols(SheetRecord* sheet, ProjectRecord* project, bool for
         }
     }
     if (sheet->window && !VXEmptyRect(&changed)) InvalSheetView(sheet, &changed);
-    DeleteSelection(sheet);
+    DeleteSheetSelection(sheet, 0, false, false);
     if (!project && ownLog) FinishLog(ownLog);
     if (childSymbolsOnly) sheet->modifiedFlags &= ~kSheetModifiedChildSymbols;
     return count;
@@ -497,7 +479,7 @@ void ReplaceSelectedSymbols(SheetRecord* sheet) {
     if (!BrowsePartsDialog(kReplacementPartTitle, false, -1, nullptr, nullptr)) return;
     SymbolSelection selection{};
     if (!ItemCacheSelection(&selection)) return;
-    ClearSelection(sheet);
+    ClearDrawingSelection(sheet);
     Rect changed;
     VXSetEmptyRect(&changed);
     for (SymbolRecord* symbol : marked) {
@@ -509,7 +491,7 @@ void ReplaceSelectedSymbols(SheetRecord* sheet) {
         }
     }
     if (sheet->window && !VXEmptyRect(&changed)) InvalSheetView(sheet, &changed);
-    DeleteSelection(sheet);
+    DeleteSheetSelection(sheet, 0, false, false);
 }
 
 UpdateSymbolsDialogState SetupUpdateSymbolsDialog(bool fromProjectWindow, bool hasProject, bool symbolsSelected,

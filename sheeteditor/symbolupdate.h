@@ -58,9 +58,6 @@ struct SymbolUpdateHooks {
     // Shows a log that has entries; destroys an empty or hidden one.
     void (*showLog)(LogWindowRecord* log) = nullptr;
     void (*destroyLog)(LogWindowRecord* log) = nullptr;
-    // Deletes the sheet's selection. Default: the selected symbols with their texts. Optional:
-    // the sheet editor's delete (with its undo) is not built yet; the default is its plain part.
-    void (*deleteSelection)(SheetRecord* sheet) = nullptr;
     // Shows a message. Default: nothing.
     void (*message)(const char* text) = nullptr;
 };

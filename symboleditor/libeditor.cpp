@@ -350,6 +350,8 @@ bool IsLibItemDirty(const LibEditorItemRef* ref) {
 bool IsLibEditorDirty(const LibEditorRecord* editor) {
     if (!editor) return false;
     if (editor->deletions && editor->deletions->count) return true;
+    // A library opened without its lost last block is written again, whole, only by a save.
+    if (editor->library.flags & kLibraryCutShort) return true;
     for (auto* ref = static_cast<LibEditorItemRef*>(LLFirst(editor->items)); ref; ref = ref->next)
         if (IsLibItemDirty(ref)) return true;
     return false;
@@ -651,7 +653,7 @@ OSStatus MoveToOwnCopy(LibEditorRecord* editor) {
     // The user's library folder joins the paths as a matter of course; another folder is asked for.
     DirectoryRef own;
     const bool ownFolder = GetUserLibrariesFolder(&own) == status::kNoErr && EqualDirectories(&own, &copy.directory);
-    if (ListLibraryFolder(&copy, !ownFolder)) BuildLibraryFileList(GetLibFilesProject(), false);
+    if (ListLibraryFolder(&copy, !ownFolder)) BuildLibraryFileList(nullptr, false);
     return status::kNoErr;
 }
 
@@ -893,7 +895,7 @@ LibEditorRecord* CreateNewLibrary() {
     const bool listed = ListLibraryFolder(&spec, true);
     LibEditorRecord* editor = OpenLibraryEditor(&spec);
     LibraryFileChanged(&spec);
-    if (listed && GetLibFilesPathList()) BuildLibraryFileList(GetLibFilesProject(), false);
+    if (listed && GetLibFilesPathList()) BuildLibraryFileList(nullptr, false);
     return editor;
 }
 

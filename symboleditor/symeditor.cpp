@@ -25,6 +25,7 @@
 #include "model/texts.h"
 #include "model/themes.h"
 #include "model/waitcursor.h"
+#include "symboleditor/partstree.h"
 #include "symboleditor/symarea.h"
 #include "symboleditor/symeditor_internal.h"
 #include "symboleditor/symbolview.h"
@@ -461,6 +462,7 @@ void SetSymbolEditorSymbol(SymbolEditorRecord* editor, int32_t symbol, LibSectio
     if (!section) section = GetFirstLibSectionUsingSymbol(item, symbol);
     if (!section) section = NewLibItemSection(editor, symbol, nullptr);
     SetSymbolEditorSlot(editor, section);
+    SetPartViewSelection(editor, section, false);
 }
 
 void FlushNodeDataToLibItem(SymbolEditorRecord* editor) {
@@ -716,6 +718,7 @@ void SynchAltSymbolNodes(SymbolEditorRecord* editor, int32_t fromView) {
 
 LibSection* NewLibItemSection(SymbolEditorRecord* editor, int32_t symbol, const char* suffix) {
     LibraryItem* item = editor->item;
+    ClearPartViewSelection(editor);
     LibSection* section = CreateLibSection();
     if (!section) return nullptr;
     section->symbolIndex = uint8_t(symbol);
@@ -746,6 +749,7 @@ LibSection* NewLibItemSection(SymbolEditorRecord* editor, int32_t symbol, const 
         return nullptr;
     }
     AddSectionToLibItem(item, section, true);
+    InsertPartsTreeSection(editor, section);
     InstallDefaultSectionPinNumbers(editor, section);
     SetSymbolLibItemModified(editor);
     return section;
@@ -754,6 +758,7 @@ LibSection* NewLibItemSection(SymbolEditorRecord* editor, int32_t symbol, const 
 int32_t NewLibItemSymbol(SymbolEditorRecord* editor, int32_t source, const char* name) {
     LibraryItem* item = editor->item;
     char unique[kLibItemTextSize] = "";
+    ClearPartViewSelection(editor);
     if (!name) {
         if (editor->partsTree) GetUniquePartSymbolName(item, unique);
         name = unique;
@@ -785,6 +790,7 @@ int32_t NewLibItemSymbol(SymbolEditorRecord* editor, int32_t source, const char*
         if (index < 0) return -1;
         SetLibSymbolPlacementOptions(item, index, 3);
     }
+    AppendPartsTreeSymbol(editor, index);
     SetSymbolEditorSymbol(editor, index, nullptr);
     SetSymbolLibItemModified(editor);
     return index;

@@ -34,6 +34,8 @@ void SetEditModified(SymbolEditorRecord* editor, bool clearUndo) {
 }
 
 void SetSymbolLibItemModified(SymbolEditorRecord* editor) {
+    // The item now differs from its owner's copy: a change the window shows until it is saved.
+    ShowSymbolEditorUnsaved(editor, true);
     if (editor->state & kSymEditItemModified) return;
     editor->state |= kSymEditItemModified;
     UpdateSymbolEditorLibItemRow(editor, false);

@@ -1,6 +1,7 @@
 // The marks of change of a symbol editor and who is told of them: the editor's "edited" mark (its
 // window title shows it, and the first mark tells the owner: the library editor's row of the item,
-// or the sheet holding the file symbol), and the item's "changed" mark for its owner.
+// or the sheet holding the file symbol), and the item's "changed" mark for its owner (the title
+// shows it too).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,8 @@ void ShowSymbolEditorUnsaved(SymbolEditorRecord* editor, bool unsaved);
 // Marks the editor (none: CurrEdit) edited, dropping its undo action when asked; the first mark
 // tells the owner.
 void SetEditModified(SymbolEditorRecord* editor, bool clearUndo);
-// Marks the item changed for its owner (once).
+// Marks the item changed for its owner (once); the window's title shows the mark of unsaved
+// changes.
 void SetSymbolLibItemModified(SymbolEditorRecord* editor);
 
 }  // namespace plexa

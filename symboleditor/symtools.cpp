@@ -20,6 +20,7 @@
 #include "model/pindata.h"
 #include "model/sheet.h"
 #include "symboleditor/partdialogs.h"
+#include "symboleditor/partstree.h"
 #include "symboleditor/symbolview.h"
 #include "symboleditor/symeditor.h"
 #include "symboleditor/symlists.h"
@@ -513,7 +514,7 @@ static int32_t EditListViewHandler(VXWindowRecordTag* window, VXEventRecord* eve
     if (event->kind == kVXCharEvent && VXGetListViewEditFocus(window, nullptr, nullptr, nullptr) < 0 &&
         editor->currentTab != kSymEditTabPins) {
         const uint16_t key = event->u.character.character;
-        if (key == 8 || key == 127) {
+        if (VXIsDeletionChar(key) || key == 127) {
             DeleteSymbolEditorListRows(editor, selected);
             VXDeleteListViewItemData(window, 0, -1);
             RefreshSymbolEditorList(editor);
@@ -758,55 +759,6 @@ void CancelSymbolEditorWindowZoom(VXWindowRecordTag* window) {
 
 // ---- Parts tree ----
 
-VXTreeNode* GetPartsTreeSymbolBranch(VXWindowRecordTag* tree, int32_t symbol) {
-    if (!tree) return nullptr;
-    return VXGetIndexedTreeNodeChild(tree, nullptr, symbol);
-}
-
-namespace {
-
-VXTreeNode* FindSectionNode(VXWindowRecordTag* tree, LibSection* section) {
-    for (VXTreeNode* branch = VXGetTopLevelTreeNode(tree); branch; branch = branch->next)
-        for (VXTreeNode* node = VXGetTreeNodeChild(branch); node; node = node->next)
-            if (node->userData == section) return node;
-    return nullptr;
-}
-
-}  // namespace
-
-int32_t GetPartsTreeSectionIndex(VXWindowRecordTag* tree, LibSection* section) {
-    VXTreeNode* node = tree ? FindSectionNode(tree, section) : nullptr;
-    return node ? VXGetTreeNodeListViewIndex(node) : -1;
-}
-
-void BuildPartsTree(SymbolEditorRecord* editor) {
-    VXWindowRecordTag* tree = TreePane(editor);
-    if (!tree || !IsComponent(editor)) return;
-    VXEmptyTreeView(tree);
-    for (int32_t k = 0; k < editor->item->head.symbolCount; ++k) {
-        VXTreeNode* branch = VXInsertNewTreeNode(tree, nullptr, k, reinterpret_cast<void*>(intptr_t(k)));
-        if (!branch) return;
-        int32_t n = 0;
-        for (LibSection* s : Sections(editor->item))
-            if (s->symbolIndex == k) VXInsertNewTreeNode(tree, branch, n++, s);
-        VXExposeTreeViewBranch(tree, branch);
-    }
-    VXInvalidateHierarchy(tree);
-}
-
-void SetPartViewSelection(SymbolEditorRecord* editor, LibSection* section, bool reveal) {
-    VXWindowRecordTag* tree = TreePane(editor);
-    if (!tree || !section) return;
-    VXTreeNode* node = FindSectionNode(tree, section);
-    if (!node) return;
-    if (VXGetTreeNodeListViewIndex(node) < 0) VXExposeTreeViewBranch(tree, node->parent);
-    const int32_t row = VXGetTreeNodeListViewIndex(node);
-    const int32_t rows = VXCountListViewItems(tree);
-    for (int32_t i = 0; i < rows; ++i) VXSetListViewItemSelected(tree, i, i == row);
-    if (reveal && row >= 0) VXRevealListViewItem(tree, row, false);
-    VXInvalidateHierarchy(tree);
-}
-
 void DeletePartSection(SymbolEditorRecord* editor, VXTreeNode* node) {
     VXWindowRecordTag* tree = TreePane(editor);
     auto* section = node ? static_cast<LibSection*>(node->userData) : nullptr;
@@ -880,7 +832,6 @@ void DoNewPart(SymbolEditorRecord* editor, bool option) {
     LibSection* section = NewLibItemSection(editor, editor->symbol, designator);
     if (!section) return;
     SetSymbolEditorSlot(editor, section);
-    BuildPartsTree(editor);
     SetPartViewSelection(editor, section, true);
 }
 

@@ -71,11 +71,7 @@ void EnableHiddenPinAttributes(SymbolEditorRecord* editor, bool enable);
 // that its packages use are marked.
 void BuildPinSetSelector(LibraryItem* item, VXWindowRecordTag* pane, int16_t item_id, int32_t pinSet, bool redraw);
 
-// ---- Parts tree ----
-void BuildPartsTree(SymbolEditorRecord* editor);
-void SetPartViewSelection(SymbolEditorRecord* editor, LibSection* section, bool reveal);
-VXTreeNode* GetPartsTreeSymbolBranch(VXWindowRecordTag* tree, int32_t symbol);
-int32_t GetPartsTreeSectionIndex(VXWindowRecordTag* tree, LibSection* section);
+// ---- Parts tree (its rows: symboleditor/partstree.h) ----
 // Deleting the section of a node (refused with a beep for the last one of its definition) and
 // the definition of a node (nothing for the item's last).
 void DeletePartSection(SymbolEditorRecord* editor, VXTreeNode* node);

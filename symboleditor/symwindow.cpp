@@ -21,6 +21,7 @@
 #include "model/texts.h"
 #include "model/waitcursor.h"
 #include "symboleditor/partdialogs.h"
+#include "symboleditor/partstree.h"
 #include "symboleditor/pindialog.h"
 #include "symboleditor/symlists.h"
 #include "symboleditor/symbolview.h"
@@ -44,7 +45,7 @@ namespace plexa {
 
 namespace {
 
-constexpr uint32_t kCursorArrow = 0x7FFFFF00, kCursorText = 0x7FFFFF01, kCursorGrow = 0x7FFFFF02;
+constexpr int32_t kCursorArrow = 0x7FFFFF00, kCursorText = 0x7FFFFF01, kCursorGrow = 0x7FFFFF02;
 
 // The editor's selection region, made when first asked for.
 VXRgn* SelectionRegion(SymbolEditorRecord* editor) {
@@ -215,7 +216,7 @@ void StartNewText(SymbolEditorRecord* editor, const VXEventRecord* event) {
     VXTEActivate(te);
 }
 
-uint32_t TextToolCursor(SymbolEditorRecord* editor, Point point) {
+int32_t TextToolCursor(SymbolEditorRecord* editor, Point point) {
     VXTERecord* te = editor->textEdit;
     if (!te) return kCursorText;
     LRect handle{};
@@ -491,11 +492,14 @@ int32_t SymbolEditEventHandler(VXWindowRecordTag* window, VXEventRecord* event) 
         case kVXMouseMovedEvent: {
             const Point point = EditorEventPoint(editor, event);
             if (const auto guides = GetSymbolEditorHooks().rulerGuidesFollow) guides(window, point.h, point.v);
-            uint32_t cursor = kCursorArrow;
             if (editor->tool == kSymEditToolPoly) ShowPolyCreation(editor, point);
-            else if (editor->tool == kSymEditToolText) cursor = TextToolCursor(editor, point);
-            else if (editor->tool == kSymEditToolSelect && HitTestElementModifier(editor, point) != kNoModifier) cursor = kCursorGrow;
-            if (!editor->zoomMode) VXSetCursor(cursor);
+            // The pointer's cursor over the drawing is the window's: it shows while the pointer
+            // stays there. In zoom mode, and with the other tools, the cursor stays.
+            if (editor->zoomMode) return 1;
+            if (editor->tool == kSymEditToolText)
+                VXSetWindowCursor(window, TextToolCursor(editor, point));
+            else if (editor->tool == kSymEditToolSelect)
+                VXSetWindowCursor(window, HitTestElementModifier(editor, point) != kNoModifier ? kCursorGrow : kCursorArrow);
             return 1;
         }
         case kVXWheelEvent:

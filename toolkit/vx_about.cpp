@@ -7,6 +7,7 @@
 #include "graphics/colors.h"
 #include "graphics/grafport.h"
 #include "graphics/grafprocs.h"
+#include "platform/cursor_platform.h"
 #include "toolkit/vx_control_items.h"
 #include "toolkit/vx_dialogs.h"
 #include "toolkit/vx_events.h"
@@ -121,8 +122,12 @@ void DrawLogo(VXWindowRecordTag* window, const Rect* area) {
 
 void WaitCursor() {
     const uint32_t now = VXGetTicks();
-    if (gWaitCursor >= kFirstWaitCursor && ElapsedTicksBetween(gWaitCursorTick, now) < kWaitCursorTicks)
+    if (gWaitCursor >= kFirstWaitCursor && ElapsedTicksBetween(gWaitCursorTick, now) < kWaitCursorTicks) {
+        // Work that begins soon after earlier work ended shows the busy cursor at once: the
+        // picture that was last shown comes back.
+        if (PlatformCurrentCursor() != VXGetCursorWithId(gWaitCursor, 0, 0)) VXSetCursor(gWaitCursor);
         return;
+    }
     gWaitCursor = gWaitCursor >= kFirstWaitCursor && gWaitCursor < kLastWaitCursor ? gWaitCursor + 1
                                                                                    : kFirstWaitCursor;
     gWaitCursorTick = now;

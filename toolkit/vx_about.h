@@ -43,7 +43,9 @@ int32_t AboutBoxDialogHandler(VXWindowRecordTag* window, VXEventRecord* event);
 void DrawLogo(VXWindowRecordTag* window, const Rect* area);
 
 // Shows the next cursor of the cycle 2001 to 2004 when 10 ticks or more passed since the last
-// change (or none was shown yet); long loops call it once per item.
+// change (or none was shown yet); long loops call it once per item. The busy cursor stands until
+// the program waits for input again (platform/cursor_platform.h); sooner, the picture last shown
+// comes back.
 void WaitCursor();
 
 }  // namespace plexa

@@ -16,9 +16,9 @@ VXCommandHooks gVXCommandHooks;
 
 namespace {
 
-constexpr uint16_t kCommandClose = 203, kCommandEditMenu = 300, kCommandCut = 302,
+constexpr uint16_t kCommandClose = 203, kCommandEditMenu = 300, kCommandUndo = 301, kCommandCut = 302,
                    kCommandPaste = 304, kCommandClear = 305, kCommandSelectAll = 306,
-                   kCommandFileMenu = 200;
+                   kCommandDuplicate = 311, kCommandFileMenu = 200;
 
 // The focus as commands see it: the keyboard window, the focused control and its window.
 struct Focus {
@@ -124,6 +124,23 @@ int32_t DispatchCommandEx(VXWindowRecordTag* window, uint16_t command, VXMenuRec
 int32_t DispatchCommand(VXWindowRecordTag* window, uint16_t command, bool fromKey, bool shift,
                         bool option) {
     return DispatchCommandEx(window, command, nullptr, 0, 0, fromKey, shift, option);
+}
+
+int32_t VXFieldKeyCommand(VXWindowRecordTag* window, uint16_t command) {
+    const bool editing = command == kCommandUndo || command == kCommandDuplicate ||
+                         (command >= kCommandCut && command <= kCommandSelectAll);
+    if (!editing || !window || !gVXCommandHooks.isEditText) return -1;
+    const Focus focus = AskFocus(window);
+    bool hasSelection = false;
+    if (!focus.control || !gVXCommandHooks.isEditText(focus.controlWindow, focus.control, &hasSelection)) return -1;
+    // A document window's fields go with its own commands, which know them.
+    VXWindowRecordTag* top = focus.controlWindow ? VXGetTopParent(focus.controlWindow) : nullptr;
+    if (!top || top->windowClass == kVXWindowDocument) return -1;
+    // The field undoes its own typing; a duplicate means nothing to a text.
+    if (command == kCommandUndo || command == kCommandDuplicate) return 0;
+    if (gVXCommandHooks.editClipCommand)
+        (void)gVXCommandHooks.editClipCommand(focus.controlWindow, focus.control, command);  // nothing to cut: nothing done
+    return 1;
 }
 
 int32_t VXGlobalCommand(VXEventRecord* event) {

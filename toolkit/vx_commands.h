@@ -69,6 +69,13 @@ int32_t DispatchCommandEx(VXWindowRecordTag* window, uint16_t command, VXMenuRec
 int32_t DispatchCommand(VXWindowRecordTag* window, uint16_t command, bool fromKey, bool shift,
                         bool option);
 int32_t VXDefaultCommandHandler(VXWindowRecordTag* window, VXEventRecord* event);
+// Keys typed into an edit field belong to the field, whatever window lies behind it: a key of
+// the Edit menu's undo, cut, copy, paste, clear, duplicate or select all (301 to 306, 311),
+// typed in the window while its focused control is an edit text, never reaches the document (a
+// sheet behind a modeless dialog). 1 when the command was done on the field's text (cut, copy,
+// paste, clear, select all), 0 when the key is the field's own to handle (its undo), -1 when no
+// edit text has the keys or the command is another.
+int32_t VXFieldKeyCommand(VXWindowRecordTag* window, uint16_t command);
 void VXSetGlobalCommandProc(VXCommandProc proc);
 // A window's preparation procedure, or with no window the global one; returns the previous.
 VXPrepCommandProc VXSetPrepCommandProc(VXWindowRecordTag* window, VXPrepCommandProc proc);

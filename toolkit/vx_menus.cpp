@@ -659,6 +659,8 @@ int32_t VXMenuKeyEquivalent(VXWindowRecordTag* window, uint16_t character, uint3
     if (!found && !FindKey(gAppMenu, key, modifiers, &menu, &position, 0)) return 0;
     const uint16_t command = VXGetMenuItemTag(menu, position);
     if (command == 0) return 1;
+    // Typed into an edit field, the editing keys are the field's.
+    if (const int32_t field = VXFieldKeyCommand(window, command); field >= 0) return field;
     const bool byTag = menu == gAppMenu;
     // The item's menu is prepared first: its own enabled state, kept from the last time it
     // opened, may no longer hold.

@@ -1,14 +1,17 @@
-// The custom value dialog behind "Zoom Percent...", the text size "Other size..." and the grid
-// "Other...": each asked through the running program; a number out of range keeps OK off, says
-// which numbers are taken and Return leaves the dialog open; the answer takes effect.
+// The custom value dialog judges the whole text of its field. The dialog behind "Zoom Percent...",
+// the text size "Other size..." and the grid "Other...": each asked through the running program; a
+// number out of range keeps OK off, says which numbers are taken and Return leaves the dialog
+// open; the answer takes effect.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/customvalue.h"
+#include "sheeteditor/tests/dialogs_testing.h"
 #include "tests/support/scripted_run.h"
 #include "tests/support/testing.h"
+#include "toolkit/vx_events.h"
 
 namespace plexa::test {
 namespace {
@@ -20,6 +23,38 @@ TEST(CustomValue, OnlyWholeNumbersInRangeAreTaken) {
     } cases[] = {{"250", 250}, {" 12 ", 12}, {"1", 1}, {"1250", 1250}, {"1251", -1}, {"0", -1},
                  {"", -1},     {"  ", -1},   {"-5", -1}, {"2.5", -1}, {"12a", -1}, {"99999999999999", -1}};
     for (const auto& c : cases) EXPECT_EQ(ParseCustomValue(c.text, 1250), c.answer) << '"' << c.text << '"';
+}
+
+class CustomValueDialog : public AppDialogsTest {};
+
+// The field is judged whole, however long: blanks around a number are taken and any other
+// character refuses it, wherever they stand past the first 255 bytes. Each text typed into the
+// field: whether OK is offered, then the answer of Return (taken) or Escape.
+TEST_F(CustomValueDialog, TheWholeFieldIsJudged) {
+    const struct {
+        std::string text;
+        bool offered;
+        int32_t answer;
+    } cases[] = {
+        {std::string(254, ' ') + "12", true, 12},
+        {"1" + std::string(254, ' ') + "x", false, -1},
+        {std::string(300, ' ') + "250" + std::string(300, ' '), true, 250},
+        {std::string(256, '0') + "7", true, 7},
+        {"35", true, 35},
+    };
+    for (const auto& c : cases) {
+        bool offered = !c.offered;
+        InDialog([&](VXWindowRecordTag* dialog) {
+            VXSetItemText(dialog, 4, c.text.c_str());
+            VXEventRecord change = VXClearedEvent(kVXControlEvent);
+            change.u.control.item = 4;
+            change.u.control.controlType = uint8_t(kVXEditText);
+            DispatchEvent(dialog, &change);
+            offered = VXGetItemEnabled(dialog, 1) != 0;
+        }, c.offered ? 13 : 27);
+        EXPECT_EQ(AskCustomDialog("Zoom Percent", "Zoom view to:", "%", 1250, 100), c.answer) << c.text.size();
+        EXPECT_EQ(offered, c.offered) << c.text.size();
+    }
 }
 
 #ifdef PLEXA_PROGRAM

@@ -41,9 +41,9 @@ std::string Designators(const std::string& path) {
     return out;
 }
 
-// Points of the sheet window: the button that opens its top bar, and then the library pane's item
-// list and the library part tool.
-const std::string kOpenTopBar = "16 19", kItemList = "470 29", kPartTool = "18 188";
+// Points of the sheet window, whose top bar opens expanded: the library pane's item list and the
+// library part tool.
+const std::string kItemList = "470 29", kPartTool = "18 188";
 
 // The fixture project: its ECO file is written; a WAS-IS list renames R2 to R8; a resistor placed
 // without a designator makes the next export fail its design-rule check, which leaves its log up,
@@ -61,8 +61,6 @@ TEST_F(ECORun, ALogLeftUpDoesNotSkipTheNextCommandsPreview) {
     const std::string previewShot = OutputPath("eco-log-preview.png");
     const ScriptedRunResult result = run.Run(
         "wait-window ROOT\n"
-        "wait-drawn ROOT\n"
-        "click " + kOpenTopBar + "\n"
         "wait-drawn ROOT\n"
         "panel " + out + "\n"
         "menu-in ROOT | File > Export > ECO...\n"

@@ -245,12 +245,12 @@ TEST_F(EditCommandsRun, UndoBackToTheSavedSheetTakesTheModifiedMarkAway) {
               (std::vector<std::string>{"title Attrs", "title Attrs*", "title Attrs", "title Attrs*", "title Attrs",
                                         "title Attrs*", "title Attrs*", "title Attrs*", "title Attrs", "title Attrs*",
                                         "title Attrs"}));
-    // The gates as saved (and selected then): one unit right of where they were written.
+    // The gates as saved (unselected by the save): one unit right of where they were written.
     SheetRecord* saved = Load(sheet);
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(DumpSheet(saved, kDumpSymbols), "symbols 2\n"
-                                              "  #1 serial 1 at (127,117) flags 0x01080000 map 0 attributes 1\n"
-                                              "  #2 serial 2 at (327,117) flags 0x01080000 map 0\n");
+                                              "  #1 serial 1 at (127,117) flags 0x00080000 map 0 attributes 1\n"
+                                              "  #2 serial 2 at (327,117) flags 0x00080000 map 0\n");
 }
 
 // A part made from a sub-sheet's file symbol on the divider's top sheet, opened through Edit > Edit

@@ -43,7 +43,8 @@ TEST_F(EditStateRun, AWireInOneSheetAndASearchInAnotherEachGoOnWhereTheyWere) {
     ScriptedRun run(PLEXA_PROGRAM);
     const std::string folder = run.CopyFixture("tools/tests/fixtures/amp");
     ASSERT_FALSE(folder.empty());
-    const std::string wiresCopy = folder + "/wires-copy.SHX", rootCopy = folder + "/root-copy.SHX";
+    const std::string wiresCopy = folder + "/wires-copy.SHX", rootCopy = folder + "/root-copy.SHX",
+                      rootBefore = folder + "/root-before.SHX";
     const std::string find = "click 340 84\ntype R\n";  // the designator row's find field
     const ScriptedRunResult result = run.Run(
         "wait-window Wires\nwait-window ROOT\n"
@@ -59,14 +60,16 @@ TEST_F(EditStateRun, AWireInOneSheetAndASearchInAnotherEachGoOnWhereTheyWere) {
         "menu Window > Wires\nwait-drawn Wires\n"
         "move " + At(360, 240) + "\nclick " + At(360, 240) + "\n"
         "screenshot " + OutputPath("editstate-wire-finished.png") + " Wires\n"
-        // Back in ROOT the search goes on after R1.
+        // Back in ROOT the search goes on after R1: R2 is selected, which the arrow key moves.
         "menu Window > ROOT\nwait-drawn ROOT\n"
+        "panel " + rootBefore + "\nmenu-in ROOT | File > Save a Copy...\n"
         "menu Tools > Find Next\n"
         "screenshot " + OutputPath("editstate-search-next.png") + " ROOT\n"
+        "key Right\n"
         "panel " + rootCopy + "\nmenu-in ROOT | File > Save a Copy...\n"
         "panel " + wiresCopy + "\nmenu-in Wires | File > Save a Copy...\n"
         "quit\n"
-        "button Don't Save\n",
+        "button Don't Save\nbutton Don't Save\n",
         {wires, "ROOT.SHX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << result.errors;
     EXPECT_EQ(result.Lines("windows:"), (std::vector<std::string>{"windows: ROOT | Wires"})) << result.errors;
@@ -80,9 +83,9 @@ TEST_F(EditStateRun, AWireInOneSheetAndASearchInAnotherEachGoOnWhereTheyWere) {
                                               "    W1 pin 0 - pin 1: (192,132) (360,132) (360,240)\n");
     EXPECT_EQ(SelectedSerials(wired), std::vector<uint32_t>{});
 
-    SheetRecord* searched = Load(rootCopy);
+    EXPECT_EQ(MovedSymbols(folder + "/ROOT.SHX", rootCopy), std::vector<uint32_t>{3});
+    SheetRecord* searched = Load(rootBefore);
     ASSERT_NE(searched, nullptr);
-    EXPECT_EQ(SelectedSerials(searched), std::vector<uint32_t>{3}) << DumpSheet(searched, kDumpSymbols);
     EXPECT_EQ(DumpSheet(searched, kDumpSignals), DumpSheet(Load(folder + "/ROOT.SHX"), kDumpSignals))
         << "the wire drawn in Wires left ROOT as it was";
 }

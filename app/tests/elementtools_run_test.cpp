@@ -113,12 +113,12 @@ TEST_F(ElementToolsRun, BringToFrontReordersTheFramesInTheSavedSheet) {
 }
 
 // A frame's corner handle dragged out grows it; dragged onto the opposite side it is refused and
-// the frame stays as it was.
+// the frame stays as it was. The save in between clears the selection: the frame is picked again.
 TEST_F(ElementToolsRun, ACornerHandleReshapesAndAShapeWithoutAreaIsRefused) {
     const std::string grown = dir.path() + "/grown.SHX", refused = dir.path() + "/refused.SHX";
     RunOnNewSheet(PaletteClick(kRectangleButton) + "drag 98 207 206 267\n" +
                   PaletteClick(kSelectButton) + "click 122 207\ndrag 206 267 254 315\n" + SaveCopy(grown) +
-                  "drag 254 315 98 315\n" + SaveCopy(refused));
+                  "click 122 207\ndrag 254 315 98 315\n" + SaveCopy(refused));
     const std::string frame = "kind 3 [^(\n]*(\\([-0-9,]+\\)-\\([-0-9,]+\\))";
     EXPECT_EQ(Matches(SavedElements(grown), frame), std::vector<std::string>{"(60,96)-(216,204)"});
     EXPECT_EQ(Matches(SavedElements(refused), frame), std::vector<std::string>{"(60,96)-(216,204)"});

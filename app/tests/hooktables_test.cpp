@@ -1,7 +1,8 @@
 // Every slot of every hook table and every single-procedure hook is filled by the start-up that
-// the program runs, but for the slots that their declarations call optional (app/root_slots.h):
-// the core's entry point for a program without windows, and the editor's whole start-up (the
-// toolkit's layers, the composition root, the deferred services with the preferences). A hook
+// the program runs, but for the slots marked optional (app/root_slots.h): the core's entry point
+// for a program without windows (which leaves empty the slots that only the editor fills), and the
+// editor's whole start-up (the toolkit's layers, the composition root, the deferred services with
+// the preferences), after which those slots are required too. A hook
 // that only a test installs fails here instead of silently doing nothing in the program.
 #include <gtest/gtest.h>
 
@@ -33,10 +34,13 @@ std::string Lines(const std::vector<std::string>& lines) {
     return text;
 }
 
+// The core's entry point fills every slot of its tables but those marked as filled by the
+// editor's start-up, which it leaves empty: the marks are no more than what the editor adds.
 TEST(HookTablesTest, CoreEntryFillsEveryCoreSlot) {
     ASSERT_EQ(StartCore("app_tests"), 0);
     InstallCoreHooks();
     EXPECT_EQ(Lines(EmptyHookSlots(HookStartUp::kCore)), "");
+    EXPECT_EQ(Lines(EmptyHookSlots(HookStartUp::kCore, true)), Lines(SlotsTheEditorFills()));
 }
 
 // The editor's start-up as the program runs it: the toolkit's layers, the core, the composition

@@ -2,7 +2,8 @@
 // saving a change to it asks for a place of the person's own and writes a copy there, never the
 // program's file; a library opened and closed without a change is not written; Ctrl+S in a symbol
 // editor saves its item, and the window shows it; closing a changed symbol editor asks first; a
-// click of the pin tool makes a pin.
+// click of the pin tool makes a pin; a new part joins the parts tree and marks the title; a
+// new library is listed in a sheet's library pane at once.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -77,6 +78,8 @@ std::string OwnCopy(const ScriptedRun& run) {
 // Points of the library "Basic Parts" and of a component's symbol editor: the Capacitor's row
 // (the third), the pin and line tools and two places on the drawing.
 const std::string kCapacitorRow = "52 47", kPinTool = "157 187", kLineTool = "157 218";
+// The New Part button above the parts tree.
+const std::string kNewPart = "70 123";
 const std::string kOpenCapacitor = "wait-window Basic Parts\nwait-drawn Basic Parts\nclick " + kCapacitorRow +
                                    " double\nwait-window Basic Parts : Capacitor\nwait-drawn Basic Parts : Capacitor\n";
 // The parts tree of its symbol editor, the rows below its caption.
@@ -162,6 +165,37 @@ TEST(LibSaveRun, ThePersonsCopyOfTheShippedLibraryIsListedOnce) {
     EXPECT_TRUE(fs::exists(copy));
     EXPECT_EQ(result.Lines("windows:"), std::vector<std::string>{"windows: Wire Symbols | Untitled 1 | Basic Parts"});
     EXPECT_TRUE(fs::exists(pane));
+}
+
+// A library whose last block a crash cut off opens with what was recovered, after an alert that
+// says so in full (its screenshot); the file is written only by a save, which makes it sound:
+// closed with "Don't Save" it is left byte for byte as it was.
+TEST(LibSaveRun, ALibraryCutShortByACrashIsWrittenOnlyWhenSaved) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(ShippedLibrary(), bytes));
+    const std::string crash = run.dir().file("crash.LBX");
+    const std::string cut = bytes.substr(0, bytes.size() - 40);
+    ASSERT_TRUE(WriteFile(crash, cut));
+    const std::string alert = OutputPath("libsave-cut-short-alert.png");
+    const std::string open = "wait-window Plexa\nwait-drawn Plexa\n";
+    ScriptedRunResult result = run.Run(open + "screenshot-screen " + alert +
+                                           "\nbutton OK\nwait-window crash\nwait-drawn crash\nlog-modified crash\n"
+                                           "close crash\nwait-window Plexa\nbutton Don't Save\nwait-no-window crash\n",
+                                       {crash});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("modified "), std::vector<std::string>{"modified yes"});
+    EXPECT_TRUE(fs::exists(alert));
+    std::string after;
+    ASSERT_TRUE(ReadFile(crash, after));
+    EXPECT_TRUE(after == cut) << "the library was written without a save";
+    result = run.Run(open + "button OK\nwait-window crash\nwait-drawn crash\nmenu File > Save\nclose crash\n"
+                            "wait-no-window crash\n",
+                     {crash});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    const char* check[] = {"lib-tool", "check", crash.c_str()};
+    std::string out, err;
+    EXPECT_EQ(RunLibTool(3, check, &out, &err), 0) << out << err;
 }
 
 // A library opened, its items opened in their symbol editors and closed again, and the library
@@ -266,6 +300,55 @@ TEST(LibSaveRun, ThePartsTreeNamesThePartWithoutASuffix) {
     VXDestroyPixelImage(picture);
 }
 
+// The top of the parts tree's selected row in a screenshot of the symbol editor: the first line
+// of the tree painted in one colour that is not white at its left end; -1 when none is.
+int SelectedTreeRowTop(const std::string& shot) {
+    VXPixels* picture = VXCreatePixelImageFromURL(shot.c_str(), false, nullptr);
+    EXPECT_NE(picture, nullptr) << shot;
+    if (!picture) return -1;
+    EXPECT_EQ(picture->depth, 32);
+    const auto at = [&](int x, int y) {
+        uint32_t word = 0;
+        std::memcpy(&word, picture->bits + size_t(y) * picture->rowBytes + 4 * size_t(x), 4);
+        return word & 0xFFFFFF;
+    };
+    int top = -1;
+    for (int y = kTreeTop; y < kTreeBottom && top < 0; ++y)
+        if (at(kTreeLeft, y) != 0xFFFFFF && at(kTreeLeft, y) == at(kTreeLeft + 1, y)) top = y;
+    VXDestroyPixelImage(picture);
+    return top;
+}
+
+// New Part, confirmed in its dialog: the new part's row joins the parts tree under the part
+// there, selected as the current part, and the window's title shows the unsaved change.
+TEST(LibSaveRun, ANewPartJoinsThePartsTreeAndMarksTheTitle) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string before = OutputPath("libsave-parts-before.png"), after = OutputPath("libsave-parts-after.png");
+    std::remove(after.c_str());
+    const ScriptedRunResult result = run.Run(kOpenCapacitor +
+                                             "screenshot " + before + " Basic Parts : Capacitor\n"
+                                             "log-title Basic Parts : Capacitor\n"
+                                             "click " + kNewPart + "\n"
+                                             "wait-window New Part\n"
+                                             "wait-drawn New Part\n"
+                                             "button OK\n"
+                                             "wait-no-window New Part\n"
+                                             "wait-drawn Basic Parts : Capacitor\n"
+                                             "screenshot " + after + " Basic Parts : Capacitor\n"
+                                             "log-title Basic Parts : Capacitor\n"
+                                             "close Basic Parts : Capacitor\n"
+                                             "button Don't Save\n"
+                                             "wait-no-window Basic Parts : Capacitor\n"
+                                             "close Basic Parts\n",
+                                             {ShippedLibrary()});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("title "),
+              (std::vector<std::string>{"title Basic Parts : Capacitor", "title Basic Parts : Capacitor*"}));
+    const int first = SelectedTreeRowTop(before), added = SelectedTreeRowTop(after);
+    EXPECT_GE(first, 0);
+    EXPECT_GT(added, first) << "the selected row is not a new one below the part's";
+}
+
 // File > New > Library... makes the library file where its panel says, offers the folder to the
 // library paths and opens the new library in its window.
 TEST(LibSaveRun, FileNewLibraryMakesTheLibraryThePanelNames) {
@@ -285,6 +368,33 @@ TEST(LibSaveRun, FileNewLibraryMakesTheLibraryThePanelNames) {
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(result.Lines("windows:"), std::vector<std::string>{"windows: Mine | Untitled 1"});
     EXPECT_EQ(Listing(made), "");  // a library, of no items yet
+}
+
+// With a project open, File > New > Library... in a folder of no library path, which the
+// question then adds: the sheet's library pane lists the new library as soon as its window
+// closes, between "Basic Parts" and "Wire Symbols", and a double click on it opens it again.
+TEST(LibSaveRun, ANewLibraryIsListedInTheSheetsLibraryPane) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string folder = run.CopyFixture("tools/tests/fixtures/amp");
+    fs::create_directories(run.dir().file("Libs"));
+    const ScriptedRunResult result = run.Run(
+        "wait-window ROOT\n"
+        "wait-drawn ROOT\n"
+        "panel " + run.dir().file("Libs/Mine.LBX") + "\n"
+        "menu File > New > Library...\n"
+        "button Add it\n"
+        "wait-window Mine\n"
+        "close Mine\n"
+        "wait-no-window Mine\n"
+        "wait-drawn ROOT\n"
+        "click 257 43 double\n"  // the library list's second row
+        "log-windows\n"
+        "close\n"
+        "close ROOT\n"
+        "close amp\n",
+        {"amp.PRX", "ROOT.SHX"}, folder);
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("windows:"), std::vector<std::string>{"windows: Mine | ROOT | amp"});
 }
 
 #endif

@@ -112,7 +112,7 @@ TEST_F(SimulatorOpenRun, VoltageLabelsStayWhenTheSheetIsOpenedAgainAndAProjectAs
         "button Start\nbutton Done\nwait-no-window Simora Interface\nwait-drawn ROOT\n"
         "screenshot " + hidden + " ROOT\n"
         "menu View > Redraw Window\nwait-drawn ROOT\nscreenshot " + redrawn + " ROOT\n"
-        "click 55 55\nwait-drawn ROOT\n"  // Show Voltage Labels
+        "click 55 128\nwait-drawn ROOT\n"  // Show Voltage Labels, below the expanded top bar
         "screenshot " + shown + " ROOT\n"
         "panel " + folder + "/ROOT.SHX\nmenu File > Open...\nwait-drawn ROOT\n"
         "screenshot " + again + " ROOT\n"

@@ -95,7 +95,7 @@ TEST_F(SavePlaceRun, ARefusedSaveNamesTheFolderAndOffersAnotherPlace) {
     EXPECT_EQ(result.Lines("title "), std::vector<std::string>{"title Held"});
     SheetRecord* saved = Load(moved);
     ASSERT_NE(saved, nullptr);
-    EXPECT_EQ(DumpSheet(saved, kDumpSymbols), "symbols 1\n  #1 serial 1 at (97,96) flags 0x01080000 map 0\n");
+    EXPECT_EQ(DumpSheet(saved, kDumpSymbols), "symbols 1\n  #1 serial 1 at (97,96) flags 0x00080000 map 0\n");
     std::string after;
     ASSERT_TRUE(ReadFile(sheet, after));
     EXPECT_EQ(after, before);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/project_dump.h"
 #include "files/sheetfile.h"
 #include "files/tests/sheetcontents_testing.h"
 #include "model/sheetdump.h"
@@ -118,23 +119,21 @@ TEST_F(FrontSheetSearchRun, FindFromTheDialogSelectsTheSymbolOfTheFrontSheet) {
             "screenshot " + behindSheet + " ROOT\n"
             "close Untitled 1\n"
             "wait-no-window Untitled 1\n"
+            "key Right\n"
             "panel " + copy + "\n"
             "menu File > Save a Copy...\n"
-            "quit\n",
+            "quit\n"
+            "button Don't Save\n",
         {"ROOT.SHX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << result.errors;
     EXPECT_EQ(result.Lines("windows:"), (std::vector<std::string>{"windows: ROOT"})) << result.errors;
-    SheetRecord* found = Load(copy);
-    ASSERT_NE(found, nullptr);
-    std::vector<std::string> selected;
-    for (auto* symbol = static_cast<SymbolRecord*>(LLFirst(found->symbolList)); symbol; symbol = symbol->next)
-        if (symbol->flags & kSymbolFlagSelected) selected.push_back(std::to_string(symbol->serial));
-    EXPECT_EQ(selected, (std::vector<std::string>{"2"})) << DumpSheet(found, kDumpSymbols);
+    // The selection, which the arrow key moved before the copy was saved: R1 alone.
+    EXPECT_EQ(MovedSymbols(folder + "/ROOT.SHX", copy), std::vector<uint32_t>{2});
     // The highlight's pixels in the band of the sheet pane that holds R1 and its neighbours.
     const auto highlighted = [](const std::string& picture) {
         return CountPicturePixels(
-            picture, [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; }, 40, 140, 740,
-            200);
+            picture, [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; }, 40, 213, 740,
+            273);
     };
     EXPECT_GT(highlighted(behindSearch), 200);
     EXPECT_EQ(highlighted(behindSheet), 0);
@@ -203,6 +202,7 @@ TEST_F(ChangeAllRun, ChangeAllAppliesWhatItCanAndReportsTheImpossibleChange) {
             "click 100 48 double\n"
             "wait-drawn ROOT\n"
             "log-windows\n"
+            "key Right\n"
             "panel " + copy + "\n"
             "menu File > Save a Copy...\n"
             "quit\n"
@@ -215,14 +215,71 @@ TEST_F(ChangeAllRun, ChangeAllAppliesWhatItCanAndReportsTheImpossibleChange) {
     SheetRecord* changed = Load(copy);
     ASSERT_NE(changed, nullptr);
     const std::string dump = DumpSheet(changed, kDumpSymbols);
-    // R1 (serial 2, selected as the last hit) has the new attribute; R2 is as it was.
-    EXPECT_NE(dump.find("serial 2 at (150,100) flags 0x01080000 map 0 component C1 package 0 symbol 0 name 0 "
+    // R1 (serial 2, selected as the last hit: the arrow key moved it one unit right) has the new
+    // attribute; R2 is as it was.
+    EXPECT_NE(dump.find("serial 2 at (151,100) flags 0x00080000 map 0 component C1 package 0 symbol 0 name 0 "
                         "attributes 2"),
               std::string::npos)
         << dump;
     EXPECT_NE(dump.find("serial 3 at (250,100) flags 0x00080000 map 0 component C1 package 0 symbol 0 name 0 "
                         "attributes 1"),
               std::string::npos)
+        << dump;
+}
+
+// The child sheet RC of amp (used twice) open in a window behind the root ROOT, which is in
+// front: Find and Change comes up on the front sheet's scope; a click on "Project:" takes the
+// project's (the front sheet's button goes off), and Change All renames the capacitor of each
+// use of the child, its window brought forward under the dialog, and reports both in the
+// project's log. The child sheet, saved, leaves the new designators in the project.
+TEST_F(ChangeAllRun, ChangeAllOverTheProjectReachesEachUseOfTheChildSheet) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string folder = run.CopyFixture(kAmp);
+    ASSERT_FALSE(folder.empty());
+    const std::string scope = OutputPath("search-project-scope.png");
+    const ScriptedRunResult result = run.Run(
+        "wait-window ROOT\n"
+        "wait-drawn ROOT\n"
+        "log-windows\n"
+        "menu Tools > Find...\n"
+        "wait-window Find and Change\n"
+        "wait-drawn Find and Change\n"
+        "click 190 315\n" +  // "Project:"
+            Find(0, "C") + Replace(0, "CX") + "screenshot " + scope + " Find and Change\n" +
+            "button Change All\n"
+            "wait-window amp.PRX Messages\n"
+            "wait-drawn amp.PRX Messages\n"
+            "log-windows\n"
+            "screenshot-screen " + OutputPath("search-project-change-all.png") + "\n"
+            "close amp.PRX Messages\n"
+            "wait-no-window amp.PRX Messages\n"
+            "log-modified ROOT\n"
+            "log-modified RC\n"
+            "menu-in RC | File > Save\n"
+            "quit\n",
+        {"amp.PRX", "RC.SHX", "ROOT.SHX"}, folder);
+    ASSERT_TRUE(result.Exited(0)) << result.status << result.errors;
+    EXPECT_EQ(result.Lines("windows:"),
+              (std::vector<std::string>{"windows: ROOT | RC | amp", "windows: amp.PRX Messages | RC | ROOT | amp"}))
+        << result.errors;
+    EXPECT_EQ(result.Lines("modified"), (std::vector<std::string>{"modified no", "modified yes"}))
+        << result.errors;
+    // Saved, each use of the child holds the new designator of its capacitor; the root's parts
+    // are as they were.
+    const std::string project = folder + "/amp.PRX";
+    const char* argv[] = {"project-dump", project.c_str()};
+    std::string dump, errors;
+    ASSERT_EQ(RunProjectDump(2, argv, &dump, &errors), 0) << errors;
+    EXPECT_EQ(LinesHolding(dump, "    symbol "),
+              "    symbol 1 instance 2 \"R3\" slot 0\n"
+              "    symbol 1 instance 3 \"R4\" slot 0\n"
+              "    symbol 2 instance 2 \"CX1\" slot 0\n"
+              "    symbol 2 instance 3 \"CX2\" slot 0\n"
+              "    symbol 1 instance 1 \"V1\" slot 0\n"
+              "    symbol 2 instance 1 \"R1\" slot 0\n"
+              "    symbol 3 instance 1 \"R2\" slot 0\n"
+              "    symbol 5 instance 1 \"X1\" slot 0\n"
+              "    symbol 6 instance 1 \"X2\" slot 0\n")
         << dump;
 }
 

@@ -21,10 +21,10 @@ namespace {
 using SheetDragRun = SheetContentsTest;
 
 TEST_F(SheetDragRun, ADragUndoneRedoneAndUndoneAgain) {
-    SymbolRecord* gate = AddGate(P(200, 200));
+    AddGate(P(200, 200));
     const std::string at = WriteSheetAtScale("Drag.SHX", 100);
-    // The click selects the gate, and undo keeps the selection.
-    gate->flags |= kSymbolFlagSelected;
+    // The click selects the gate, and undo keeps the selection: Edit > Clear stays offered. The
+    // save then clears it.
     const std::string before = DumpSheet(drawing, kDumpSymbols);
 
     // Saving (a copy too) forgets the undo, so each state is saved by a run of its own that
@@ -55,6 +55,7 @@ TEST_F(SheetDragRun, ADragUndoneRedoneAndUndoneAgain) {
             if (result.log[i] == "menu Edit") undoItems.push_back(result.log[i + 1]);
         EXPECT_EQ(undoItems, (std::vector<std::string>{"  Undo Move\tenabled", "  Redo Move\tenabled",
                                                        "  Undo Move\tenabled", "  Redo Move\tenabled"}));
+        EXPECT_EQ(result.Lines("  Clear\t"), std::vector<std::string>(4, "  Clear\tenabled"));
     }
     const std::string after = dumps[0];
     EXPECT_NE(after, before);

@@ -35,17 +35,18 @@ TEST_F(SheetPasteRun, ThreePastesLandOneStepApart) {
         "wait-window Paste\nwait-drawn Paste\n"
         "menu Edit > Copy\nmenu Edit > Paste\nmenu Edit > Paste\nmenu Edit > Paste\n"
         "screenshot " + OutputPath("sheet-three-pastes.png") + "\n"
+        "key Right\n"
         "panel " + copy + "\nmenu File > Save a Copy...\nclose Paste\nbutton Don't Save\n",
         {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     SheetRecord* pasted = Load(copy);
     ASSERT_NE(pasted, nullptr);
-    // The last paste is what stays selected.
+    // The last paste is what stays selected: the arrow key moves it alone, one unit right.
     EXPECT_EQ(DumpSheet(pasted, kDumpSymbols), "symbols 4\n"
                                                "  #1 serial 1 at (96,96) flags 0x00080000 map 0\n"
                                                "  #2 serial 2 at (132,132) flags 0x00080000 map 0\n"
                                                "  #3 serial 3 at (168,168) flags 0x00080000 map 0\n"
-                                               "  #4 serial 4 at (204,204) flags 0x01080000 map 0\n");
+                                               "  #4 serial 4 at (205,204) flags 0x00080000 map 0\n");
 }
 
 // A part copied alone (its wire not selected) takes the wire on its pin along, as copies do; the
@@ -90,7 +91,7 @@ TEST_F(SheetPasteRun, ACopiedPartTakesItsWiresButAddsNoLabel) {
               "signals 2\n" + original +
                   "  S2 \"SIG001\" bounds (228,168)-(397,277)\n"
                   "    pin 0: serial 3 node 2\n"
-                  "    W1 pin 0 - free flags 0x0001: (228,168) (396,168) (396,276)\n"
+                  "    W1 pin 0 - free: (228,168) (396,168) (396,276)\n"
                   "    label T2 \"SIG001\" on W1 segment 0\n"
                   "texts 2\n"
                   "  T1 kind 0x0001 owner S1 flags 0x0020 at (266,131) \"MID\"\n"

@@ -1,6 +1,7 @@
 // Saving a sheet in the running editor: the text being typed when File > Save is chosen goes into
-// the file, and the sheet rank typed on the Naming tab of the sheet settings is the rank of the
-// file's header, which the tab shows again when the file is opened.
+// the file, a save (of a copy too) clears the selection, and the sheet rank typed on the Naming
+// tab of the sheet settings is the rank of the file's header, which the tab shows again when the
+// file is opened.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 #include "files/sheetfile.h"
 #include "files/tests/sheetcontents_testing.h"
 #include "model/sheetdump.h"
+#include "model/symbols.h"
+#include "tests/support/graphics_testing.h"
 #include "tests/support/scripted_run.h"
 #include "tests/support/testing.h"
 
@@ -62,6 +65,46 @@ TEST_F(SheetSaveRun, TheTextBeingTypedAndTheSheetRankAreSaved) {
     EXPECT_EQ(DumpSheet(saved, kDumpFrames), "frames 1\n  F1 at (205,206) flags 0x0020 lines 1 \"hello\"\n");
     EXPECT_EQ(FileRank(at), 7);
     EXPECT_EQ(FileRank(copy), 7);
+}
+
+// A gate selected and saved: the file holds it unselected, and the window no longer shows the
+// highlight nor offers Edit > Clear. Selected again and saved as a copy, the same holds for the
+// copy and the window.
+TEST_F(SheetSaveRun, ASaveClearsTheSelection) {
+    AddGate(P(200, 200));
+    const std::string at = WriteSheetAtScale("Picked.SHX", 100);
+    const std::string copy = dir.path() + "/PickedCopy.SHX";
+    const std::string shots[] = {OutputPath("save-selected.png"), OutputPath("save-saved.png"),
+                                 OutputPath("save-copy-selected.png"), OutputPath("save-copy-saved.png")};
+    const std::string select = "menu Edit > Select All\nkey Right\nlog-menu Edit\n";
+    ScriptedRun run(PLEXA_PROGRAM);
+    const ScriptedRunResult result = run.Run(
+        "wait-window Picked\nwait-drawn Picked\n" + select + "screenshot " + shots[0] + " Picked\n"
+        "key Ctrl+S\nlog-menu Edit\nscreenshot " + shots[1] + " Picked\n" + select +
+        "screenshot " + shots[2] + " Picked\n"
+        "panel " + copy + "\nmenu File > Save a Copy...\nlog-menu Edit\nscreenshot " + shots[3] + " Picked\n"
+        "close Picked\nbutton Don't Save\nwait-no-window Picked\n",
+        {at});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("  Clear\t"), (std::vector<std::string>{"  Clear\tenabled", "  Clear\tdisabled",
+                                                                    "  Clear\tenabled", "  Clear\tdisabled"}));
+    // Moved one unit right before each save; selected in neither file.
+    for (const auto& [file, dump] : {std::pair{at, "symbols 1\n  #1 serial 40 at (201,200) flags 0x00080000 map 0\n"},
+                                     std::pair{copy, "symbols 1\n  #1 serial 40 at (202,200) flags 0x00080000 map 0\n"}}) {
+        SheetRecord* saved = Load(file);
+        ASSERT_NE(saved, nullptr) << file;
+        EXPECT_EQ(DumpSheet(saved, kDumpSymbols), dump) << file;
+    }
+    // The highlight's pixels around the gate in the window.
+    const auto highlighted = [](const std::string& picture) {
+        return CountPicturePixels(
+            picture, [](uint32_t r, uint32_t g, uint32_t b) { return r < 200 && g > 180 && b > 200; }, 200, 200, 340,
+            320);
+    };
+    EXPECT_GT(highlighted(shots[0]), 100);
+    EXPECT_EQ(highlighted(shots[1]), 0);
+    EXPECT_GT(highlighted(shots[2]), 100);
+    EXPECT_EQ(highlighted(shots[3]), 0);
 }
 
 #endif

@@ -1,7 +1,8 @@
 // The shipped libraries through the running program: the power symbols and module ports of the
 // default shortcut groups place out of the box, and a child sheet's port reaches its parent's
 // sheet symbol; a shortcut whose library is missing says so and places nothing; the basic parts
-// show their designator and value on the sheet, in print and in a DXF drawing.
+// show their designator and value on the sheet, in print and in a DXF drawing; once a change to a
+// basic part is saved into the person's own copy, placing and Update Parts use the copy.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -255,9 +256,7 @@ TEST_F(ShippedPartsRun, ThePartsShowTheirDesignatorAndValueOnTheSheetInPrintAndI
     const std::string zoomed = OutputPath("shipped-parts-annotated-200.png");
     const ScriptedRunResult result = run.Run(
         "wait-window ROOT\n"
-        "wait-drawn ROOT\n"
-        "click 16 16\n"  // the top tool bar expanded: the library pane
-        "wait-drawn ROOT\n" +
+        "wait-drawn ROOT\n" +  // the top tool bar opens expanded, with the library pane
         PlacePart("Res", "300 170") + PlacePart("Vol", "200 170") +
         "click " + kSelectTool + "\n"
         "menu Tools > Annotate...\n"
@@ -296,6 +295,72 @@ TEST_F(ShippedPartsRun, ThePartsShowTheirDesignatorAndValueOnTheSheetInPrintAndI
         EXPECT_NE(printed.find(text + "\n"), std::string::npos) << text << printed;
         EXPECT_NE(drawing.find("\n" + text + "\r\n"), std::string::npos) << text;
     }
+}
+
+// In a project, two capacitors placed from the program's own "Basic Parts", then a third pin
+// added to the capacitor in its symbol editor (Edit > Edit Library Item) and saved with Ctrl+S
+// into the person's own copy, which the save's panel names. From then on the copy is what the
+// sheet uses: a capacitor placed next has the third pin, and Tools > Update Parts... on the sheet
+// replaces both older capacitors in the one run, with no "No symbols needed to be updated.".
+TEST_F(ShippedPartsRun, APersonsSavedCopyIsWhatPlacingAndUpdatePartsUse) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string folder = run.CopyFixture("tools/tests/fixtures/amp");
+    const std::string copy = run.dir().file("data") + "/plexa/Libraries/Basic Parts.LBX";
+    const std::string saved = folder + "/updated.SHX";
+    const ScriptedRunResult result = run.Run(
+        "wait-window ROOT\n"
+        "wait-drawn ROOT\n" +
+        PlacePart("Cap", "560 400") + "click 660 400\n"
+        "click " + kSelectTool + "\n"
+        "click 560 402\n"
+        "menu Edit > Edit Library Item\n"
+        "wait-window Basic Parts : Capacitor\n"
+        "wait-drawn Basic Parts : Capacitor\n"
+        "click 157 187\n"  // the pin tool
+        "click 250 200\n"
+        "wait-window Pin Information\n"
+        "wait-drawn Pin Information\n"
+        "button OK\n"
+        "wait-no-window Pin Information\n"
+        "wait-drawn Basic Parts : Capacitor\n"
+        "panel " + copy + "\n"
+        "key Ctrl+S\n"
+        "wait-drawn Basic Parts : Capacitor\n"
+        "close Basic Parts : Capacitor\n"
+        "wait-no-window Basic Parts : Capacitor\n"
+        "close Basic Parts\n"
+        "wait-no-window Basic Parts\n"
+        "wait-drawn ROOT\n" +
+        PlacePart("Cap", "660 500") +
+        "click " + kSelectTool + "\n"
+        "click 700 600\n"  // nothing selected: the update covers the sheet
+        "menu Tools > Update Parts...\n"
+        "wait-window Update Parts\n"
+        "wait-drawn Update Parts\n"
+        "button Update\n"
+        "wait-no-window Update Parts\n"
+        "log-windows\n"
+        "panel " + saved + "\n"
+        "menu File > Save a Copy...\n"
+        "close ROOT\n"
+        "close amp\n"
+        "button Don't Save\n",
+        {"amp.PRX", "ROOT.SHX"}, folder);
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("windows:"), std::vector<std::string>{"windows: ROOT | amp"});
+    const std::string dump = SavedSheet(saved);
+    // Saved unselected (a save clears the selection). One capacitor definition, the saved one with three pins, which all three capacitors use
+    // (the two older ones replaced, under new serials).
+    EXPECT_EQ(LinesHolding(dump, "  C1 "), "  C1 prefix \"C\" symbols 1 sections 1 packages 1 pin sets 1 names 1\n") << dump;
+    EXPECT_EQ(LinesHolding(dump, "    symbol 0: map 2 "), "    symbol 0: map 2 second map -1 pins 3\n") << dump;
+    EXPECT_EQ(LinesHolding(dump, "library \"Basic Parts.LBX\""),
+              "  #7 serial 9 at (624,384) flags 0x04080000 map 2 library \"Basic Parts.LBX\" component C1 package 0 "
+              "symbol 0 name 0 attributes 2 designator \"C?\" slot 0\n"
+              "  #8 serial 10 at (528,288) flags 0x00080000 map 2 library \"Basic Parts.LBX\" component C1 package 0 "
+              "symbol 0 name 0 attributes 2 designator \"C?\" slot 0\n"
+              "  #9 serial 11 at (624,288) flags 0x00080000 map 2 library \"Basic Parts.LBX\" component C1 package 0 "
+              "symbol 0 name 0 attributes 2 designator \"C?\" slot 0\n")
+        << dump;
 }
 
 #endif

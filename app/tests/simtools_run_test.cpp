@@ -114,11 +114,11 @@ TEST_F(SimulatorToolBarRun, RunAndAGraphChosenOnTheBarGoToTheSimulator) {
     const std::string picture = OutputPath("simulator-tools-run.png");
     std::remove(picture.c_str());
     const ScriptedRunResult result = Play("screenshot " + picture + " ROOT\n"
-                                          "click 122 55\n"  // Run
+                                          "click 122 128\n"  // Run
                                           "button Write Anyway\n"
                                           "button OK\n"
                                           "popup 2\n"
-                                          "click 463 55\n"  // the graph list: "v(out)"
+                                          "click 463 128\n"  // the graph list: "v(out)"
                                           "button OK\n"
                                           "close ROOT\n"
                                           "close amp\n");
@@ -133,7 +133,7 @@ TEST_F(SimulatorToolBarRun, RunAndAGraphChosenOnTheBarGoToTheSimulator) {
 // waits until the run is done (it used to free the project under the netlist's script).
 TEST_F(SimulatorToolBarRun, TheProjectClosedWhileARunWaitsForTheSimulatorClosesAfterIt) {
     Answer(false);
-    const ScriptedRunResult result = Play("click 122 55\n"  // Run
+    const ScriptedRunResult result = Play("click 122 128\n"  // Run
                                           "button Write Anyway\n"
                                           "close amp\n"
                                           "wait-no-window amp\n"
@@ -151,7 +151,7 @@ TEST_F(SimulatorToolBarRun, ASymbolEditorInFrontClosesTheDeviceParameters) {
     Answer(true);
     const std::string picture = OutputPath("simulator-tools-parameters.png");
     std::remove(picture.c_str());
-    const ScriptedRunResult result = Play("click 213 183\n"  // the resistor at (150, 100)
+    const ScriptedRunResult result = Play("click 213 256\n"  // the resistor at (150, 100)
                                           "menu Tools > View Device Parameters...\n"
                                           "screenshot-screen " + picture + "\n"
                                           "log-windows\n"

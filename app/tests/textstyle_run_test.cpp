@@ -53,15 +53,15 @@ TEST_F(TextStyleRun, SizeFaceAndAlignmentFromTheTextMenuAreSaved) {
         sizes.push_back(static_cast<TextRecord*>(item)->style->size);
     EXPECT_EQ(sizes, (std::vector<uint16_t>{24, 24}));
     // Bold toggles on each text: the bold one becomes plain, the plain one bold; both are
-    // right-aligned (flag 0x0004); nothing else changed.
+    // right-aligned (flag 0x0004), and saved unselected; nothing else changed.
     std::string expected = before;
     const auto replace = [&expected](const std::string& from, const std::string& to) {
         const size_t at = expected.find(from);
         ASSERT_NE(at, std::string::npos) << from << "\n" << expected;
         expected.replace(at, from.size(), to);
     };
-    replace("flags 0x0100 at (100,100) \"plain\"", "flags 0x0104 at (100,100) \"plain\" face 1");
-    replace("flags 0x0100 at (100,60) \"bold already\" face 1", "flags 0x0104 at (100,60) \"bold already\"");
+    replace("flags 0x0100 at (100,100) \"plain\"", "flags 0x0004 at (100,100) \"plain\" face 1");
+    replace("flags 0x0100 at (100,60) \"bold already\" face 1", "flags 0x0004 at (100,60) \"bold already\"");
     const std::string after = DumpSheet(read, kDumpAll & ~kDumpSheet);
     DestroySheet(read);
     EXPECT_EQ(after, expected) << "before:\n" << before;

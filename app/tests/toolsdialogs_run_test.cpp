@@ -1,5 +1,5 @@
-// Tools > Update Parts... and Tools > Update Signal Names... in the running program: each opens its
-// dialog, whose opening state follows the front window, and OK does the work.
+// Tools > Update Parts..., Update Signal Names... and Replace Parts... in the running program: each
+// opens its dialog, whose opening state follows the front window, and OK does the work.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,9 +96,7 @@ TEST_F(UpdateSignalNamesRun, ResequenceNamesRenumbersTheDefaultNamesFromTheFirst
     const std::string before = folder + "/before.SHX", after = folder + "/after.SHX";
     const ScriptedRunResult result = run.Run(
         "wait-window ROOT\n"
-        "wait-drawn ROOT\n"
-        "click 16 18\n"  // the library pane, its first library's resistor
-        "wait-drawn ROOT\n"
+        "wait-drawn ROOT\n"  // the top bar opens expanded: the library pane, its first library's resistor
         "click 470 29\n"
         "type Res\n"
         "click 18 190\n"  // the library-part tool
@@ -142,6 +140,52 @@ TEST_F(UpdateSignalNamesRun, ResequenceNamesRenumbersTheDefaultNamesFromTheFirst
     EXPECT_EQ(renamed.find("\"SIG001\""), std::string::npos) << renamed;
     EXPECT_NE(renamed.find("\"SIG007\""), std::string::npos) << renamed;
     for (const char* kept : {"\"GND\"", "\"A\"", "\"VIN\""}) EXPECT_NE(renamed.find(kept), std::string::npos) << kept;
+}
+
+using ReplacePartsRun = SheetContentsTest;
+
+// The root sheet's voltage source, moved down, is replaced by the library's capacitor: the
+// capacitor stands where the source stood and the source is deleted as the sheet editor deletes,
+// with what could have undone its move (Undo is no longer offered: it would move a part that is
+// gone).
+TEST_F(ReplacePartsRun, TheReplacedPartIsDeletedWithTheUndoOfItsMove) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string folder = run.CopyFixture(kAmp);
+    ASSERT_FALSE(folder.empty());
+    const std::string after = folder + "/after.SHX";
+    const std::string picture = OutputPath("replace-parts-dialog.png");
+    const ScriptedRunResult result = run.Run(
+        "wait-window ROOT\n"
+        "wait-drawn ROOT\n"
+        "drag 113 218 113 318\n"  // the voltage source, selected as it moves
+        "log-menu Edit\n"
+        "menu Tools > Replace Parts...\n"
+        "wait-window Select Replacement Part\n"
+        "wait-drawn Select Replacement Part\n"
+        "click 220 96\n"  // the item Capacitor of the first library
+        "screenshot " + picture + " Select Replacement Part\n"
+        "button OK\n"
+        "wait-no-window Select Replacement Part\n"
+        "log-menu Edit\n"
+        "panel " + after + "\n"
+        "menu File > Save a Copy...\n"
+        "close ROOT\n"
+        "button Don't Save\n"
+        "close amp\n"
+        "answer-if Don't Save\n",
+        {"amp.PRX", "ROOT.SHX"}, folder);
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("  Undo"), (std::vector<std::string>{"  Undo Move\tenabled", "  Undo Move\tdisabled"}));
+    SheetRecord* saved = Load(after);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(DumpSheet(saved, kDumpSymbols),
+              "symbols 6\n"
+              "  #1 serial 2 at (150,100) flags 0x00080000 map 0 component C2 package 0 symbol 0 name 0 attributes 1 designator \"R?\" slot 0\n"
+              "  #2 serial 3 at (250,100) flags 0x00080000 map 0 component C2 package 0 symbol 0 name 0 attributes 1 designator \"R?\" slot 0\n"
+              "  #3 serial 4 at (0,0) flags 0x00080200 map -1\n"
+              "  #4 serial 5 at (100,300) flags 0x00083400 map -1 designator \"X?\" slot 0\n"
+              "  #5 serial 6 at (300,300) flags 0x00083400 map -1 designator \"X?\" slot 0\n"
+              "  #6 serial 7 at (48,192) flags 0x00080000 map 1 library \"Basic Parts.LBX\" component C1 package 0 symbol 0 name 0 attributes 1 designator \"C?\" slot 0\n");
 }
 
 #endif

@@ -108,6 +108,21 @@ protected:
         if (s) loaded.push_back(s);
         return s;
     }
+    // The serials of the symbols of the sheet file at `at` whose position differs from the one the
+    // same serial has in the file at `from`: what a move of the selection took along.
+    std::vector<uint32_t> MovedSymbols(const std::string& from, const std::string& at) {
+        std::vector<uint32_t> moved;
+        SheetRecord* before = Load(from);
+        SheetRecord* after = Load(at);
+        if (!before || !after) return moved;
+        for (auto* symbol = static_cast<SymbolRecord*>(LLFirst(after->symbolList)); symbol; symbol = symbol->next) {
+            auto* was = static_cast<SymbolRecord*>(LLFirst(before->symbolList));
+            while (was && was->serial != symbol->serial) was = was->next;
+            if (!was || was->position.h != symbol->position.h || was->position.v != symbol->position.v)
+                moved.push_back(symbol->serial);
+        }
+        return moved;
+    }
     std::string Bytes(const std::string& at) {
         std::string bytes;
         EXPECT_TRUE(ReadFile(at, bytes)) << at;

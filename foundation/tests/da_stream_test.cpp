@@ -102,6 +102,17 @@ void ExpectSameArray(DAArray a, DAArray b) {
     }
 }
 
+// Written and read again, the array is the same: the reader takes what the writer gives.
+void ExpectReadAgainTheSame(DAArray a) {
+    Buffer out;
+    ASSERT_EQ(DAWrite(a, out.stream, nullptr), 0);
+    Buffer again(out.bytes());
+    DAArray reread = nullptr;
+    ASSERT_EQ(DARead(nullptr, &reread, again.stream, nullptr), 0);
+    ExpectSameArray(a, reread);
+    DADispose(reread);
+}
+
 class DAStreamTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(status::kNoErr, InitMemoryManager(-1)); }
@@ -321,13 +332,7 @@ TEST_F(DAStreamTest, APackedArrayStoredWithoutAClusterReadsEmpty) {
             EXPECT_EQ(v, 10 * (id + 1));
         }
         // Written again, it has its cluster.
-        Buffer out;
-        ASSERT_EQ(DAWrite(back, out.stream, nullptr), 0);
-        Buffer again(out.bytes());
-        DAArray reread = nullptr;
-        ASSERT_EQ(DARead(nullptr, &reread, again.stream, nullptr), 0);
-        ExpectSameArray(back, reread);
-        DADispose(reread);
+        ExpectReadAgainTheSame(back);
         DADispose(back);
     }
 }
@@ -455,22 +460,82 @@ constexpr const char* kShortFirstCluster =
     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000001"
     "00000001414243444546474800000000";
 
-// Free slots cannot claim more memory than the stored bytes can hold, and a cluster before the
-// last one must be full; both are refused before anything is allocated for them.
+// A fixed array of clusters of 0x0AAAAAAA slots of 12 bytes stored without a cluster (81 bytes):
+// its first add would take 2 GB.
+constexpr const char* kFixedWithoutACluster =
+    "00fffffffe00000048000000080000000c00000000000000000aaaaaaa00000000ffffffff000000000000040000"
+    "0000000000000000000000000000000000000000000000000000000000000000000000";
+
+// The old form: 3-byte items in narrow 4-byte slots, fixed clusters of 100000 slots, one of them
+// used. The unused slots fit the budget at 4 bytes; read widened to 19-byte items (or made
+// current, 12 bytes) they take up to 2 MB, and the array written after an add was refused.
+constexpr const char* kOldNarrowFixedCluster =
+    "3300000003000000040000000100000001000186a000000001ffffffff00000000000004000000000000000000000000"
+    "00000000010000000161626300";
+
+// Free slots cannot claim more memory than the stored bytes can hold, counted at the stride the
+// array has once read (and for a fixed array, its first cluster from the header on), and a
+// cluster before the last one must be full; all are refused before anything is allocated for them.
 TEST_F(DAStreamTest, FuzzedFormsAreRefused) {
     test::CappedPool capped;
     const struct {
         const char* name;
         const char* hex;
-    } cases[] = {{"huge free run", kHugeFreeRun}, {"short first cluster", kShortFirstCluster}};
+        int32_t itemSize;  // read with; 0 keeps the stored one
+    } cases[] = {
+        {"huge free run", kHugeFreeRun, 0},
+        {"short first cluster", kShortFirstCluster, 0},
+        {"fixed array without a cluster", kFixedWithoutACluster, 0},
+        {"old narrow fixed cluster widened", kOldNarrowFixedCluster, 19},
+        {"old narrow fixed cluster made current", kOldNarrowFixedCluster, 0},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Buffer in(FuzzInput(c.hex));
         DAArray back = reinterpret_cast<DAArray>(1);
-        EXPECT_EQ(DARead(capped.pool(), &back, in.stream, nullptr), status::kParamErr);
+        EXPECT_EQ(DAReadEx(capped.pool(), &back, c.itemSize, in.stream, nullptr), status::kParamErr);
         EXPECT_EQ(back, nullptr);
     }
     EXPECT_FALSE(capped.hitCeiling());
+}
+
+// What the reader takes, widened or not, an owner may change and write, and the reader takes that
+// again: fixed arrays of default clusters stored without one, and old narrow arrays of free and
+// fixed clusters as large as the budget allows once widened.
+TEST_F(DAStreamTest, ArraysReadAndWrittenAgainReadAgain) {
+    const auto old = [](uint32_t flags, int32_t perCluster, bool freeRun) {
+        Bytes b;
+        const uint32_t words[12] = {3, 4, freeRun ? 0u : 1u, uint32_t(freeRun ? perCluster : 1), uint32_t(perCluster),
+                                    1, 0xFFFFFFFF, 0, flags, 0, 0, 0};
+        for (uint32_t w : words) b.be(w);
+        if (freeRun) return b.be(uint32_t(perCluster)).be(uint32_t(-perCluster)).s;
+        return b.be(1).be(1).raw("abc", 4).s;
+    };
+    DAArray fixed = DACreate(nullptr, 8, 0, kDAFixed);
+    Buffer empty;
+    ASSERT_EQ(DAWrite(fixed, empty.stream, nullptr), 0);
+    DADispose(fixed);
+    const struct {
+        const char* name;
+        std::string bytes;
+        int32_t itemSize;
+    } cases[] = {
+        {"fixed default clusters without one", empty.bytes(), 0},
+        {"fixed default clusters without one, widened", empty.bytes(), 40},
+        {"old narrow fixed cluster widened", old(kDAFixed, 19000, false), 19},
+        {"old narrow fixed cluster made current", old(kDAFixed, 30000, false), 0},
+        {"old narrow free cluster widened", old(0, 20000, true), 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer in(c.bytes);
+        DAArray back = nullptr;
+        ASSERT_EQ(DAReadEx(nullptr, &back, c.itemSize, in.stream, nullptr), 0);
+        const std::vector<char> item((*back)->itemSize, 'x');
+        ASSERT_GE(DAAdd(back, item.data()), 0);
+        ExpectReadAgainTheSame(back);
+        DADispose(back);
+    }
 }
 
 // Arrays whose clusters are of the default size read back whatever their free slots: a single

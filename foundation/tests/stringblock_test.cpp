@@ -148,6 +148,14 @@ TEST_F(StringBlockTest, LongStringsAreCutAtACharacterBoundary) {
         {std::string(1030, 'a'), 1023},
         {std::string(1022, 'a') + "\xC3\xA9" + "zz", 1022},        // é would straddle the limit
         {std::string(1020, 'a') + "\xE2\x82\xAC" + "zz", 1023},    // € ends exactly at it
+        {std::string(1021, 'a') + "\xE2\x82\xAC" + "zz", 1021},    // € from the last byte but one
+        {std::string(1022, 'a') + "\xE2\x82\xAC" + "zz", 1022},    // € from the last byte
+        {std::string(1019, 'a') + "\xF0\x9F\x98\x80" + "z", 1023},  // an emoji ends exactly at it
+        {std::string(1020, 'a') + "\xF0\x9F\x98\x80" + "z", 1020},
+        {std::string(1021, 'a') + "\xF0\x9F\x98\x80" + "z", 1021},
+        {std::string(1022, 'a') + "\xF0\x9F\x98\x80" + "z", 1022},
+        {std::string(1022, 'a') + "\xF0\x9F\x98\x80", 1022},        // the emoji ends the text
+        {std::string(1021, 'a') + std::string(1, '\0') + "\xE2\x82\xAC", 1022},  // after a NUL
         {std::string(1022, 'a') + "\x8A\x8A\x8A", 1023},           // not UTF-8: cut at 1023
     };
     for (const Case& c : cases) {
@@ -416,6 +424,12 @@ TEST_F(StringBlockTest, TransferRecodesByMode) {
     std::string bullets;
     for (int i = 0; i < 341; ++i) bullets += "\xE2\x80\xA2";
     EXPECT_EQ(Text(grown, to.block), bullets);
+    // A free text of two letters and 341 bullets: the last bullet would start at the last byte.
+    const StringSpec lettered = AppendStringBlock(from.block, ("ab" + std::string(341, '\xA5')).data(), 343, nullptr);
+    SetStringTransferMode(kStringTransferRecodeAlways);
+    const StringSpec cut = TransferStringSpec(lettered, from.block, to.block, false);
+    SetStringTransferMode(0);
+    EXPECT_EQ(Text(cut, to.block), "ab" + bullets.substr(3));
 
     EXPECT_EQ(TransferStringSpec(0, from.block, to.block, true), 0u);
     EXPECT_EQ(TransferStringSpec(roman, from.block, from.block, true), roman);

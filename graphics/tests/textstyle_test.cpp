@@ -341,6 +341,29 @@ TEST(TextStyle, MetricsAreCachedUntilAFieldChanges) {
     EXPECT_EQ(m.lineHeight, 0);
 }
 
+// The largest sizes are made at a size whose heights the 16-bit metrics hold (half the largest the
+// font is made at), so that no text of such a style is measured with no or a negative ascent.
+TEST(TextStyle, HeightsOfTheLargestSizesAreHeldToTheirMetrics) {
+    const struct {
+        uint16_t size;
+        int16_t ascent, descent, lineHeight, fontLineHeight;
+    } cases[] = {
+        {12, 11, 3, 15, 14},
+        {32780, 15207, 3864, 19072, 19071},
+        {65535, 15207, 3864, 19072, 19071},
+    };
+    for (const auto& c : cases) {
+        StyleRef s("DejaVu Sans", c.size, 0);
+        StyleMetrics m{};
+        GetStyleMetrics(s.style, &m);
+        EXPECT_EQ(m.ascent, c.ascent) << c.size;
+        EXPECT_EQ(m.descent, c.descent) << c.size;
+        EXPECT_EQ(m.lineHeight, c.lineHeight) << c.size;
+        EXPECT_GT(m.width, 0) << c.size;
+        EXPECT_EQ(GetLineHeightForCTFont(s.style->font), c.fontLineHeight) << c.size;
+    }
+}
+
 TEST(TextStyle, CopyKeepsTheDestinationsLinks) {
     TextStyleList* list = CreateTextStyleList(nullptr);
     StyleRef a("DejaVu Sans", 10, 0), b("DejaVu Sans", 11, 0), big("DejaVu Serif", 30, 1);

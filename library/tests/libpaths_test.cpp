@@ -99,12 +99,6 @@ TEST_F(LibraryLists, ThePathFlagsDecideWhichKindsAreListed) {
 }
 
 TEST_F(LibraryLists, TheFolderChoiceIsAMenuUpTo32FoldersAndAPopupListBoxBeyond) {
-    std::vector<LibDirChoice> told;
-    static std::vector<LibDirChoice>* sTold;
-    sTold = &told;
-    LibraryAccessHooks hooks;
-    hooks.folderChoiceChanged = [](LibDirChoice choice) { sTold->push_back(choice); };
-    SetLibraryAccessHooks(hooks);
     Folder("libs");
     AddPath("libs", kAllKinds);
     BuildLibraryFileList(nullptr, false);
@@ -130,7 +124,6 @@ TEST_F(LibraryLists, TheFolderChoiceIsAMenuUpTo32FoldersAndAPopupListBoxBeyond) 
     BuildLibraryFileList(nullptr, false);
     EXPECT_EQ(GetLibDirChoice(), LibDirChoice::kPopupList);
     EXPECT_EQ(CountLibDirMenuItems(), 35);
-    EXPECT_EQ(told, (std::vector<LibDirChoice>{LibDirChoice::kNone, LibDirChoice::kMenu, LibDirChoice::kPopupList}));
 }
 
 TEST_F(LibraryLists, TheActiveFolderListsItsFilesAndMapsIndexes) {

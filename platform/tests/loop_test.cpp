@@ -1,7 +1,9 @@
 // The run loop: deferred calls and timers by mode and time, nested loops, the test clock and
 // scripted input, termination signals through the self-pipe, the platform's own panels dismissed,
-// and the documents of a command line.
+// the documents of a command line, and the application's cursor taken off once the program
+// waits for input.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cursor_platform.h"
 #include "platform/input_platform.h"
 #include "platform/menu_platform.h"
 #include "platform/panel_platform.h"
@@ -160,6 +163,36 @@ TEST_F(Loop, LoopWithNothingToWaitForUnderTheTestClockStalls) {
     const int64_t start = PlatformNowMicros();
     EXPECT_EQ(PlatformRunLoop(kPlatformModeDefault, start + 250'000), 0);
     EXPECT_EQ(PlatformNowMicros(), start + 250'000);
+}
+
+// The application's cursor belongs to the work in hand: a loop that comes to wait for input with
+// no deadline takes it off; a drag's tracking, and a timed pause within the work, keep it.
+TEST_F(Loop, TheApplicationsCursorEndsWhenALoopWaitsForInput) {
+    PlatformCursor* cross = PlatformCursorStandard(PlatformStandardCursor::kCrosshair);
+    struct Case {
+        uint32_t mode;
+        bool timed;
+        bool kept;
+    };
+    const Case cases[] = {
+        {kPlatformModeEventTracking, false, true},
+        {kPlatformModeModalPanel, true, true},
+        {kPlatformModeDefault, true, true},
+        {kPlatformModeModalPanel, false, false},
+        {kPlatformModeDefault, false, false},
+    };
+    for (const Case& c : cases) {
+        PlatformSetCursor(cross);
+        if (c.timed) {
+            EXPECT_EQ(PlatformRunLoop(c.mode, PlatformNowMicros() + 10'000), 0);
+        } else {
+            PlatformPostDeferred(Leave, Code(0), 10'000, c.mode);
+            EXPECT_EQ(PlatformRunLoop(c.mode), 0);
+        }
+        EXPECT_EQ(PlatformCurrentCursor(), c.kept ? cross : nullptr) << c.mode << " " << c.timed;
+        EXPECT_EQ(QGuiApplication::overrideCursor() != nullptr, c.kept) << c.mode << " " << c.timed;
+        PlatformSetCursor(nullptr);
+    }
 }
 
 int gFirings = 0;

@@ -9,6 +9,9 @@ The palette's tools: 2006 select, 2007 text, 2029 library part, 2031 sub-sheet s
 2027 bus, 2032 power symbols, 2030 module ports, 2040 components, and the graphic elements 2009
 line, 2010 rectangle, 2011 oval, 2012 arc, 2013 polygon, 2015 rounded rectangle, 2016 arrow; the
 symbol editor's 2008 pin and 2014 triangle.
+The library editor's rows by the item's kind (2036 component or graphic, 2041 port, 2042 wire
+symbol; also the icons of the items' symbol editor windows), and the documents of the Window menu
+and of File > New besides the sheet: 1002 library editor, 1003 project, 261 ECO log.
 The top bar's buttons: 2017 snap to grid, 2019 zoom area, 2020 and 2021 rotate left and right,
 2022 and 2023 mirror, 2048 outline width, 2049 outline colour, 2050 fill colour, 2035 search
 libraries, 2028 library folders.
@@ -228,6 +231,40 @@ def icons():
             shade = GREEN if dot == step else (200, 200, 200)
             turning.dot(8 + 6.3 * math.cos(angle), 8 - 6.3 * math.sin(angle), 1.3, shade)
         out[2200 + step] = turning
+    # The library editor's rows: a component (a gate with its leads), a port (the module port's
+    # arrow), a wire symbol (a ground).
+    out[2036] = Icon().poly([(4, 3), (8.5, 3), (8.5, 3), (11, 4), (12.5, 6), (13, 8), (12.5, 10), (11, 12),
+                             (8.5, 13), (4, 13)], PAPER) \
+        .line([(4, 3), (8.5, 3), (11, 4), (12.5, 6), (13, 8), (12.5, 10), (11, 12), (8.5, 13), (4, 13), (4, 3)],
+              BLACK, 1.2) \
+        .line([(0.5, 5.5), (4, 5.5)], BLUE, 1.2).line([(0.5, 10.5), (4, 10.5)], BLUE, 1.2) \
+        .line([(13, 8), (15.5, 8)], BLUE, 1.2)
+    out[2041] = Icon().poly([(1, 4), (10, 4), (14.5, 8), (10, 12), (1, 12)], (255, 250, 200)) \
+        .line([(1, 4), (10, 4), (14.5, 8), (10, 12), (1, 12), (1, 4)], BLACK, 1.2) \
+        .line([(3.5, 8), (9.5, 8)], BLUE, 1.4)
+    out[2042] = Icon().line([(8, 1.5), (8, 8)], BLUE, 1.4).line([(2.5, 8), (13.5, 8)], BLACK, 1.6) \
+        .line([(4.5, 11), (11.5, 11)], BLACK, 1.5).line([(6.5, 14), (9.5, 14)], BLACK, 1.4)
+    # The Window menu's documents: the library editor (three books on a shelf), the project (its
+    # sheets stacked), the ECO log (a page of lines over a circuit board).
+    books = Icon().line([(0.5, 14.5), (15.5, 14.5)], GREY, 1.4)
+    for x0, x1, top, colour in ((1.5, 5, 3, RED), (5.5, 9, 2, BLUE), (9.5, 12.5, 4, GREEN)):
+        books.rect(x0, top, x1, 13.8, BLACK, 0.9, fill=colour).line([(x0 + 0.8, top + 2.5), (x1 - 0.8, top + 2.5)],
+                                                                       PAPER, 0.8)
+    out[1002] = books.poly([(12.8, 5.5), (14.2, 5), (15.6, 13.6), (14.2, 14)], FOLDER) \
+        .line([(12.8, 5.5), (14.2, 5), (15.6, 13.6), (14.2, 14), (12.8, 5.5)], BLACK, 0.8)
+    stack = Icon()
+    for dx in (4, 2, 0):
+        stack.rect(1.5 + dx, 4.5 - dx, 11.5 + dx, 15 - dx, BLACK, 1, fill=PAPER)
+    out[1003] = stack.line([(3.5, 8), (8.5, 8)], GREY, 0.9).line([(3.5, 10.5), (9.5, 10.5)], GREY, 0.9) \
+        .line([(3.5, 13), (7.5, 13)], GREY, 0.9)
+    board, copper = (40, 130, 70), (220, 160, 60)
+    out[261] = Icon().poly([(2, 1), (10, 1), (14, 5), (14, 15), (2, 15)], PAPER) \
+        .line([(2, 1), (10, 1), (14, 5), (14, 15), (2, 15), (2, 1)], BLACK, 1) \
+        .line([(10, 1), (10, 5), (14, 5)], BLACK, 0.8) \
+        .line([(4, 4), (8.5, 4)], GREY, 0.9).line([(4, 6.5), (11.5, 6.5)], GREY, 0.9) \
+        .rect(4, 8.5, 12, 13.5, board, 0.6, fill=board) \
+        .line([(5, 11), (8, 11), (9.5, 9.8), (11, 9.8)], copper, 0.8).dot(5.4, 11, 0.8, copper) \
+        .dot(10.8, 12.3, 0.8, copper)
     return out
 
 

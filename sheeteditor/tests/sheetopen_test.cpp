@@ -112,6 +112,28 @@ TEST_F(SheetOpen, AFileOpenedTwiceGivesItsOneSheetInAShownWindow) {
     EXPECT_EQ(CreteWindowForSheet(sheet, nullptr), sheet->window);
 }
 
+// A file that holds no window state opens with the top bar as the sheet's setting says (expanded,
+// from the default settings): the bar's height, its disclosure triangle, its library pane and the
+// place of the project context popup all agree.
+TEST_F(SheetOpen, AFileWithoutAWindowStateShowsTheTopBarItsSheetSays) {
+    FileSpec file = Sheet("Chip.SHX");
+    SheetRecord* sheet = OpenSchematicSheet(&file, kOpenShowWindow);
+    ASSERT_TRUE(sheet);
+    VXWindowRecordTag* bar = sheet->topToolBar;
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(sheet->topToolsExpanded, 1);
+    Rect area;
+    VXGetClientRect(bar, &area);
+    EXPECT_EQ(area.bottom - area.top, kTopToolBarExpanded);
+    EXPECT_EQ(VXGetDisclosureState(bar, kTopToolDisclosure), 1);
+    EXPECT_NE(sheet->libraryPane, nullptr);
+    VXControlRecordTag* popup = VXGetControl(bar, kTopToolProjectContext, nullptr);
+    ASSERT_TRUE(popup);
+    Rect place;
+    VXGetControlRect(popup, &place);
+    EXPECT_EQ(place.left, 36);
+}
+
 TEST_F(SheetOpen, ASheetWhoseWindowIsNotShownIsFoundAndNotLoadedAgain) {
     FileSpec file = Sheet("Chip.SHX");
     SheetRecord* sheet = OpenSchematicSheet(&file, 0);

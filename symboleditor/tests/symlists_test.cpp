@@ -217,6 +217,7 @@ TEST_F(SymLists, TheListViewShowsThePinsAndCommitsATypedName) {
     EXPECT_GT(WriteScreenshot(window, "symlists-pins.png").size(), 500u);
 }
 
+// Backspace, then the Delete key, each remove the selected first row.
 TEST_F(SymLists, DeleteRemovesTheSelectedPackagesAndKeepsANewEntryRow) {
     VXWindowRecordTag* window = ShowInList(kSymEditTabPackages);
     ASSERT_NE(window, nullptr);
@@ -227,6 +228,10 @@ TEST_F(SymLists, DeleteRemovesTheSelectedPackagesAndKeepsANewEntryRow) {
     EXPECT_EQ(Rows(2), "SO|SOIC-14\n|\n");
     EXPECT_EQ(VXCountListViewItems(window), 2);
     EXPECT_TRUE(editor->state & kSymEditItemModified);
+    VXSetListViewItemSelected(window, 0, true);
+    VXSendCharacterEventToWindow(window, 0xF728, 0);
+    EXPECT_EQ(Rows(2), "|\n");
+    EXPECT_EQ(VXCountListViewItems(window), 1);
 }
 
 TEST_F(SymLists, AHiddenPinsAttributesDialogIsTitledWithItsNumber) {

@@ -409,6 +409,7 @@ TEST_F(SymToolsRun, AnArcsEndAngleShowsWhileItsHandleIsDragged) {
     // angle handles. Its end is dragged to the bottom, 180 degrees.
     const std::string dump = Run(Tool(kArc) + Drag(120, 120, 168, 168) +
                                  "click " + At(154, 128) + " right\n" +
+                                 "move " + At(168, 162) + "\nlog-shown-cursor Parts : Gate\n" +
                                  "drag " + At(168, 162) + " " + At(120, 210) + " hold\n"
                                  "wait-drawn Parts : Gate\n"
                                  "screenshot " + picture + " Parts : Gate\n"
@@ -418,6 +419,8 @@ TEST_F(SymToolsRun, AnArcsEndAngleShowsWhileItsHandleIsDragged) {
         if (line.find(" arc ") != std::string::npos) arcs.push_back(line);
     ASSERT_EQ(arcs.size(), 1u) << dump;
     EXPECT_NE(arcs[0].find(" words 0,180"), std::string::npos) << arcs[0];
+    // Over the handle the pointer shows the crosshair.
+    EXPECT_EQ(result_.Lines("shown-cursor "), std::vector<std::string>{"shown-cursor crosshair"});
     std::string bytes;
     EXPECT_TRUE(ReadFile(picture, bytes) && bytes.size() > 1000);
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/ll.h"
 #include "model/libitem.h"
+#include "symboleditor/partstree.h"
 #include "symboleditor/symopen.h"
 #include "symboleditor/sympins.h"
 #include "symboleditor/tests/symdialogs_testing.h"

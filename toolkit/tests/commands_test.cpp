@@ -262,5 +262,23 @@ TEST_F(Preparation, CtrlZReachesUndoOnlyWhenTheChainEnablesIt) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"w:char"}));
 }
 
+// Ctrl+Z typed into a field of a dialog is the field's own undo: no window's Undo command runs,
+// the document's behind it included; in a document window's field the window's Undo runs.
+TEST_F(Preparation, CtrlZInADialogsFieldIsTheFieldsOwn) {
+    const Rect rect = {50, 50, 150, 250};
+    VXWindowRecordTag* dialog = VXCreateWindow(kVXWindowDialog, 3, 0, 1, 0, 0, &rect, "dialog", 0,
+                                               const_cast<char*>("dialog"), LogsCommands);
+    gFocus = {true, true, false, 0};
+    for (VXWindowRecordTag* typedIn : {dialog, window}) {
+        VXSetFocusWindow(typedIn, false);
+        Log().clear();
+        const int32_t taken = VXMenuKeyEquivalent(typedIn, 'z', kPlatformModCommand);
+        const bool inDialog = typedIn == dialog;
+        EXPECT_EQ(taken, inDialog ? 0 : 1) << Name(typedIn);
+        EXPECT_EQ(std::find(Log().begin(), Log().end(), "w:301k") != Log().end(), !inDialog) << Name(typedIn);
+    }
+    VXDestroyWindow(dialog);
+}
+
 }  // namespace
 }  // namespace plexa::test
