@@ -69,8 +69,7 @@ TEST(PrintingRun, PrintingEachSheetOnceIsAChoiceKeptWithTheProject) {
                                              "button Print\n"
                                              "wait-no-window Print Project\n"
                                              "wait-file " + pdf + "\n"
-                                             "close amp\n"
-                                             "wait-no-window amp\n",
+                                             "close amp\n",
                                              {"amp.PRX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << result.errors;
     std::string bytes;
