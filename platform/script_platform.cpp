@@ -56,6 +56,7 @@
 #include "platform/control_platform.h"
 #include "platform/menu_platform.h"
 #include "platform/panel_platform.h"
+#include "platform/print_platform.h"
 #include "platform/testseam_platform.h"
 #include "platform/tooltip_platform.h"
 #include "platform/window_platform.h"
