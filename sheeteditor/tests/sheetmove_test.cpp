@@ -11,6 +11,7 @@
 #include "graphics/regions.h"
 #include "model/sheetdump.h"
 #include "model/signals.h"
+#include "model/wires.h"
 #include "model/textframes.h"
 #include "model/texts.h"
 #include "platform/testseam_platform.h"
@@ -133,6 +134,23 @@ TEST_F(SheetMove, MovedSymbolsTakeTheirOwnTextsOnly) {
     EXPECT_EQ(turned.find("(100,140) \"10k\""), std::string::npos) << turned;
     UndoSheetAction(sheet);
     EXPECT_EQ(DumpSheet(sheet, sections), before);
+}
+
+// A net's label goes with the net's wire when the symbols at both ends move, beside a net without
+// labels that moves too.
+TEST_F(SheetMove, ALabelGoesWithItsMovedWire) {
+    const int32_t id = Definition();
+    Place(id, 100, 100, kSymbolFlagSelected);
+    Place(id, 200, 100, kSymbolFlagSelected);
+    Place(id, 100, 300, kSymbolFlagSelected);
+    Place(id, 200, 300, kSymbolFlagSelected);
+    SignalHandle labelled = driver->Draw({{100, 100}, {100, 200}});
+    driver->Draw({{300, 100}, {300, 200}});
+    TextRecord* label = CreateSignalWireLabel(sheet, labelled, FirstWire((*labelled)->wires), 0, false);
+    ASSERT_NE(label, nullptr);
+    const Point before = label->position;
+    MoveDrawingSelection(sheet, 20, -10);
+    EXPECT_EQ(At(label->position), At(Point{int16_t(before.v - 10), int16_t(before.h + 20)}));
 }
 
 TEST_F(SheetMove, HandlesAndTheSelectionRegionGoWithAMovedOrTurnedElement) {
