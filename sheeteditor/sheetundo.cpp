@@ -238,6 +238,8 @@ void FreeOneUndoOp(UndoRecord* record, UndoOp* op) {
 void FreeUndoRecord(UndoRecord* record) {
     for (auto it = record->ops.rbegin(); it != record->ops.rend(); ++it) FreeOneUndoOp(record, &*it);
     record->ops.clear();
+    record->swapped.clear();
+    record->swapsSeen = 0;
     record->actionKind = kUndoActionNone;
     record->redo = 0;
     record->clipId = 0;
@@ -694,8 +696,16 @@ void CollectUndoSwapSheetItem(SheetRecord* sheet, int32_t itemKind, void* item) 
     if (!IsCollectingSheetUndo(sheet) || !item) return;
     // The first copy is the item as the action found it; a second swap of the same item would
     // replay on a record that the first has already taken out.
-    for (const UndoOp& op : GetSheetUndoState(sheet)->collecting.ops)
-        if (op.opKind == kUndoOpSwap && op.itemKind == itemKind && op.item == item) return;
+    UndoRecord& collecting = GetSheetUndoState(sheet)->collecting;
+    if (collecting.swapsSeen > collecting.ops.size()) {
+        collecting.swapped.clear();
+        collecting.swapsSeen = 0;
+    }
+    for (; collecting.swapsSeen < collecting.ops.size(); ++collecting.swapsSeen) {
+        const UndoOp& op = collecting.ops[collecting.swapsSeen];
+        if (op.opKind == kUndoOpSwap) collecting.swapped.insert({op.itemKind, op.item});
+    }
+    if (collecting.swapped.count({uint8_t(itemKind), item})) return;
     void* copy = nullptr;
     uint8_t bit = 0;
     std::vector<uint16_t> hilites;
