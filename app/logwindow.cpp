@@ -147,6 +147,9 @@ void LogHierarchy(ProjectRecord* project, const HierarchyLogEntry& h) {
     SetLogEntryAttribute(log, &entry, "detail", h.detail ? h.detail : "");
     AppendLog(log, &entry);
     VXShowWindow(log->window);
+    // A check that found its first problem brings the log forward, even when it stood behind the
+    // project's window from an earlier check.
+    if (CountLogEntries(log) == 1) VXSelectWindow(log->window);
 }
 
 // ---- The symbol update's messages ----

@@ -152,6 +152,8 @@ OSStatus AutoDetectFileType(const FileSpec* spec, FourCharCode* type, bool* isLi
     uint8_t probe[kProbeSize] = {};
     size_t size = 0;
     if (!ReadProbe(spec, probe, &size, &st)) return st;
+    // An empty file is no document, whatever its name says.
+    if (size == 0) return answer(status::kNotDynamicFile, 0, DocumentKind::kNone);
     if (IsOldSheet(probe, size)) return answer(0, FourCC("QSCM"), DocumentKind::kOldSheet);
     if (IsOldLibrary(probe, size)) return answer(0, FourCC("QLIB"), DocumentKind::kOldLibrary);
     if (!LooksLikeText(probe, size)) return answer(status::kNotDynamicFile, 0, DocumentKind::kNone);

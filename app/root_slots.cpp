@@ -31,24 +31,13 @@ namespace {
 
 using Slot = void (*)();
 
-// What a slot of a table may be left empty by: its declaration gives a default for the empty
-// slot (written beside the mark), or only a program without windows leaves it empty, the editor's
-// start-up filling it.
-enum class Empty { kOptional, kAfterCore };
-
-struct SlotMark {
-    size_t offset;
-    Empty empty;
-};
-
-// The byte offsets of the table's empty slots that the marks do not let stay empty: the optional
-// ones may, and so may those that the editor's start-up fills when `afterCore` allows them.
+// The byte offsets of the table's empty slots; after the core's entry point alone (`afterCore`)
+// the slots that only the editor's start-up fills (`editorOnly`) may still be empty.
 template <class T>
-std::vector<size_t> EmptySlots(const T& table, const std::vector<SlotMark>& marks, bool afterCore) {
+std::vector<size_t> EmptySlots(const T& table, const std::vector<size_t>& editorOnly, bool afterCore) {
     static_assert(sizeof(T) % sizeof(Slot) == 0, "a hook table holds only function pointers");
-    std::set<size_t> allowed;
-    for (const SlotMark& mark : marks)
-        if (mark.empty == Empty::kOptional || afterCore) allowed.insert(mark.offset);
+    const std::set<size_t> allowed = afterCore ? std::set<size_t>(editorOnly.begin(), editorOnly.end())
+                                               : std::set<size_t>{};
     std::vector<size_t> empty;
     for (size_t offset = 0; offset < sizeof(T); offset += sizeof(Slot)) {
         Slot slot;
@@ -56,14 +45,6 @@ std::vector<size_t> EmptySlots(const T& table, const std::vector<SlotMark>& mark
         if (!slot && !allowed.count(offset)) empty.push_back(offset);
     }
     return empty;
-}
-
-// The byte offsets of the slots that the editor's start-up fills and the core's leaves empty.
-std::vector<size_t> AfterCoreSlots(const std::vector<SlotMark>& marks) {
-    std::vector<size_t> offsets;
-    for (const SlotMark& mark : marks)
-        if (mark.empty == Empty::kAfterCore) offsets.push_back(mark.offset);
-    return offsets;
 }
 
 struct HookCase {
@@ -78,20 +59,18 @@ struct HookCase {
     HookCase {                                                                                             \
         #Type, core, false,                                                                                \
             [](bool afterCore) { return EmptySlots<Type>(getter, {__VA_ARGS__}, afterCore); },            \
-            AfterCoreSlots({__VA_ARGS__})                                                                   \
+            std::vector<size_t>{__VA_ARGS__}                                                                \
     }
 #define PLEXA_PROC(core, name, getter)                                                                    \
     HookCase {                                                                                             \
         name, core, true,                                                                                  \
             [](bool) { return getter ? std::vector<size_t>{} : std::vector<size_t>{0}; }, {}              \
     }
-// A slot that may stay empty: the default that its declaration gives for the empty slot stands.
-#define OPTIONAL(Type, slot) SlotMark{offsetof(Type, slot), Empty::kOptional}
 // A slot of a table that the core's entry point fills that only the editor's start-up fills:
 // empty in a program without windows, required after the editor's whole start-up.
-#define EDITOR(Type, slot) SlotMark{offsetof(Type, slot), Empty::kAfterCore}
+#define EDITOR(Type, slot) offsetof(Type, slot)
 
-// Every hook table, with its optional slots, and every single-procedure hook, in layer order.
+// Every hook table, with the slots only the editor's start-up fills, and every single-procedure hook, in layer order.
 // Not here: per-object procedures (a window's event handler, a list's hook, a socket's idle
 // procedure), the fault seams of tests (SetSheetSaveFaultHook, SetCopyChunkHook) and the hooks
 // whose default is the program's answer (VXSetTextHooks: the renderer's text; the simulator

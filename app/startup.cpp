@@ -47,6 +47,7 @@
 #include "sheeteditor/spicewindows.h"
 #include "sheeteditor/symbolupdate.h"
 #include "symboleditor/libeditor.h"
+#include "toolkit/vx_alerts.h"
 #include "toolkit/vx_app.h"
 #include "toolkit/vx_commands.h"
 #include "toolkit/vx_dialogs.h"
@@ -88,19 +89,28 @@ sVXTimerRecord* gPeriodicTimer = nullptr;
 // Launched without documents: a new untitled sheet.
 void ShellApplicationLaunchedHandler() { NewSchematicDrawing(); }
 
+// A document handed in that was not taken: told in an alert that names it and says why, whether
+// or not the editor is the active application (a desktop start, a second start). Other kinds of
+// files pass in silence. A start that opened nothing ends once the alerts are answered.
+void TellHandedInFailure(const char* name, OSStatus st) {
+    if (st != status::kUnknownFileKind) VXOpenErrorReport(name, st);
+}
+
 // A document handed in, opened or printed by its kind; a failure is told naming the file. The
 // request is taken.
 int32_t HandleDocument(const char* path, OSStatus (*processor)(const FileSpec*)) {
     FileSpec spec{};
     if (OSStatus st = FileSpecFromPathName(nullptr, path, &spec)) {
-        // The name as it came, for a file that is not there.
-        std::snprintf(spec.name, sizeof spec.name, "%s", path ? path : "");
-        ReportOpenFailure(&spec, st);
+        // The whole path as it came, for a file that is not there.
+        TellHandedInFailure(path ? path : "", st);
         return 1;
     }
-    ReportOpenFailure(&spec, processor(&spec));
+    TellHandedInFailure(spec.name, processor(&spec));
     return 1;
 }
+
+// A document handed in that names nothing usable (the toolkit also says so on standard error).
+void ShellRequestFailureHandler(const char* path, OSStatus st) { TellHandedInFailure(path, st); }
 
 int32_t ShellOpenFileHandler(const char* path, int16_t, int16_t) { return HandleDocument(path, OpenFileProcessor); }
 int32_t ShellPrintFileHandler(const char* path, int16_t, int16_t) { return HandleDocument(path, PrintFileProcessor); }
@@ -157,6 +167,7 @@ void InitCoreServices() {
     VXSetGlobalCommandProc(DoCommand);
     VXSetShellMessageProcs(ShellApplicationLaunchedHandler, ShellOpenFileHandler, ShellPrintFileHandler,
                            ShellQuitHandler, ShellDroppedFileHandler);
+    VXSetShellRequestFailureProc(ShellRequestFailureHandler);
     if (!VXIsApplicationSandboxed()) VXDeleteApplicationMenuItem(kVXCommandAccessibleLocations);
 }
 

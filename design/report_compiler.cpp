@@ -1162,9 +1162,8 @@ OSStatus TokenizeScript(ProjectRecord* project, const FileSpec* script, Handle* 
     if (!script) return status::kParamErr;
     std::string path;
     if (OSStatus st = CreateURLFromFileSpec(script, false, &path)) return st;
-    struct stat info;
-    if (!RegularFile(path, &info)) return status::kNotFound;
     StreamRecord* source = nullptr;
+    // The open path refuses a folder, a pipe or a device by name.
     if (OSStatus st = OpenFileStream(path.c_str(), true, &source)) return st;
     const OSStatus st = TokenizeAt(project, script, path, source, tokens);
     (void)CloseAndMaybeFlushFileStream(source, false);  // read only: nothing to flush

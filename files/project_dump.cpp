@@ -210,7 +210,12 @@ int32_t ReadOneBlock(DynamicFileRecord* file, uint8_t type, Handle bytes, std::s
 }  // namespace
 
 int RunProjectDump(int argc, const char* const* argv, std::string* out, std::string* err) {
-    if (argc != 2) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        AppendFormat(out, "usage: project-dump PROJECT\n"
+                          "Lists a project file's blocks, their padding and what they hold.\n");
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
         AppendFormat(err, "usage: project-dump PROJECT\n");
         return kUsage;
     }

@@ -4,6 +4,7 @@
 // field by field), and lists the free blocks.
 //
 //   project-dump PROJECT
+//   project-dump --help
 //
 // Exit status: 0 every block read, 1 a block that does not read or whose padding is not zero,
 // 2 wrong usage or a file that is no project file.

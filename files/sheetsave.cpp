@@ -16,6 +16,7 @@
 #include "files/sheetspec.h"
 #include "foundation/datafile.h"
 #include "foundation/datetime.h"
+#include "foundation/openfile.h"
 #include "foundation/strings.h"
 #include "foundation/tempfiles.h"
 #include "model/annotation.h"
@@ -98,7 +99,7 @@ OSStatus WriteSheetFileSafely(SheetRecord* sheet, const FileSpec* target) {
         return status::kParamErr;
     bool isFolder = false;
     const bool exists = VXFileExists(target, &isFolder);
-    if (exists && isFolder) return status::kDuplicateName;
+    if (exists && isFolder) return status::kIsFolder;  // said as such, not as a file of that name
     // A target that cannot be written fails the save before anything is made.
     if (OSStatus st = Fault(SheetSaveStep::kOpenTarget)) return st;
     if (exists) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/datetime.h"
+#include "foundation/openfile.h"
 #include "foundation/program.h"
 #include "foundation/stream.h"
 #include "foundation/strings.h"
@@ -182,22 +183,16 @@ OSStatus OpenDataFile(const FileSpec* spec, bool readOnly, DataFileRef* referenc
     if (!spec || !reference) return status::kParamErr;
     if (spec->name[0] == 0) return status::kEmptyFileName;
     std::string path;
-    struct stat info {};
-    if (CreateURLFromFileSpec(spec, false, &path) != status::kNoErr || ::stat(path.c_str(), &info) != 0 ||
-        S_ISDIR(info.st_mode))
-        return status::kNotFound;
+    if (CreateURLFromFileSpec(spec, false, &path) != status::kNoErr) return status::kNotFound;
+    if (const OSStatus st = CheckRegularFile(path); st != status::kNoErr) return st;
     int32_t slot = 0;
     while (slot < kDataFileSlots && gSlots[slot] != 0) ++slot;
     if (slot == kDataFileSlots) return status::kTooManyOpenFiles;
-    // Opened without blocking so that a pipe in the file's place cannot hang the open; only
-    // regular files are data files.
-    const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return status::kPermission;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return status::kNotFound;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int fd = -1;
+    if (const OSStatus st = OpenRegularFile(path, readOnly ? O_RDONLY : O_RDWR, &fd); st != status::kNoErr)
+        return st == status::kNotFound || st == status::kIsFolder || st == status::kNotRegularFile
+                   ? st
+                   : status::kPermission;
     gSlots[slot] = fd + 1;
     *reference = slot + kFirstDataFileRef;
     return status::kNoErr;
@@ -248,6 +243,10 @@ OSStatus WriteToFile(DataFileRef reference, const void* buffer, int32_t* count) 
         const ssize_t n = WriteFileBytes(fd, static_cast<const char*>(buffer) + done, size_t(want - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            if (n < 0 && errno == ENOSPC) {
+                *count = done;
+                return status::kDiskFull;
+            }
             if (done == 0 && n < 0) return status::kParamErr;
             break;
         }

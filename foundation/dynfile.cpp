@@ -1134,7 +1134,9 @@ OSStatus BeginFileUpdates(DynamicFileRecord* f) {
     if (f->blockStream) return status::kNoErr;
     auto* spec = reinterpret_cast<FileSpec*>(AllocPtrClear(gGenPool, sizeof(FileSpec)));
     if (!spec) return status::kOutOfMemory;
-    OSStatus st = CreateTemporaryDataFile("DFB", nullptr, nullptr, spec);
+    // The run's temporary folder, else beside the file itself: a block is built where it can be.
+    const FileSpec document = WorkingSpec(f);
+    OSStatus st = CreateTemporaryDataFileNear("DFB", &document, spec);
     if (st) {
         MemFreePtr(reinterpret_cast<Ptr>(spec));
         return st;

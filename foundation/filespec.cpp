@@ -1,5 +1,6 @@
 // File specs, locations, derived creator and type codes, and bookmarks (see filespec.h).
 #include "foundation/filespec.h"
+#include "foundation/openfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,8 +146,9 @@ OSStatus StatusFromErrno(int error) {
         case ELOOP:
             return status::kNotFound;
         case EEXIST:
-        case EISDIR:
             return status::kDuplicateName;
+        case EISDIR:
+            return status::kIsFolder;
         case EACCES:
         case EPERM:
         case EROFS:
@@ -155,7 +157,7 @@ OSStatus StatusFromErrno(int error) {
         case EBUSY:
             return status::kBusy;
         case ENOSPC:
-            return -34;
+            return status::kDiskFull;
         default:
             return status::kParamErr;
     }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/byteswap.h"
+#include "foundation/openfile.h"
 #include "foundation/datafile.h"
 #include "foundation/filespec.h"
 #include "foundation/memory.h"
@@ -110,7 +111,7 @@ OSStatus WriteAtMark(int32_t fd, const void* bytes, int32_t count, int32_t* done
         ssize_t n = WriteFileBytes(fd, p + *done, size_t(count - *done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errno == ENOSPC ? status::kBusy : status::kParamErr;
+            return errno == ENOSPC ? status::kDiskFull : status::kParamErr;
         }
         if (n == 0) return status::kBusy;
         *done += int32_t(n);
@@ -389,10 +390,11 @@ void DisposeStream(StreamRecord* s) {
 OSStatus OpenFileStream(const char* path, bool readOnly, StreamRecord** out) {
     *out = nullptr;
     if (!path || !*path) return status::kEmptyFileName;
-    struct stat info;
-    if (stat(path, &info) != 0 || S_ISDIR(info.st_mode)) return status::kNotFound;
-    int fd = ::open(path, (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return status::kPermission;
+    int fd = -1;
+    if (const OSStatus st = OpenRegularFile(path, readOnly ? O_RDONLY : O_RDWR, &fd); st != status::kNoErr)
+        return st == status::kNotFound || st == status::kIsFolder || st == status::kNotRegularFile
+                   ? st
+                   : status::kPermission;
     OSStatus st = CreateStream(kStreamFile, StreamTarget::File(fd), out);
     if (st) ::close(fd);
     return st;

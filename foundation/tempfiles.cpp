@@ -23,9 +23,8 @@ bool gExitHandlerInstalled = false;
 
 void RemoveTempFolderAtExit() { VXRemoveSessionTempDirectory(); }
 
-bool MakeTempFolder() {
-    const char* root = std::getenv("TMPDIR");
-    const std::string base = NormalizePath(root && root[0] == '/' ? root : "/tmp");
+// Makes the run's folder in `base`; false (errno kept) when it cannot be made there.
+bool MakeTempFolderIn(const std::string& base) {
     const std::string pattern = (base == "/" ? "" : base) + "/" + gBundleIdentifier + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
@@ -34,6 +33,16 @@ bool MakeTempFolder() {
     gTempFolderOwner = ::getpid();
     if (!gExitHandlerInstalled) gExitHandlerInstalled = std::atexit(RemoveTempFolderAtExit) == 0;
     return true;
+}
+
+// $TMPDIR when it names a folder that takes the run's folder, else the system's.
+bool MakeTempFolder() {
+    const char* root = std::getenv("TMPDIR");
+    if (root && root[0] == '/' && MakeTempFolderIn(NormalizePath(root))) return true;
+    for (const char* system : {"/tmp", "/var/tmp"}) {
+        if (MakeTempFolderIn(NormalizePath(system))) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -121,6 +130,14 @@ OSStatus CreateTemporaryDataFile(const char* prefix, const char* creator, const 
 }
 
 OSStatus CreateTemporaryFileBeside(const char* prefix, FileSpec* spec) {
+    return CreateTemporary(prefix, true, nullptr, nullptr, spec);
+}
+
+OSStatus CreateTemporaryDataFileNear(const char* prefix, const FileSpec* document, FileSpec* spec) {
+    if (!spec) return status::kParamErr;
+    const OSStatus st = CreateTemporary(prefix, false, nullptr, nullptr, spec);
+    if (st != status::kFolderNotFound || !document) return st;
+    *spec = *document;
     return CreateTemporary(prefix, true, nullptr, nullptr, spec);
 }
 

@@ -1,7 +1,8 @@
 // The run's temporary folder and temporary file names.
 //
-// The folder is made on first use in the system's temporary directory ($TMPDIR, else /tmp),
-// named by the bundle identifier followed by ".XXXXXX" (mkdtemp). The process that made it
+// The folder is made on first use in $TMPDIR; when that is unset or cannot take it (a folder that
+// is missing or may not be written), in the system's temporary directory (/tmp, else /var/tmp).
+// It is named by the bundle identifier followed by ".XXXXXX" (mkdtemp). The process that made it
 // removes it with its content at exit (an atexit handler, and the toolkit's exit hook through
 // `VXRemoveSessionTempDirectory`), never following symbolic links; a process forked from it
 // shares the folder and leaves it alone, while a child that made its own removes that one.
@@ -32,5 +33,8 @@ OSStatus CreateTemporaryDataFile(const char* prefix, const char* creator, const 
 // writer then writes it, as `CreateDataFile` takes an empty file as it is); -120 when the folder
 // cannot be reached. The spec is cleared on failure.
 OSStatus CreateTemporaryFileBeside(const char* prefix, FileSpec* spec);
+// A new empty temporary file in the run's temporary folder, or beside the document when there is
+// no such folder to be had (-120 only when neither can take it). The spec is cleared on failure.
+OSStatus CreateTemporaryDataFileNear(const char* prefix, const FileSpec* document, FileSpec* spec);
 
 }  // namespace plexa

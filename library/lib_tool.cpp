@@ -11,11 +11,13 @@
 
 #include "foundation/byteswap.h"
 #include "foundation/bytes.h"
+#include "foundation/datafile.h"
 #include "foundation/filespec.h"
 #include "foundation/ll.h"
 #include "foundation/memory.h"
 #include "foundation/strings.h"
 #include "foundation/statustext.h"
+#include "foundation/tempfiles.h"
 #include "graphics/displaylist.h"
 #include "graphics/textstyle.h"
 #include "library/libfile.h"
@@ -104,12 +106,47 @@ int Finish(LibraryFileRecord* record, const char* path, int result, std::string*
 int Create(const char* path, std::string* err) {
     FileSpec spec;
     if (!SpecOf(path, &spec, err)) return kFailed;
-    const OSStatus st = CreateLibraryFile(&spec);
+    // Whatever is there is kept: a library is never emptied by making it again.
+    const OSStatus st = CreateNewLibraryFile(&spec);
+    if (st == status::kDuplicateName) {
+        Print(err, "lib-tool: %s: the library cannot be created: the file already exists.\n", path);
+        return kFailed;
+    }
     if (st) {
         Print(err, "lib-tool: %s: the library cannot be created: %s\n", path, DescribeStatus(st).c_str());
         return kFailed;
     }
     return kDone;
+}
+
+// A change of the library: the lines it prints go to `said`; kDone when all of it was made.
+using LibraryChange = int (*)(LibraryFileRecord* library, void* context, std::string* said, std::string* err);
+
+// Makes the change as one library save: the file takes all of it or stays as it was byte for
+// byte, and what the change says it did is printed only once the file holds it.
+int ChangeLibrary(const char* path, LibraryChange change, void* context, std::string* out, std::string* err) {
+    LibraryFileRecord record;
+    if (Open(path, kLibraryOpenLoadMap, &record, err)) return kFailed;
+    std::string said;
+    OSStatus st = BeginLibrarySave(&record);
+    int result = kFailed;
+    if (st == status::kNoErr) {
+        result = change(&record, context, &said, err);
+        const OSStatus made = result == kDone ? FlushLibraryFile(&record) : status::kUserCancelled;
+        st = EndLibrarySave(&record, made);
+        if (result == kDone && st) result = kFailed;
+    }
+    // Everything written went through the save: closing writes nothing more.
+    record.file.flags |= kDynamicFileReadOnly;
+    (void)CloseLibraryFile(&record);  // closed for reading only: the save's status is the one reported
+    if (result == kDone) {
+        out->append(said);
+        return kDone;
+    }
+    if (st && st != status::kUserCancelled)
+        Print(err, "lib-tool: %s: the library cannot be saved, and is left as it was: %s\n", path,
+              DescribeStatus(st).c_str());
+    return kFailed;
 }
 
 // ---- list ----
@@ -326,29 +363,58 @@ int Add(const char* path, const char* sourcePath, const std::vector<std::string>
         if (entry.nameIndex == 0 && (names.empty() || chosen.count(entry.blockId)))
             picked.push_back({entry.blockId, EntryName(from.map, entry)});
     }
-    LibraryFileRecord to;
-    if (result != kDone || Open(path, kLibraryOpenLoadMap, &to, err)) {
-        (void)CloseLibraryFile(&from);  // read only: the copy status is the one reported
-        return kFailed;
-    }
-    for (const auto& [block, name] : picked) {
-        Handle item = nullptr;
-        OSStatus st = LoadLibraryFileItem(&from, block, &item);
-        // The new item is written before the one it replaces goes.
-        const uint32_t old = st == status::kNoErr ? FindPrimary(to.map, name) : 0;
-        uint32_t written = 0;
-        if (st == status::kNoErr) st = WriteLibraryFileItem(&to, item, true, &written);
-        if (st == status::kNoErr && old != 0) st = DeleteLibraryFileItem(&to, old, true);
-        if (item) MemFree(item);
-        if (st) {
-            Print(err, "lib-tool: %s: %s cannot be added: %s\n", path, name.c_str(), DescribeStatus(st).c_str());
-            result = kFailed;
-            break;
-        }
-        Print(out, "%s %s\n", old ? "replaced" : "added", name.c_str());
+    if (result == kDone) {
+        struct Copy {
+            LibraryFileRecord* from;
+            const std::vector<std::pair<uint32_t, std::string>>* picked;
+            const char* path;
+        } copy{&from, &picked, path};
+        result = ChangeLibrary(
+            path,
+            [](LibraryFileRecord* to, void* context, std::string* said, std::string* err) {
+                const Copy& c = *static_cast<const Copy*>(context);
+                for (const auto& [block, name] : *c.picked) {
+                    Handle item = nullptr;
+                    OSStatus st = LoadLibraryFileItem(c.from, block, &item);
+                    // The new item is written before the one it replaces goes.
+                    const uint32_t old = st == status::kNoErr ? FindPrimary(to->map, name) : 0;
+                    uint32_t written = 0;
+                    if (st == status::kNoErr) st = WriteLibraryFileItem(to, item, true, &written);
+                    if (st == status::kNoErr && old != 0) st = DeleteLibraryFileItem(to, old, true);
+                    if (item) MemFree(item);
+                    if (st) {
+                        Print(err, "lib-tool: %s: %s cannot be added: %s\n", c.path, name.c_str(),
+                              DescribeStatus(st).c_str());
+                        return kFailed;
+                    }
+                    Print(said, "%s %s\n", old ? "replaced" : "added", name.c_str());
+                }
+                return kDone;
+            },
+            &copy, out, err);
     }
     (void)CloseLibraryFile(&from);  // read only: the copy status is the one reported
-    return Finish(&to, path, result, err);
+    return result;
+}
+
+// Writes the bytes to a file that does not exist yet: whole, beside it under a temporary name
+// first, then given its name without replacing anything (-48 when a file has it, the library
+// itself included).
+OSStatus WriteNewFile(const FileSpec* target, const void* bytes, size_t size) {
+    if (VXFileExists(target, nullptr)) return status::kDuplicateName;
+    FileSpec temporary = *target;
+    if (OSStatus st = CreateTemporaryFileBeside(kLibraryTempPrefix, &temporary)) return st;
+    DataFileRef ref = 0;
+    OSStatus st = OpenDataFile(&temporary, false, &ref);
+    if (st == status::kNoErr) {
+        int32_t count = int32_t(size);
+        st = WriteToFile(ref, bytes, &count);
+        const OSStatus closed = CloseAndOrFlushDataFile(ref, true, true);
+        if (st == status::kNoErr) st = closed;
+    }
+    if (st == status::kNoErr) st = FileRename(&temporary, target->name);
+    if (st) (void)VXDeleteFile(&temporary);  // best effort: the copy made in vain
+    return st;
 }
 
 int Extract(const char* path, const std::string& name, const char* outPath, std::string* err) {
@@ -363,47 +429,54 @@ int Extract(const char* path, const std::string& name, const char* outPath, std:
     } else if (OSStatus st = LoadLibraryFileItem(&record, block, &item)) {
         Print(err, "lib-tool: %s: %s cannot be read: %s\n", path, name.c_str(), DescribeStatus(st).c_str());
         result = kFailed;
+    } else if (FileSpec target; !SpecOf(outPath, &target, err)) {
+        result = kFailed;
     } else {
-        std::FILE* file = std::fopen(outPath, "wb");
-        const size_t size = SizeOfHandle(item);
-        const bool written = file && std::fwrite(*item, 1, size, file) == size;
-        int error = errno;
-        if (file && std::fclose(file) != 0) {
-            error = errno;
+        const OSStatus written = WriteNewFile(&target, *item, SizeOfHandle(item));
+        if (written == status::kDuplicateName) {
+            Print(err, "lib-tool: %s: cannot be written: the file already exists.\n", outPath);
+            result = kFailed;
+        } else if (written) {
+            Print(err, "lib-tool: %s: cannot be written: %s\n", outPath, DescribeStatus(written).c_str());
             result = kFailed;
         }
-        if (!written || result != kDone) {
-            Print(err, "lib-tool: %s: cannot be written: %s\n", outPath, DescribeStatus(StatusFromErrno(error)).c_str());
-            result = kFailed;
-        }
-        MemFree(item);
     }
+    if (item) MemFree(item);
     return Finish(&record, path, result, err);
 }
 
 int Delete(const char* path, const std::vector<std::string>& names, std::string* out, std::string* err) {
-    LibraryFileRecord record;
-    if (Open(path, kLibraryOpenLoadMap, &record, err)) return kFailed;
-    std::vector<uint32_t> blocks;
-    int result = kDone;
-    for (const std::string& name : names) {
-        const uint32_t block = FindItem(record.map, name);
-        if (block == 0) {
-            Print(err, "lib-tool: %s: has no item named %s.\n", path, name.c_str());
-            result = kFailed;
-        }
-        blocks.push_back(block);
-    }
-    for (size_t i = 0; result == kDone && i < blocks.size(); ++i) {
-        if (FindLibItemMapBlock(record.map, blocks[i]) < 0) continue;  // named twice
-        if (OSStatus st = DeleteLibraryFileItem(&record, blocks[i], true)) {
-            Print(err, "lib-tool: %s: %s cannot be deleted: %s\n", path, names[i].c_str(), DescribeStatus(st).c_str());
-            result = kFailed;
-        } else {
-            Print(out, "deleted %s\n", names[i].c_str());
-        }
-    }
-    return Finish(&record, path, result, err);
+    struct Deletion {
+        const std::vector<std::string>* names;
+        const char* path;
+    } deletion{&names, path};
+    return ChangeLibrary(
+        path,
+        [](LibraryFileRecord* record, void* context, std::string* said, std::string* err) {
+            const Deletion& d = *static_cast<const Deletion*>(context);
+            std::vector<uint32_t> blocks;
+            int result = kDone;
+            for (const std::string& name : *d.names) {
+                const uint32_t block = FindItem(record->map, name);
+                if (block == 0) {
+                    Print(err, "lib-tool: %s: has no item named %s.\n", d.path, name.c_str());
+                    result = kFailed;
+                }
+                blocks.push_back(block);
+            }
+            for (size_t i = 0; result == kDone && i < blocks.size(); ++i) {
+                if (FindLibItemMapBlock(record->map, blocks[i]) < 0) continue;  // named twice
+                if (OSStatus st = DeleteLibraryFileItem(record, blocks[i], true)) {
+                    Print(err, "lib-tool: %s: %s cannot be deleted: %s\n", d.path, (*d.names)[i].c_str(),
+                          DescribeStatus(st).c_str());
+                    result = kFailed;
+                } else {
+                    Print(said, "deleted %s\n", (*d.names)[i].c_str());
+                }
+            }
+            return result;
+        },
+        &deletion, out, err);
 }
 
 // ---- check ----

@@ -14,6 +14,7 @@
 #include "foundation/signals.h"
 #include "foundation/stream.h"
 #include "foundation/strings.h"
+#include "foundation/tempfiles.h"
 #include "files/sheet_services.h"
 #include "model/libitem.h"
 
@@ -163,14 +164,14 @@ bool PromptCreateLibrary(FileSpec* spec) {
 
 // ---- Files ----
 
-OSStatus CreateLibraryFile(FileSpec* spec) {
-    if (!spec) return status::kParamErr;
-    bool made = false;
+namespace {
+
+// Writes an empty library into the empty file that the spec names.
+OSStatus WriteEmptyLibrary(FileSpec* spec) {
     LibraryFileRecord record{};
     return CatchSignals(
         [&] {
             Signal(CreateDynamicFile(spec, kLibraryCreator, kLibraryFileType, kLibraryFileType, kLibraryHeaderSize));
-            made = true;
             Signal(OpenDynamicFile(spec, false, &record.file));
             record.header.mapInvalid = 1;
             Signal(WriteLibraryFileHeader(&record));
@@ -181,19 +182,64 @@ OSStatus CreateLibraryFile(FileSpec* spec) {
             if (record.file.stream) (void)CloseAndMaybeFlushDynamicFile(&record.file, false);  // the first failure is the one reported
             DestroyLibraryItemMap(record.map, record.names);
             std::memset(static_cast<void*>(&record), 0, sizeof record);
-            if (made) (void)VXDeleteFile(spec);  // best effort: the file made in vain
         });
 }
+
+// The new library is written whole beside the spec under a temporary name and then takes the
+// spec's name: over an existing file when `replace`, else only where no file is (-48).
+OSStatus CreateLibraryFileBeside(FileSpec* spec, bool replace) {
+    if (!spec || !spec->name[0]) return status::kParamErr;
+    FileSpec temporary = *spec;
+    if (OSStatus st = CreateTemporaryFileBeside(kLibraryTempPrefix, &temporary)) return st;
+    OSStatus st = WriteEmptyLibrary(&temporary);
+    if (st == status::kNoErr) st = replace ? VXReplaceFile(spec, &temporary) : FileRename(&temporary, spec->name);
+    if (st) {
+        (void)VXDeleteFile(&temporary);  // best effort: the library made in vain
+        return st;
+    }
+    SetFileSpecCode(spec->creator, kLibraryCreator);
+    SetFileSpecCode(spec->type, kLibraryFileType);
+    return status::kNoErr;
+}
+
+}  // namespace
+
+OSStatus CreateLibraryFile(FileSpec* spec) { return CreateLibraryFileBeside(spec, true); }
+
+OSStatus CreateNewLibraryFile(FileSpec* spec) {
+    if (spec && VXFileExists(spec, nullptr)) return status::kDuplicateName;
+    return CreateLibraryFileBeside(spec, false);
+}
+
+namespace {
+
+// Opens a library whose last block was lost without touching it: a working copy of it, cut back to
+// its last whole block, is opened for writing and let go of on disk at once, and the record takes
+// the library's spec, so that the file is only written, whole, by the next library save.
+OSStatus OpenCutShortLibrary(const FileSpec* spec, DynamicFileRecord* file, uint32_t* cut) {
+    *cut = 0;
+    FileSpec copy{};
+    if (OSStatus st = CreateTemporaryDataFileNear(kLibraryTempPrefix, spec, &copy)) return st;
+    OSStatus st = VXCopyFile(spec, &copy, kCopyReplace);
+    if (st == status::kNoErr) st = CutShortLastFileBlock(&copy, cut);
+    if (st == status::kNoErr && *cut == 0) st = status::kBadPosition;
+    if (st == status::kNoErr) st = OpenDynamicFile(&copy, false, file);
+    (void)VXDeleteFile(&copy);  // open or not, the copy is not kept on disk
+    if (st) return st;
+    file->spec = *spec;
+    return status::kNoErr;
+}
+
+}  // namespace
 
 OSStatus OpenLibraryFile(const FileSpec* spec, LibraryFileRecord* record, uint32_t mode) {
     std::memset(static_cast<void*>(record), 0, sizeof *record);
     OSStatus st = OpenDynamicFile(spec, (mode & kLibraryOpenReadOnly) != 0, &record->file);
     uint32_t cut = 0;
     if (st == status::kEndOfFile && (mode & kLibraryOpenRecoverCut) && !(mode & kLibraryOpenReadOnly) &&
-        IsLibraryFile(spec) == status::kNoErr && CutShortLastFileBlock(spec, &cut) == status::kNoErr &&
-        cut > 0) {
+        IsLibraryFile(spec) == status::kNoErr && OpenCutShortLibrary(spec, &record->file, &cut) == status::kNoErr) {
         // The items before the lost block are what the map is rebuilt from.
-        st = OpenDynamicFile(spec, false, &record->file);
+        st = status::kNoErr;
         mode |= kLibraryOpenRebuildMap;
     }
     if (st) {
@@ -247,10 +293,14 @@ OSStatus BeginLibrarySave(LibraryFileRecord* record) {
 
 OSStatus EndLibrarySave(LibraryFileRecord* record, OSStatus result) {
     const OSStatus st = EndDynamicFileSave(&record->file, result);
-    if (st == status::kNoErr || InDynamicFileSave(&record->file) || !record->file.stream) return st;
+    if (InDynamicFileSave(&record->file) || !record->file.stream) return st;
+    if (st == status::kNoErr) {
+        record->flags &= ~kLibraryCutShort;  // the file is whole again
+        return st;
+    }
     // Abandoned: the record follows the old file again. Its map is marked invalid on disk only
     // when it was so before, so reading it back writes nothing.
-    record->flags &= kLibrarySheetFile;
+    record->flags &= kLibrarySheetFile | kLibraryCutShort;
     LibraryFileHeader header;
     if (ReadLibraryFileHeader(&record->file, &header) != status::kNoErr) return st;
     record->header = header;

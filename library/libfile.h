@@ -56,20 +56,23 @@ constexpr uint16_t kLibraryMapMark = 0x1234;
 constexpr const char* kLibraryFileType = "LIB4";
 constexpr const char* kLibraryCreator = "QPLX";
 constexpr const char* kLibraryExtension = ".LBX";
+// The prefix of the temporary name that a new library is written under.
+constexpr const char* kLibraryTempPrefix = "Lib";
 
 // `OpenLibraryFile` modes.
 constexpr uint32_t kLibraryOpenReadOnly = 0x1;
 constexpr uint32_t kLibraryOpenLoadMap = 0x2;
 constexpr uint32_t kLibraryOpenRebuildMap = 0x4;
-// A writable open of a file cut short by a crash (its last block lost) cuts it back to its last
-// whole block and rebuilds the map from the items left; the record then has kLibraryCutShort.
+// A writable open of a file cut short by a crash (its last block lost) works on a copy cut back to
+// its last whole block and rebuilds the map from the items left; the record then has
+// kLibraryCutShort. The file itself is left as it is until a library save writes it whole.
 constexpr uint32_t kLibraryOpenRecoverCut = 0x8;
 
 // `LibraryFileRecord::flags` (in memory only).
 constexpr uint32_t kLibraryRebuildMap = 0x1;    // rebuild the item map before it is written
 constexpr uint32_t kLibraryItemDeleted = 0x2;   // an item block was deleted
 constexpr uint32_t kLibrarySheetFile = 0x4;     // a sheet opened as a library of its file symbols
-constexpr uint32_t kLibraryCutShort = 0x8;      // opened after its lost last block was cut off
+constexpr uint32_t kLibraryCutShort = 0x8;      // opened without its lost last block, not saved since
 
 // The application header as held in memory: the map's block id in native order.
 struct LibraryFileHeader {
@@ -109,9 +112,12 @@ bool PromptCreateLibrary(FileSpec* spec);
 
 // ---- Files ----
 
-// Creates an empty library file (a file that exists is replaced); on a failure after the file was
-// made it is deleted.
+// Creates an empty library file (a file that exists is replaced). The library is written whole
+// under a temporary name beside the spec and then put in place, so that a failure or a kill
+// leaves what was there before (and no half-made library).
 OSStatus CreateLibraryFile(FileSpec* spec);
+// The same where no file is yet: -48 when one is (never replaced).
+OSStatus CreateNewLibraryFile(FileSpec* spec);
 // Opens a library file (modes above). Without kLibraryOpenLoadMap and kLibraryOpenRebuildMap only
 // the header is read; otherwise the stored map is read, or built from the item blocks when there
 // is none or it is marked invalid (always with kLibraryOpenRebuildMap; a writable file then has the

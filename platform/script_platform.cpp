@@ -5,6 +5,7 @@
 // through the window system's event path, as a person's would.
 #include "platform/script_platform.h"
 #include "platform/cursor_platform.h"
+#include "platform/print_platform.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

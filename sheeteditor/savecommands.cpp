@@ -74,8 +74,13 @@ std::string FolderPath(const FileSpec* file) {
     return folder;
 }
 
-OSStatus Reported(OSStatus st) {
-    if (st && st != kSaveCancelled) VXErrorReport(st);
+// A failed save, told naming the document and saying why (a full disk, a folder in the way).
+OSStatus Reported(const SheetRecord* sheet, OSStatus st) {
+    if (!st || st == kSaveCancelled) return st;
+    if (sheet && sheet->fileSpec.name[0])
+        VXSaveErrorReport(sheet->fileSpec.name, st);
+    else
+        VXErrorReport(st);
     return st;
 }
 
@@ -127,21 +132,23 @@ bool CanSaveSheet(const SheetRecord* sheet) {
 
 OSStatus SaveAllSheets() {
     OSStatus st = status::kNoErr;
+    const SheetRecord* failed = nullptr;
     ForEachWindowSheet(true, [&](SheetRecord* sheet) {
         if (!IsSheetModifiedForSave(sheet)) return true;
         st = RealSaveSchematicSheet(sheet, false, false);
+        if (st != status::kNoErr) failed = sheet;
         return st == status::kNoErr;
     });
-    return Reported(st);
+    return Reported(failed, st);
 }
 
 OSStatus SaveSheetCommand(SheetRecord* sheet, bool shift) {
     if (shift) return SaveAllSheets();
-    return Reported(RealSaveSchematicSheet(sheet, false, false));
+    return Reported(sheet, RealSaveSchematicSheet(sheet, false, false));
 }
 
-OSStatus SaveSheetAsCommand(SheetRecord* sheet) { return Reported(RealSaveSchematicSheet(sheet, true, false)); }
-OSStatus SaveSheetCopyCommand(SheetRecord* sheet) { return Reported(RealSaveSchematicSheet(sheet, true, true)); }
+OSStatus SaveSheetAsCommand(SheetRecord* sheet) { return Reported(sheet, RealSaveSchematicSheet(sheet, true, false)); }
+OSStatus SaveSheetCopyCommand(SheetRecord* sheet) { return Reported(sheet, RealSaveSchematicSheet(sheet, true, true)); }
 
 OSStatus OfferAnotherPlace(const FileSpec* target, OSStatus status) {
     const std::string message = "\"" + std::string(target->name) + "\" could not be saved in the folder \"" +

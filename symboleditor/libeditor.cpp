@@ -350,6 +350,8 @@ bool IsLibItemDirty(const LibEditorItemRef* ref) {
 bool IsLibEditorDirty(const LibEditorRecord* editor) {
     if (!editor) return false;
     if (editor->deletions && editor->deletions->count) return true;
+    // A library opened without its lost last block is written again, whole, only by a save.
+    if (editor->library.flags & kLibraryCutShort) return true;
     for (auto* ref = static_cast<LibEditorItemRef*>(LLFirst(editor->items)); ref; ref = ref->next)
         if (IsLibItemDirty(ref)) return true;
     return false;

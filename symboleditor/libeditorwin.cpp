@@ -302,6 +302,7 @@ void DisplayLibEditor(LibEditorRecord* editor) {
         const int32_t rows = std::max<int32_t>(12, VXCountListViewItems(window));
         window->idealHeight = int16_t(std::min<int32_t>(rows * kRowHeight + 1, 0x7FFF));
     }
+    ShowModified(editor);
     VXShowWindow(editor->window);
     VXSelectWindow(editor->window);
 }

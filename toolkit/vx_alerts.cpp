@@ -163,12 +163,20 @@ void VXErrorReport(OSStatus code) {
     VXDisplayMessage(StatusReportText(code, VXGetErrorString(code, text)).c_str());
 }
 
-void VXOpenErrorReport(const char* fileName, OSStatus code) {
+namespace {
+
+// "The document "NAME" could not be <done>." above the report of the code.
+void DocumentErrorReport(const char* fileName, const char* done, OSStatus code) {
     if (code == 0 || code == -128) return;
     char text[256];
     const std::string message =
-        std::string("The document \"") + (fileName ? fileName : "") + "\" could not be opened.";
+        std::string("The document \"") + (fileName ? fileName : "") + "\" could not be " + done + ".";
     VXStandardAlert(message.c_str(), StatusReportText(code, VXGetErrorString(code, text)).c_str(), "OK", nullptr);
 }
+
+}  // namespace
+
+void VXOpenErrorReport(const char* fileName, OSStatus code) { DocumentErrorReport(fileName, "opened", code); }
+void VXSaveErrorReport(const char* fileName, OSStatus code) { DocumentErrorReport(fileName, "saved", code); }
 
 }  // namespace plexa

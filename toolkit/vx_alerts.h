@@ -44,5 +44,7 @@ void VXErrorReport(OSStatus code);
 // The failure to open a document: "The document "NAME" could not be opened." above the report of
 // the code as VXErrorReport words it; nothing for 0 and -128.
 void VXOpenErrorReport(const char* fileName, OSStatus code);
+// The failure to save a document, worded the same way: "The document "NAME" could not be saved."
+void VXSaveErrorReport(const char* fileName, OSStatus code);
 
 }  // namespace plexa

@@ -78,15 +78,14 @@ void CopyName(char (&field)[64], const char* text) {
     std::snprintf(field, sizeof field, "%s", text ? text : "");
 }
 
+// A line on standard error, for a start from a terminal, and then the application's procedure
+// (an alert) when it has one.
 void ReportShellFailure(const std::string& path, OSStatus status) {
-    if (gLife.shellFailureProc) {
-        gLife.shellFailureProc(path.c_str(), status);
-        return;
-    }
     std::fprintf(stderr, "%s: cannot open \"%s\" (%s, error %d)\n",
                  vx.appName[0] ? vx.appName : "plexa", path.c_str(),
                  status == status::kNotFound ? "no such file" : "not a usable file name",
                  int(status));
+    if (gLife.shellFailureProc) gLife.shellFailureProc(path.c_str(), status);
 }
 
 // Whether a path can be handed to the application as a document: an absolute path of an

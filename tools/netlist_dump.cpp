@@ -66,6 +66,9 @@ int DumpProject(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::HelpAsked(argc, argv, "usage: netlist-dump PROJECT\n",
+                         "Prints the netlist of a project's whole design, every instance of every sheet."))
+        return 0;
     if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: %s PROJECT\n", kProgram);
         return 2;

@@ -90,12 +90,22 @@ int RunOverProject(const char* projectPath, const char* scriptPath) {
     return CloseToolProject(project, projectPath, writable, result);
 }
 
-// "--time-limit SECONDS" in front of the arguments: the run's limit; false for a bad value.
+// "--time-limit SECONDS" in front of the arguments: the run's limit; false, after saying why, for
+// a value that is no number of seconds from 1 to 86400.
 bool TakeTimeLimit(int* argc, char*** argv) {
-    if (*argc < 3 || std::strcmp((*argv)[1], "--time-limit") != 0) return true;
+    if (*argc < 2 || std::strcmp((*argv)[1], "--time-limit") != 0) return true;
+    if (*argc < 3) {
+        std::fprintf(stderr, "%s: --time-limit: a number of seconds must follow.\n", kProgram);
+        return false;
+    }
+    const char* value = (*argv)[2];
     char* end = nullptr;
-    const unsigned long seconds = std::strtoul((*argv)[2], &end, 10);
-    if (!*(*argv)[2] || *end || (*argv)[2][0] == '-' || seconds == 0 || seconds > 86400) return false;
+    const unsigned long seconds = std::strtoul(value, &end, 10);
+    if (!*value || *end || value[0] == '-' || seconds == 0 || seconds > 86400) {
+        std::fprintf(stderr, "%s: --time-limit %s: the time limit is a whole number of seconds from 1 to 86400.\n",
+                     kProgram, value);
+        return false;
+    }
     SetReportRunTimeLimit(uint32_t(seconds * 1000));
     (*argv)[2] = (*argv)[0];
     *argv += 2;
@@ -106,6 +116,9 @@ bool TakeTimeLimit(int* argc, char*** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::HelpAsked(argc, argv, "usage: report-run [--time-limit SECONDS] PROJECT SCRIPT\n",
+                         "Runs a report script over a project and writes its outputs."))
+        return 0;
     if (!TakeTimeLimit(&argc, &argv) || argc != 3 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: %s [--time-limit SECONDS] PROJECT SCRIPT\n", kProgram);
         return 2;

@@ -63,6 +63,9 @@ int ListBlocks(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::HelpAsked(argc, argv, "usage: sheet-dump FILE\n       sheet-dump blocks FILE\n",
+                         "Prints a sheet file's canonical dump, or with blocks the file's blocks."))
+        return 0;
     const bool blocks = argc == 3 && std::strcmp(argv[1], "blocks") == 0;
     if (!blocks && (argc != 2 || argv[1][0] == '-')) return Usage(argv[0]);
     if (StartCore(kProgram) != 0) return tools::kFailed;

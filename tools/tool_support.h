@@ -19,6 +19,14 @@ namespace plexa::tools {
 // The exit status of a run that failed.
 constexpr int kFailed = 1;
 
+// "--help" alone on the command line: the usage and what the tool does on standard output, and
+// true (the tool then ends with 0).
+inline bool HelpAsked(int argc, char** argv, const char* usage, const char* purpose) {
+    if (argc != 2 || std::string(argv[1]) != "--help") return false;
+    std::printf("%s%s\n", usage, purpose);
+    return true;
+}
+
 // "<program>: <file>: <what>." on standard error; returns kFailed.
 inline int Fail(const char* program, const char* file, const char* what) {
     std::fprintf(stderr, "%s: %s: %s.\n", program, file, what);

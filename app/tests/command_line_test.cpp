@@ -4,6 +4,7 @@
 // or by a start that ends once it has printed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -125,12 +126,43 @@ TEST(CommandLine, AMissingDocumentIsReportedByItsWholePath) {
     const std::string folder = run.CopyFixture(kAmp);
     ASSERT_FALSE(folder.empty());
     const ScriptedRunResult result =
-        run.Run("wait-window ROOT\nwait-drawn ROOT\nlog-windows\nquit\n",
+        run.Run("wait-window Plexa\nbutton OK\nwait-window ROOT\nwait-drawn ROOT\nlog-windows\nquit\n",
                 {"missing.SHX", "ROOT.SHX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << result.errors;
     EXPECT_EQ(result.Lines("windows:"), std::vector<std::string>{"windows: ROOT"});
     EXPECT_NE(result.errors.find("\"" + folder + "/missing.SHX\""), std::string::npos)
         << result.errors;
+}
+
+// What is named on the command line and cannot be opened - a name that names nothing, an empty
+// file under a sheet's name, a folder, a pipe - is each told in an alert naming it and saying
+// why, without waiting on the pipe; with nothing opened, the editor then ends by itself rather
+// than running on without a window.
+TEST(CommandLine, DocumentsThatCannotBeOpenedAreToldInAlertsAndAStartWithNothingOpenedEnds) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    const std::string folder = run.dir().path();
+    ASSERT_TRUE(WriteFile(run.dir().file("empty.SHX"), ""));
+    ASSERT_EQ(::mkdir(run.dir().file("folder.SHX").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(run.dir().file("pipe.SHX").c_str(), 0600), 0);
+    const char* const names[] = {"missing.SHX", "empty.SHX", "folder.SHX", "pipe.SHX"};
+    std::string steps;
+    for (const char* name : names)
+        steps += std::string("wait-window Plexa\nwait-drawn Plexa\nlog-texts Plexa\nscreenshot ") +
+                 OutputPath(std::string("command-line-") + name + ".png") + " Plexa\nbutton OK\n";
+    const ScriptedRunResult result =
+        run.Run(steps, std::vector<std::string>(std::begin(names), std::end(names)), folder);
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    const std::vector<std::string> expected = {
+        "text The document \"" + folder + "/missing.SHX\" could not be opened.",
+        "text Error:  The file could not be found.",
+        "text The document \"empty.SHX\" could not be opened.",
+        "text Error:  The file is not a document of this program.",
+        "text The document \"folder.SHX\" could not be opened.",
+        "text Error:  It is a folder, not a file.",
+        "text The document \"pipe.SHX\" could not be opened.",
+        "text Error:  It is not a regular file.",
+    };
+    EXPECT_EQ(result.Lines("text "), expected) << result.errors;
 }
 
 // A display that cannot be reached: the editor says so in one line and exits with a failure,

@@ -190,7 +190,8 @@ TEST_F(CommandTableRun, TheSheetWindowsCommandsAct) {
         // The clipboard holds nothing of the program's: Paste only notes that.
         {"Edit > Paste", "Ctrl+V", kSeenNothing, ""},
         {"Edit > Select All", "Ctrl+A", kSeenPixels, "click 700 600\n"},
-        {"Edit > Sheet Symbols > New...", "", kSeenWindows, "close ROOT : ROOT\nanswer-if Don't Save\n{reopen}"},
+        // The new sheet symbol's name is asked first; the question is dismissed.
+        {"Edit > Sheet Symbols > New...", "", kSeenWindows, ""},
         {"Edit > Sheet Settings...", "", kSeenWindows, ""},
         {"Edit > Project Settings...", "", kSeenWindows, ""},
     }), Join(TextAndScaleCases(), {
@@ -281,10 +282,8 @@ TEST_F(CommandTableRun, TheLibraryEditorsCommandsAct) {
              {"File > Page Setup...", "", kSeenPanel, ""},
              {"File > Print...", "Ctrl+P", kSeenFiles, ""},
              {"Edit > Select All", "Ctrl+A", kSeenPixels, "{reopen}"},
-             {"Library > Create New Item...", "Ctrl+K", kSeenWindows, "{reopen}",
-              "the library editor's window does not run its Library menu yet"},
-             {"Library > Find...", "Ctrl+F", kSeenWindows, "{reopen}",
-              "the library editor's window does not run its Library menu yet"},
+             {"Library > Create New Item...", "Ctrl+K", kSeenWindows, "dismiss\n"},
+             {"Library > Find...", "Ctrl+F", kSeenWindows, "dismiss\n"},
              {"Window > RC", "", kSeenWindows, front},
              {"Window > Parts", "", kSeenNothing, ""},
          })},
@@ -453,7 +452,8 @@ TEST_F(CommandTableRun, TheSearchWindowsKeysAct) {
                         {"File > Close", "Ctrl+W", kSeenWindows, "{reopen}"},
                         {"File > Print...", "Ctrl+P", kSeenFiles, ""},
                         {"Edit > Paste", "Ctrl+V", kSeenNothing, ""},
-                        {"Edit > Select All", "Ctrl+A", kSeenPixels, "{reopen}"},
+                        // The key selects the text of the search window's field, which is empty.
+                        {"Edit > Select All", "Ctrl+A", kSeenNothing, ""},
                         // Each from another scale than the one it sets, the last back at 100 %.
                         {"View > Zoom In", "Ctrl+]", kSeenPixels, ""},
                         {"View > Scale to Fit", "Ctrl+0", kSeenPixels, "menu-in ROOT | View > Zoom In\n"},

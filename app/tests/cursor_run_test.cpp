@@ -25,7 +25,7 @@ TEST(PointerCursorRun, TheWindowsOwnCursorShowsOnceTheWorkIsOver) {
         "wait-drawn RC\n"
         "# the sheet was read under the busy cursor; now the select tool's arrow\n"
         "log-shown-cursor RC\n"
-        "click 18 150\n"  // the wire tool
+        "click 18 223\n"  // the wire tool
         "log-shown-cursor RC\n"
         "panel-cancel\n"
         "menu File > Open...\n"

@@ -167,6 +167,37 @@ TEST(LibSaveRun, ThePersonsCopyOfTheShippedLibraryIsListedOnce) {
     EXPECT_TRUE(fs::exists(pane));
 }
 
+// A library whose last block a crash cut off opens with what was recovered, after an alert that
+// says so in full (its screenshot); the file is written only by a save, which makes it sound:
+// closed with "Don't Save" it is left byte for byte as it was.
+TEST(LibSaveRun, ALibraryCutShortByACrashIsWrittenOnlyWhenSaved) {
+    ScriptedRun run(PLEXA_PROGRAM);
+    std::string bytes;
+    ASSERT_TRUE(ReadFile(ShippedLibrary(), bytes));
+    const std::string crash = run.dir().file("crash.LBX");
+    const std::string cut = bytes.substr(0, bytes.size() - 40);
+    ASSERT_TRUE(WriteFile(crash, cut));
+    const std::string alert = OutputPath("libsave-cut-short-alert.png");
+    const std::string open = "wait-window Plexa\nwait-drawn Plexa\n";
+    ScriptedRunResult result = run.Run(open + "screenshot-screen " + alert +
+                                           "\nbutton OK\nwait-window crash\nwait-drawn crash\nlog-modified crash\n"
+                                           "close crash\nwait-window Plexa\nbutton Don't Save\nwait-no-window crash\n",
+                                       {crash});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    EXPECT_EQ(result.Lines("modified "), std::vector<std::string>{"modified yes"});
+    EXPECT_TRUE(fs::exists(alert));
+    std::string after;
+    ASSERT_TRUE(ReadFile(crash, after));
+    EXPECT_TRUE(after == cut) << "the library was written without a save";
+    result = run.Run(open + "button OK\nwait-window crash\nwait-drawn crash\nmenu File > Save\nclose crash\n"
+                            "wait-no-window crash\n",
+                     {crash});
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    const char* check[] = {"lib-tool", "check", crash.c_str()};
+    std::string out, err;
+    EXPECT_EQ(RunLibTool(3, check, &out, &err), 0) << out << err;
+}
+
 // A library opened, its items opened in their symbol editors and closed again, and the library
 // closed, all without a change, is not written: neither the program's own nor a copy.
 TEST(LibSaveRun, ALibraryOpenedAndClosedWithoutAChangeIsNotWritten) {
@@ -348,8 +379,6 @@ TEST(LibSaveRun, ANewLibraryIsListedInTheSheetsLibraryPane) {
     fs::create_directories(run.dir().file("Libs"));
     const ScriptedRunResult result = run.Run(
         "wait-window ROOT\n"
-        "wait-drawn ROOT\n"
-        "click 16 18\n"  // the library pane
         "wait-drawn ROOT\n"
         "panel " + run.dir().file("Libs/Mine.LBX") + "\n"
         "menu File > New > Library...\n"

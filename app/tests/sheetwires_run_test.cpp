@@ -157,7 +157,8 @@ TEST_F(SheetWiresRun, EscapeAfterOneClickLeavesTheSheetAsItWas) {
 // stub) adds nothing, and the wire goes on to a break-out beside. A wire from a pin to the middle
 // of a break-out wire joins its signal; the break-out's part deleted takes its name label along,
 // the rest of the signal staying, and so does a whole break-out wire deleted with it. The bus
-// dialog opened by a double click on the line lists the members of the name as it is typed.
+// dialog opened by a double click on the line lists the members of the name as it is typed; the
+// save that ends the run leaves the bus unselected.
 TEST_F(SheetWiresRun, WiresEndOnABusByBreakOutsOnly) {
     const std::string sheet = WriteTwoGates();
     const std::string bus = "key b\nmove " + At(96, 300) + "\nclick " + At(96, 300) + "\nmove " + At(456, 300) +
@@ -188,7 +189,7 @@ TEST_F(SheetWiresRun, WiresEndOnABusByBreakOutsOnly) {
               "    W1 pin 1 - pin 0: (360,240) (252,240) (252,204) (240,204) (240,132) (192,132)\n"
               "busses 1\n"
               "  B1 \"D[0:3]\" bounds (95,299)-(458,302)\n"
-              "    W1 free - free flags 0x0003: (456,300) (96,300)\n");
+              "    W1 free - free flags 0x0002: (456,300) (96,300)\n");
 }
 
 // The middle segment of a wire running across, down and across again goes sideways only, its

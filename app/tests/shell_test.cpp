@@ -822,7 +822,8 @@ TEST_F(Shell, EachKindOfFileIsToldByItsContentAndNothingIsWrittenIntoIt) {
         {Copy(dir.file("Notes.txt"), dir.file("Notes.SHX")), status::kUserCancelled, "TEXT", DocumentKind::kText,
          false},
         {dir.file("Junk.bin"), status::kNotDynamicFile, "", DocumentKind::kNone, false},
-        {dir.file("Empty.SHX"), status::kUserCancelled, "TEXT", DocumentKind::kText, false},
+        // An empty file is no document (told, not passed over as text).
+        {dir.file("Empty.SHX"), status::kNotDynamicFile, "", DocumentKind::kNone, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

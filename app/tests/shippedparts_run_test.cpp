@@ -310,8 +310,6 @@ TEST_F(ShippedPartsRun, APersonsSavedCopyIsWhatPlacingAndUpdatePartsUse) {
     const std::string saved = folder + "/updated.SHX";
     const ScriptedRunResult result = run.Run(
         "wait-window ROOT\n"
-        "wait-drawn ROOT\n"
-        "click 16 18\n"  // the library pane
         "wait-drawn ROOT\n" +
         PlacePart("Cap", "560 400") + "click 660 400\n"
         "click " + kSelectTool + "\n"
@@ -352,16 +350,16 @@ TEST_F(ShippedPartsRun, APersonsSavedCopyIsWhatPlacingAndUpdatePartsUse) {
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(result.Lines("windows:"), std::vector<std::string>{"windows: ROOT | amp"});
     const std::string dump = SavedSheet(saved);
-    // One capacitor definition, the saved one with three pins, which all three capacitors use
+    // Saved unselected (a save clears the selection). One capacitor definition, the saved one with three pins, which all three capacitors use
     // (the two older ones replaced, under new serials).
     EXPECT_EQ(LinesHolding(dump, "  C1 "), "  C1 prefix \"C\" symbols 1 sections 1 packages 1 pin sets 1 names 1\n") << dump;
     EXPECT_EQ(LinesHolding(dump, "    symbol 0: map 2 "), "    symbol 0: map 2 second map -1 pins 3\n") << dump;
     EXPECT_EQ(LinesHolding(dump, "library \"Basic Parts.LBX\""),
-              "  #7 serial 9 at (624,384) flags 0x06080000 map 2 library \"Basic Parts.LBX\" component C1 package 0 "
+              "  #7 serial 9 at (624,384) flags 0x04080000 map 2 library \"Basic Parts.LBX\" component C1 package 0 "
               "symbol 0 name 0 attributes 2 designator \"C?\" slot 0\n"
-              "  #8 serial 10 at (528,288) flags 0x02080000 map 2 library \"Basic Parts.LBX\" component C1 package 0 "
+              "  #8 serial 10 at (528,288) flags 0x00080000 map 2 library \"Basic Parts.LBX\" component C1 package 0 "
               "symbol 0 name 0 attributes 2 designator \"C?\" slot 0\n"
-              "  #9 serial 11 at (624,288) flags 0x02080000 map 2 library \"Basic Parts.LBX\" component C1 package 0 "
+              "  #9 serial 11 at (624,288) flags 0x00080000 map 2 library \"Basic Parts.LBX\" component C1 package 0 "
               "symbol 0 name 0 attributes 2 designator \"C?\" slot 0\n")
         << dump;
 }

@@ -158,7 +158,7 @@ TEST_F(ReplacePartsRun, TheReplacedPartIsDeletedWithTheUndoOfItsMove) {
     const ScriptedRunResult result = run.Run(
         "wait-window ROOT\n"
         "wait-drawn ROOT\n"
-        "drag 113 145 113 245\n"  // the voltage source, selected as it moves
+        "drag 113 218 113 318\n"  // the voltage source, selected as it moves
         "log-menu Edit\n"
         "menu Tools > Replace Parts...\n"
         "wait-window Select Replacement Part\n"

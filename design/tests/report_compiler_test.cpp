@@ -3,6 +3,7 @@
 #include "design/report_tokens.h"
 #include "design/tests/report_test_support.h"
 #include "tests/support/foundation_testing.h"
+#include "foundation/openfile.h"
 #include "foundation/stream.h"
 
 #include <gtest/gtest.h>
@@ -524,7 +525,7 @@ TEST_F(ReportScriptTest, FilesThatCannotBeReadAreNotCompiled) {
     EXPECT_EQ(tokens, nullptr);
     std::filesystem::create_directory(dir_.file("folder.SXP"));
     ASSERT_EQ(FileSpecFromURL(dir_.file("folder.SXP"), &spec, false, nullptr), 0);
-    EXPECT_EQ(TokenizeScript(nullptr, &spec, &tokens), status::kNotFound);
+    EXPECT_EQ(TokenizeScript(nullptr, &spec, &tokens), status::kIsFolder);
     EXPECT_TRUE(ShownErrors().empty());
 }
 

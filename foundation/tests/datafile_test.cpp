@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/datetime.h"
+#include "foundation/openfile.h"
 #include "foundation/tempfiles.h"
 #include "tests/support/testing.h"
 #include "tests/support/unprivileged.h"
@@ -126,10 +127,14 @@ TEST_F(Files, SlotsMarksAndEndOfFile) {
     EXPECT_EQ(OpenDataFile(&missing, true, &ref), status::kNotFound);
     ASSERT_EQ(::mkdir(dir_.file("sub").c_str(), 0755), 0);
     const FileSpec sub = Spec("sub");
-    EXPECT_EQ(OpenDataFile(&sub, true, &ref), status::kNotFound);
+    EXPECT_EQ(OpenDataFile(&sub, true, &ref), status::kIsFolder);
     ASSERT_EQ(::mkfifo(dir_.file("pipe").c_str(), 0600), 0);
     const FileSpec pipe = Spec("pipe");
-    EXPECT_EQ(OpenDataFile(&pipe, true, &ref), status::kNotFound);
+    EXPECT_EQ(OpenDataFile(&pipe, true, &ref), status::kNotRegularFile);
+    EXPECT_EQ(OpenDataFile(&pipe, false, &ref), status::kNotRegularFile);
+    FileSpec device{};
+    ASSERT_EQ(FileSpecFromURL("/dev/zero", &device, false, nullptr), 0);
+    EXPECT_EQ(OpenDataFile(&device, true, &ref), status::kNotRegularFile);
     EXPECT_EQ(ref, 0);
 }
 

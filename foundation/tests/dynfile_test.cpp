@@ -15,6 +15,7 @@
 
 #include "foundation/datafile.h"
 #include "foundation/memory.h"
+#include "foundation/openfile.h"
 #include "foundation/signals.h"
 #include "foundation/stream.h"
 #include "tests/support/foundation_testing.h"
@@ -881,7 +882,7 @@ TEST_F(DynFile, ABlockThatLostBytesIsRefused) {
         for (size_t at = 0; at < bytes.size(); at += 100) (void)StreamWrite(stream, bytes.data() + at, 100);  // unchecked
     }
     uint32_t offset = 1;
-    EXPECT_EQ(EndFileBlockWrite(&file_, 0, 7, &offset), status::kBusy);
+    EXPECT_EQ(EndFileBlockWrite(&file_, 0, 7, &offset), status::kDiskFull);
     EXPECT_EQ(offset, 0u);
     EXPECT_EQ(End(), end);
     ASSERT_EQ(BeginFileBlockWrite(&file_, 512, &stream), 0);

@@ -17,6 +17,7 @@
 #include "foundation/byteswap.h"
 #include "foundation/filespec.h"
 #include "foundation/memory.h"
+#include "foundation/openfile.h"
 #include "tests/support/testing.h"
 
 namespace plexa {
@@ -145,7 +146,8 @@ TEST_F(StreamTest, OpenFileStreamStatuses) {
     StreamRecord* s = nullptr;
     EXPECT_EQ(OpenFileStream("", true, &s), status::kEmptyFileName);
     EXPECT_EQ(OpenFileStream(dir.file("none").c_str(), true, &s), status::kNotFound);
-    EXPECT_EQ(OpenFileStream(dir.path().c_str(), true, &s), status::kNotFound);
+    EXPECT_EQ(OpenFileStream(dir.path().c_str(), true, &s), status::kIsFolder);
+    EXPECT_EQ(OpenFileStream("/dev/zero", true, &s), status::kNotRegularFile);
     ASSERT_TRUE(test::WriteFile(dir.file("f"), "abc"));
     ASSERT_EQ(OpenFileStream(dir.file("f").c_str(), true, &s), 0);
     EXPECT_EQ(GetStreamEnd(s), 3);
@@ -455,15 +457,15 @@ TEST_F(StreamTest, AFullDiskIsReportedByEveryLaterWriteFlushAndClose) {
             for (size_t at = 0; at < data.size(); at += size_t(c.chunk)) {
                 const OSStatus st =
                     StreamWrite(s, data.data() + at, int32_t(std::min(data.size() - at, size_t(c.chunk))));
-                EXPECT_TRUE(st == 0 || st == status::kBusy) << st;
+                EXPECT_TRUE(st == 0 || st == status::kDiskFull) << st;
             }
-            EXPECT_EQ(FlushStreamBuffer(s, false), status::kBusy);
+            EXPECT_EQ(FlushStreamBuffer(s, false), status::kDiskFull);
         }
         // The disk has room again: what was lost stays reported.
-        EXPECT_EQ(StreamWrite(s, "more", 4), status::kBusy);
-        EXPECT_EQ(FlushStreamBuffer(s, true), status::kBusy);
-        EXPECT_EQ(SetStreamBufferSize(s, 0), status::kBusy);
-        EXPECT_EQ(CloseAndMaybeFlushFileStream(s, false), status::kBusy);
+        EXPECT_EQ(StreamWrite(s, "more", 4), status::kDiskFull);
+        EXPECT_EQ(FlushStreamBuffer(s, true), status::kDiskFull);
+        EXPECT_EQ(SetStreamBufferSize(s, 0), status::kDiskFull);
+        EXPECT_EQ(CloseAndMaybeFlushFileStream(s, false), status::kDiskFull);
         // Emptied for writing afresh, the stream works again.
         ASSERT_EQ(RestartStream(s), 0);
         ASSERT_EQ(StreamWrite(s, "fresh", 5), 0);

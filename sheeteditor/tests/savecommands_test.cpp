@@ -6,6 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "app/editor_root.h"
 #include "app/root.h"
 #include "files/sheetfile.h"
@@ -14,6 +18,7 @@
 #include "model/sheet.h"
 #include "sheeteditor/tests/project_windows_testing.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
+#include "tests/support/foundation_testing.h"
 
 namespace plexa::test {
 namespace {
@@ -126,6 +131,40 @@ TEST_F(SaveCommands, SaveAllSavesEveryModifiedSheetWindow) {
     ASSERT_EQ(::stat(dir.file("B.SHX").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "an unmodified sheet is not saved";
     EXPECT_EQ(a->modifiedFlags | c->modifiedFlags, 0);
+}
+
+// A save that fails on a full disk, or because a folder stands where the document's file was, is
+// told in an alert that names the document and says what is wrong.
+TEST_F(SaveCommands, AFailedSaveIsToldNamingTheDocumentAndWhatIsWrong) {
+    SheetRecord* sheet = New();
+    ASSERT_NE(sheet, nullptr);
+    const std::string path = dir.file("Amplifier.SHX");
+    TestQueueFilePanelAnswer(true, {path});
+    ASSERT_EQ(SaveSheetAsCommand(sheet), 0);
+    const struct {
+        const char* name;
+        bool folder;  // else the disk is full
+        const char* why;
+    } cases[] = {
+        {"a full disk", false, "Error:  The disk is full."},
+        {"a folder in the way", true, "Error:  It is a folder, not a file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sheet->modifiedFlags = kSheetModifiedContent;
+        if (c.folder) {
+            ASSERT_EQ(::unlink(path.c_str()), 0);
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        }
+        std::vector<std::string> said;
+        InDialog([&](VXWindowRecordTag* alert) { said = {DialogItemText(alert, 1), DialogItemText(alert, 2)}; }, 13);
+        {
+            std::unique_ptr<FullDisk> full = c.folder ? nullptr : std::make_unique<FullDisk>(0);
+            EXPECT_NE(SaveSheetCommand(sheet, false), 0);
+        }
+        EXPECT_EQ(said, (std::vector<std::string>{"The document \"Amplifier.SHX\" could not be saved.", c.why}));
+        EXPECT_NE(sheet->modifiedFlags & kSheetSaveModifiedMask, 0) << "the changes are kept";
+    }
 }
 
 }  // namespace

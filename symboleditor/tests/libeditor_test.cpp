@@ -406,8 +406,9 @@ TEST_F(LibEditorTest, AltWhileOpeningRebuildsTheItemMap) {
     EXPECT_EQ(CountLibEditorItemNames(Ref(editor, "B")), 2);
 }
 
-// A crash while the last item was written: the file ends inside that block. The editor cuts the
-// lost block off, says what was recovered and opens the library for changes.
+// A crash while the last item was written: the file ends inside that block. The editor opens the
+// library without the lost block, says what was recovered and leaves the file as it is until the
+// library is saved, which writes it whole.
 TEST_F(LibEditorTest, ALibraryCutShortByACrashOpensForChangesAfterSayingWhatWasRecovered) {
     const std::string path = dir_.file("crash.LBX");
     FileSpec spec = Library("crash.LBX", {{"A"}, {"B"}});
@@ -435,6 +436,8 @@ TEST_F(LibEditorTest, ALibraryCutShortByACrashOpensForChangesAfterSayingWhatWasR
         OpenLibrary writable(path, kLibraryOpenLoadMap);
         EXPECT_EQ(writable.status, status::kEndOfFile);  // without recovery: refused
     }
+    std::string cutBytes;
+    ASSERT_TRUE(ReadFile(path, cutBytes));
     LibEditorRecord* editor = OpenLibraryEditor(&spec);
     ASSERT_NE(editor, nullptr);
     ASSERT_EQ(Script().asked.size(), 1u);
@@ -442,10 +445,15 @@ TEST_F(LibEditorTest, ALibraryCutShortByACrashOpensForChangesAfterSayingWhatWasR
     EXPECT_NE(Script().asked[0].find("2 items were recovered"), std::string::npos) << Script().asked[0];
     EXPECT_EQ(Items(editor), (std::vector<std::string>{"A", "B"}));
     EXPECT_FALSE(editor->library.file.flags & kDynamicFileReadOnly);
+    std::string afterOpen;
+    ASSERT_TRUE(ReadFile(path, afterOpen));
+    EXPECT_TRUE(afterOpen == cutBytes) << "opening wrote the library";
+    EXPECT_TRUE(IsLibEditorDirty(editor));
     // Changes reach the file, which is sound again.
     LibEditorItemRef* added = CreateLibEditorItemRef(editor, nullptr, BoxItem({"C"}), 0, 0);
     AddItemToLibEditor(editor, added);
     EXPECT_EQ(SaveLibEditorChanges(editor), 0);
+    EXPECT_FALSE(IsLibEditorDirty(editor));
     EXPECT_TRUE(CloseLibEditor(editor, false));
     OpenLibrary reopened(path, kLibraryOpenLoadMap);
     EXPECT_EQ(reopened.status, 0);

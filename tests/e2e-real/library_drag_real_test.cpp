@@ -21,14 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-// Content coordinates of the sheet window (below its menu bar of 21): the top tool bar's
-// disclosure, the item list's rows "Capacitor" and "Diode" of the default library once it is
-// expanded, and the sheet pad's point (h, v) at 100 %.
+// Content coordinates of the sheet window (below its menu bar of 21): the item list's rows
+// "Capacitor" and "Diode" of the default library in the top bar, which a sheet without a stored
+// window state opens expanded, and the sheet pad's point (h, v) at 100 %.
 constexpr int kMenuBar = 21;
 struct At {
     int x, y;
 };
-constexpr At kDisclosure{16, 20}, kCapacitorRow{440, 62}, kDiodeRow{440, 94};
+constexpr At kCapacitorRow{440, 62}, kDiodeRow{440, 94};
 At Pad(int h, int v) { return {h + 38, v + 111}; }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -65,8 +65,6 @@ TEST(RealLibraryDrag, AnItemDraggedWithThePointerIsPlacedWhereReleasedOverTheShe
     const XBox box = desk.Geometry(window);
     auto x = [&box](At at) { return box.x + at.x; };
     auto y = [&box](At at) { return box.y + kMenuBar + at.y; };
-    desk.Click(x(kDisclosure), y(kDisclosure));
-    ASSERT_TRUE(desk.WaitStill(window));
     // "Diode" onto the sheet; "Capacitor" beyond the window's right edge, where no window is.
     const At drop = Pad(242, 301);
     desk.Drag(x(kDiodeRow), y(kDiodeRow), x(drop), y(drop));

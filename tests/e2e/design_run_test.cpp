@@ -382,10 +382,10 @@ TEST_F(DesignRun, Step1WireToolDrawsAWireBetweenTwoPins) {
     const ScriptedRunResult result = Play(
         "wait-window ROOT\n"
         "wait-drawn ROOT\n"
-        "click 18 150\n"  // the wire tool
-        "click 240 149\n"
-        "move 265 149\n"
-        "click 288 149 double\n"
+        "click 18 223\n"  // the wire tool
+        "click 240 222\n"
+        "move 265 222\n"
+        "click 288 222 double\n"
         "screenshot " + Shot("step1-wire") + " ROOT\n"
         "panel " + Path("wired.SHX") + "\n"
         "menu File > Save a Copy...\n"
@@ -509,7 +509,7 @@ TEST_F(DesignRun, Step4ExportEcoAndDxfAndCopyAPart) {
         "panel " + Path("ROOT.DXF") + "\n"
         "menu File > Export > DXF...\n"
         "log-menu File\n"
-        "drag 370 60 60 190\n"  // a selection rectangle round the root's three parts
+        "drag 370 133 60 263\n"  // a selection rectangle round the root's three parts
         "screenshot " + Shot("step4-selected") + " ROOT\n"
         "menu Edit > Copy\n"
         "print-panel " + Path("ROOT.pdf") + "\n"
@@ -571,9 +571,7 @@ TEST_F(DesignRun, Step5APinAddedInTheSymbolEditorReachesTheNetlistThroughUpdateP
     const ScriptedRunResult result = Play(
         "wait-window ROOT\n"
         "wait-drawn ROOT\n"
-        "click 16 18\n"  // the library pane opened
-        "wait-drawn ROOT\n"
-        "click 257 43\n"  // "Design Parts" in the library list
+        "click 257 43\n"  // "Design Parts" in the library list, its pane open as the sheet opens
         "click 470 29\n"
         "type NPN\n"
         "click 18 190\n"  // the library-part tool, and a transistor placed
@@ -852,7 +850,7 @@ TEST_F(DesignRun, Step4CopiedPartsReachTheSystemClipboardAsAPicture) {
     run.SetEnvironment("ASAN_OPTIONS=detect_leaks=0");
     ASSERT_TRUE(run.Start("wait-window ROOT\n"
                           "wait-drawn ROOT\n"
-                          "drag 370 60 60 190\n"
+                          "drag 370 133 60 263\n"
                           "menu Edit > Copy\n"
                           "screenshot " + Shot("step4-copied") + " ROOT\n"
                           "log copied\n"

@@ -8,6 +8,7 @@
 // one, an output that cannot be written - must each end non-zero with one line on standard error
 // naming the file and saying what the status means.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -262,6 +263,60 @@ TEST_F(ToolsTest, FailuresNameTheFileAndSayWhatTheStatusMeans) {
         }
     }
     EXPECT_EQ(Bytes("amp.PRX"), project);
+}
+
+// What is not a regular file, given where a file is read (a pipe, a folder, a device), is refused
+// at once with a reason that says what it is: no tool waits in the open of a pipe that nobody
+// writes to (the runs are limited by `timeout`, so that a tool that waits fails the test instead
+// of hanging it).
+TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) {
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    fs::create_directory(Path("folder"));
+    ASSERT_EQ(Tool("lib-tool", {"create", "parts.LBX"}).exit, 0);
+    const std::string bom = SourcePath("resources/scripts/Bill of Materials.SXP");
+    const std::string notRegular = "It is not a regular file.", folder = "It is a folder, not a file.";
+    const struct {
+        std::string input, meaning;
+    } inputs[] = {{"pipe", notRegular}, {"folder", folder}, {"/dev/zero", notRegular}};
+    // "@" stands for the input.
+    const std::vector<std::vector<std::string>> runs = {
+        {"sheet-dump", "@"},          {"sheet-dump", "blocks", "@"}, {"project-dump", "@"},
+        {"netlist-dump", "@"},        {"report-run", "@", bom},      {"report-run", "amp.PRX", "@"},
+        {"lib-tool", "list", "@"},    {"lib-tool", "check", "@"},    {"lib-tool", "extract", "@", "R", "r.txt"},
+        {"lib-tool", "add", "parts.LBX", "@"},
+    };
+    for (const auto& input : inputs) {
+        for (const std::vector<std::string>& run : runs) {
+            std::vector<std::string> arguments(run.begin() + 1, run.end());
+            for (std::string& argument : arguments)
+                if (argument == "@") argument = input.input;
+            SCOPED_TRACE(run[0] + " " + arguments[0] + " " + input.input);
+            const ToolRun done = Tool(run[0], arguments, "timeout 60");
+            EXPECT_NE(done.exit, 0);
+            EXPECT_NE(done.exit, 124) << "still waiting after a minute";
+            const std::vector<std::string> said = done.Messages(run[0]);
+            ASSERT_FALSE(said.empty()) << done.err;
+            EXPECT_EQ(said.back().rfind(run[0] + ": " + input.input + ": ", 0), 0u) << said.back();
+            EXPECT_NE(said.back().find(input.meaning), std::string::npos) << said.back();
+        }
+    }
+}
+
+// Every tool named here answers --help with its usage on standard output and ends with 0, rather
+// than taking it for a file; an option's value it cannot take is named with what it must be.
+TEST_F(ToolsTest, HelpIsAnsweredAndABadOptionValueIsNamed) {
+    for (const char* tool : {"sheet-dump", "project-dump", "netlist-dump", "report-run", "lib-tool"}) {
+        SCOPED_TRACE(tool);
+        const ToolRun help = Tool(tool, {"--help"});
+        EXPECT_EQ(help.exit, 0);
+        EXPECT_EQ(help.out.rfind(std::string("usage: ") + tool, 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+    const ToolRun limit = Tool("report-run", {"--time-limit", "abc", "amp.PRX", "x.SXP"});
+    EXPECT_EQ(limit.exit, 2);
+    EXPECT_NE(limit.err.find("report-run: --time-limit abc: the time limit is a whole number of seconds"),
+              std::string::npos)
+        << limit.err;
 }
 
 // A display that cannot be reached (DISPLAY naming no X server, or the X11 platform asked for
