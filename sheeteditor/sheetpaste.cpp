@@ -371,7 +371,7 @@ void PasteIntoSheet(SheetRecord* sheet) {
     AddedSymbolsUndo* extras = CollectUndoAddedSymbols(sheet);
 
     PasteRun run(sheet, clip, p);
-    SheetItemCopier copier{content, sheet, true, {}, {}};
+    SheetItemCopier copier{content, sheet, true, {}, {}, {}};
     // Symbols, appended in clip order.
     if (clip->sourceKind == kClipSourceSheet) run.serials = CalcNewSymbolNumbers(sheet, clip);
     bool subSheet = false;
