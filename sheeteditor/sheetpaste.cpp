@@ -377,7 +377,7 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
     AddedSymbolsUndo* extras = CollectUndoAddedSymbols(sheet);
 
     PasteRun run(sheet, clip, p);
-    SheetItemCopier copier{content, sheet, true, {}, {}};
+    SheetItemCopier copier{content, sheet, true, {}, {}, {}};
     // Symbols, appended in clip order.
     if (clip->sourceKind == kClipSourceSheet) run.serials = CalcNewSymbolNumbers(sheet, clip);
     bool subSheet = false;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,10 @@ struct UndoRecord {
     uint8_t redo = 0;
     uint32_t clipId = 0;
     std::vector<UndoOp> ops;  // in the order collected
+    // The items that the swap ops among the first swapsSeen ops copied, by item kind: how a swap
+    // of an item already copied is found without reading every op again.
+    std::set<std::pair<uint8_t, void*>> swapped;
+    size_t swapsSeen = 0;
     void* owner = nullptr;
     uint16_t ownerKind = 0;
 };

@@ -1,5 +1,5 @@
 // Sheet undo: the menu texts, commit rules, the order of replay, and seeded runs of edits each
-// undone and redone against the sheet dump.
+// undone and redone twice against the sheet dump.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -282,6 +282,11 @@ TEST_P(SeededEdits, EachEditUndoesToTheDumpBeforeAndRedoesToTheDumpAfter) {
         ASSERT_EQ(Dump(), before) << "undo of " << names[kind] << " at step " << step;
         UndoSheetAction(sheet);
         ASSERT_EQ(Dump(), after) << "redo of " << names[kind] << " at step " << step;
+        // The redo kept the places the items go back to: a second undo and redo give the same.
+        UndoSheetAction(sheet);
+        ASSERT_EQ(Dump(), before) << "second undo of " << names[kind] << " at step " << step;
+        UndoSheetAction(sheet);
+        ASSERT_EQ(Dump(), after) << "second redo of " << names[kind] << " at step " << step;
     }
 }
 
