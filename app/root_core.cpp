@@ -8,6 +8,7 @@
 #include "app/root_tables.h"
 #include "foundation/signals.h"
 #include "foundation/memory.h"
+#include "foundation/tempfiles.h"
 #include "graphics/grafprocs.h"
 #include "graphics/textedit.h"
 #include "graphics/textstyle.h"
@@ -108,6 +109,8 @@ int32_t StartCore(const char* program) {
         return result = -108;
     }
     InstallCoreHooks();
+    // What runs of this user that were killed left in the temporary folders.
+    RemoveStaleTemporaries();
     return result;
 }
 

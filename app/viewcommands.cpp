@@ -124,13 +124,13 @@ ViewTarget FrontTarget() {
 // The view before a change of scale becomes the document's one undoable action.
 void RecordViewUndo(const ViewTarget& t) {
     if (t.sheet) {
-        StartSheetUndoCollection(t.sheet, kUndoActionZoom);
+        SheetUndoCommit commit(t.sheet, kUndoActionZoom);
         CollectUndoSetSheetView(t.sheet);
-        AcceptSheetUndoCollection(t.sheet);
+        commit.Accept();
     } else if (t.editor) {
-        StartSymbolEditorUndoCollection(t.editor, kSymUndoZoom);
+        SymUndoCommit commit(t.editor, kSymUndoZoom);
         CollectUndoSetSymbolEditorView(t.editor);
-        AcceptSymbolEditorUndoCollection(t.editor);
+        commit.Accept();
     }
 }
 

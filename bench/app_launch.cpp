@@ -1,17 +1,19 @@
 // The editor as a person starts it, timed on the program itself (a process of its own under the
 // offscreen platform, playing a script: tests/support/scripted_run.h): from the start of the
-// process to its first window drawn on screen, and, with a 30,000-symbol chain sheet
-// (bench/chain_sheet.h, a designator text on each symbol) named on its command line, to the
-// sheet window's first drawing; the start-up again on a virtual X display (Xvfb, with a window
-// manager), where the windows are drawn through the X server. Each run also tells the program's
-// peak memory (its largest resident set) at its first drawn window, with the resident set then
-// split into pages of files (program, libraries, fonts), anonymous pages (heap, images) and shared
-// memory (the window system's image of the window). Beside them, in the same run, the same sheet's
-// load alone in this process. The windows' times come from the platform's record of each window's
-// first paint on the system's monotonic clock, which both processes share.
+// process to its first window drawn on screen, and, with a chain sheet (bench/chain_sheet.h, a
+// designator text on each symbol) of 5,000 or 30,000 symbols named on its command line, to the
+// sheet window's first drawing; the start-up, empty and with the 5,000-symbol sheet, again on a
+// virtual X display (Xvfb, with a window manager), where the windows are drawn through the X
+// server. Each run also tells the program's peak memory (its largest resident set) at its first
+// drawn window, with the resident set then split into pages of files (program, libraries, fonts),
+// anonymous pages (heap, images) and shared memory (the window system's image of the window).
+// Beside them, in the same run, the same sheets' load alone in this process. The windows' times
+// come from the platform's record of each window's first paint on the system's monotonic clock,
+// which both processes share.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,9 +45,16 @@
 namespace plexa {
 namespace {
 
-constexpr int64_t kSymbols = 30000;
 std::string gFolder;
-std::string gSheetPath;  // the chain sheet, written once before the benchmarks
+std::map<int64_t, std::string> gSheetPaths;  // the chain sheets by symbols, written once before the benchmarks
+
+// The path of the chain sheet of `symbols`, empty when it could not be written; its window's
+// title begins with its name.
+std::string SheetPath(int64_t symbols) {
+    const auto found = gSheetPaths.find(symbols);
+    return found == gSheetPaths.end() ? std::string() : found->second;
+}
+std::string SheetName(int64_t symbols) { return "chain" + std::to_string(symbols); }
 
 int64_t NowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -59,20 +68,22 @@ FileSpec SpecAt(const std::string& path) {
     return spec;
 }
 
-void WriteChainSheet() {
+void WriteChainSheets() {
     char name[] = "/tmp/plexa-bench-launch.XXXXXX";
     if (!mkdtemp(name)) return;
     gFolder = name;
-    gSheetPath = gFolder + "/chain.SHX";
-    bench::Chain chain(kSymbols);
-    int64_t i = 0;
-    for (auto* s = static_cast<SymbolRecord*>(LLFirst(chain.sheet->symbolList)); s; s = s->next, ++i) {
-        const std::string text = "R" + std::to_string(i + 1);
-        TextRecord* record = CreateDrawingText(chain.sheet, kTextKindDesignator, 0, bench::Pin0(i), text.c_str());
-        record->owner = TextOwnerSerial(s->serial);
+    for (const int64_t symbols : {int64_t(5000), int64_t(30000)}) {
+        bench::Chain chain(symbols);
+        int64_t i = 0;
+        for (auto* s = static_cast<SymbolRecord*>(LLFirst(chain.sheet->symbolList)); s; s = s->next, ++i) {
+            const std::string text = "R" + std::to_string(i + 1);
+            TextRecord* record = CreateDrawingText(chain.sheet, kTextKindDesignator, 0, bench::Pin0(i), text.c_str());
+            record->owner = TextOwnerSerial(s->serial);
+        }
+        const std::string path = gFolder + "/" + SheetName(symbols) + ".SHX";
+        const FileSpec spec = SpecAt(path);
+        if (WriteSheetFile(chain.sheet, &spec) == 0) gSheetPaths[symbols] = path;
     }
-    const FileSpec spec = SpecAt(gSheetPath);
-    if (WriteSheetFile(chain.sheet, &spec) != 0) gSheetPath.clear();
 }
 
 #ifdef PLEXA_PROGRAM
@@ -141,7 +152,7 @@ double Median(std::vector<double> values) {
 
 void Time(benchmark::State& state, const std::string& window, const std::vector<std::string>& arguments,
           const std::vector<std::string>& environment = {}) {
-    std::vector<double> peak, file, anon, shmem;
+    std::vector<double> seconds, peak, file, anon, shmem;
     for (auto _ : state) {
         const Launch launch = FirstDrawing(window, arguments, environment);
         if (launch.seconds < 0) {
@@ -149,13 +160,16 @@ void Time(benchmark::State& state, const std::string& window, const std::vector<
             break;
         }
         state.SetIterationTime(launch.seconds);
+        seconds.push_back(launch.seconds);
         peak.push_back(launch.memory.peakKiB / 1024);
         file.push_back(launch.memory.fileKiB / 1024);
         anon.push_back(launch.memory.anonKiB / 1024);
         shmem.push_back(launch.memory.shmemKiB / 1024);
     }
-    // The largest of the runs' peaks, then the medians of the runs: the peak, and the resident set
-    // at the first drawn window by where its pages come from.
+    // The median of the runs' times (the time shown is their mean); the largest of the runs'
+    // peaks, then the medians of the runs: the peak, and the resident set at the first drawn
+    // window by where its pages come from.
+    state.counters["median_ms"] = Median(seconds) * 1000;
     state.counters["peak_rss_MiB"] = peak.empty() ? 0 : *std::max_element(peak.begin(), peak.end());
     state.counters["peak_rss_median_MiB"] = Median(peak);
     state.counters["file_median_MiB"] = Median(file);
@@ -192,9 +206,9 @@ bool StartWindowManager(const std::string& display, const std::string& home,
 // The same start-up on a real X server: a virtual display of the run's own (Xvfb) with a window
 // manager (openbox) when the machine has one, the program on its X11 platform. Skipped, saying
 // so, when the machine has no Xvfb.
-void BM_StartupToFirstWindowDrawnOnX(benchmark::State& state) {
+void TimeOnX(benchmark::State& state, const std::string& window, const std::vector<std::string>& arguments) {
     if (!test::VirtualDisplay::Available()) {
-        std::fprintf(stderr, "BM_StartupToFirstWindowDrawnOnX skipped: Xvfb is not installed\n");
+        std::fprintf(stderr, "the start-ups on X skipped: Xvfb is not installed\n");
         state.SkipWithError("skipped: Xvfb is not installed (no virtual X display)");
         return;
     }
@@ -206,10 +220,10 @@ void BM_StartupToFirstWindowDrawnOnX(benchmark::State& state) {
     test::TempDir home;
     std::unique_ptr<test::ChildProcess> manager;
     const bool managed = StartWindowManager(display.name(), home.path(), &manager);
-    if (!managed) std::fprintf(stderr, "BM_StartupToFirstWindowDrawnOnX: no window manager, timed without one\n");
+    if (!managed) std::fprintf(stderr, "no window manager on the virtual display: timed without one\n");
     // In a sanitizer build the address checker's strict string mode is off for the program, as in
     // the real-input tests: Qt's X11 event thread duplicates strings in a way that mode flags.
-    Time(state, "Untitled*", {},
+    Time(state, window, arguments,
          {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display.name(), "WAYLAND_DISPLAY=",
           "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=0:detect_stack_use_after_return=1"});
     state.counters["window_manager"] = managed ? 1 : 0;
@@ -218,26 +232,39 @@ void BM_StartupToFirstWindowDrawnOnX(benchmark::State& state) {
         manager->Wait();
     }
 }
+
+void BM_StartupToFirstWindowDrawnOnX(benchmark::State& state) { TimeOnX(state, "Untitled*", {}); }
 BENCHMARK(BM_StartupToFirstWindowDrawnOnX)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_OpenSheetFromCommandLineToFirstDrawing(benchmark::State& state) {
-    if (gSheetPath.empty()) {
+// The start-up with the chain sheet of `state.range(0)` symbols named on the command line, to its
+// window's first drawing.
+void OpenSheet(benchmark::State& state, bool onX) {
+    const std::string path = SheetPath(state.range(0));
+    if (path.empty()) {
         state.SkipWithError("the sheet could not be written");
         return;
     }
-    Time(state, "chain", {gSheetPath});
-    state.counters["symbols"] = double(kSymbols);
+    const std::string window = SheetName(state.range(0)) + "*";
+    if (onX) TimeOnX(state, window, {path});
+    else Time(state, window, {path});
+    state.counters["symbols"] = double(state.range(0));
 }
-BENCHMARK(BM_OpenSheetFromCommandLineToFirstDrawing)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSheetFromCommandLineToFirstDrawingOnX(benchmark::State& state) { OpenSheet(state, true); }
+BENCHMARK(BM_OpenSheetFromCommandLineToFirstDrawingOnX)->Arg(5000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSheetFromCommandLineToFirstDrawing(benchmark::State& state) { OpenSheet(state, false); }
+BENCHMARK(BM_OpenSheetFromCommandLineToFirstDrawing)->Arg(5000)->Arg(30000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 #endif
 
-// The same sheet read into a sheet record in this process, without a window.
+// The same sheets read into a sheet record in this process, without a window.
 void BM_LoadSheetAlone(benchmark::State& state) {
-    if (gSheetPath.empty()) {
+    const std::string path = SheetPath(state.range(0));
+    if (path.empty()) {
         state.SkipWithError("the sheet could not be written");
         return;
     }
-    const FileSpec spec = SpecAt(gSheetPath);
+    const FileSpec spec = SpecAt(path);
     for (auto _ : state) {
         SheetRecord* sheet = nullptr;
         if (LoadSheetFile(&spec, &sheet) != 0) {
@@ -248,16 +275,16 @@ void BM_LoadSheetAlone(benchmark::State& state) {
         DestroySheet(sheet);
         state.ResumeTiming();
     }
-    state.counters["symbols"] = double(kSymbols);
+    state.counters["symbols"] = double(state.range(0));
 }
-BENCHMARK(BM_LoadSheetAlone)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSheetAlone)->Arg(5000)->Arg(30000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace plexa
 
 int main(int argc, char** argv) {
-    const int result = plexa::RunCoreBenchmarks(argc, argv, "bench_app_launch", plexa::WriteChainSheet);
-    if (!plexa::gSheetPath.empty()) std::remove(plexa::gSheetPath.c_str());
+    const int result = plexa::RunCoreBenchmarks(argc, argv, "bench_app_launch", plexa::WriteChainSheets);
+    for (const auto& [symbols, path] : plexa::gSheetPaths) std::remove(path.c_str());
     if (!plexa::gFolder.empty()) rmdir(plexa::gFolder.c_str());
     return result;
 }

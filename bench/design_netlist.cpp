@@ -1,17 +1,23 @@
-// Netlisting speed: designs built in code and saved as sheet files, then netlisted: the sheet
+// Netlisting speed and memory: designs built in code and saved as sheet files, then netlisted in
+// a process of their own (a child of the benchmark, forked once the files are written): the sheet
 // files opened, the unified netlist database built (the walk, the passes, joining and naming).
-//   Flat/N: one sheet with a series chain of N annotated resistors placed on a grid in rows of
-//     100, each link one named signal (where a row wraps, the signal that a pair of labels of one
-//     name makes), the chain's ends labelled IN and OUT (N + 1 nets).
-//   Hierarchical/M: M instances of a CELL sheet holding a chain of 10 resistors between its ports
-//     IN and OUT, chained in GROUP sheets of 1,000 cells each (a sheet file holds at most 65,535
-//     symbols), the groups chained on the root sheet; designators qualified per instance
-//     (10 x M resistors, 9 local nets per cell and 999 per group, split per instance and
-//     qualified).
-// Counters: rows made, the time of opening the files (part of the time measured), the peak
-// resident memory of the process while the benchmark ran (peakMB: freed memory is handed back and
-// the peak reset when it starts, so earlier runs do not carry over) and that peak above the
-// resident size at the start (netlistMB: what opening and netlisting took).
+//   Flat/N: a series chain of N annotated resistors placed on a grid in rows of 100, each link one
+//     named signal (where a row wraps, the signal that a pair of labels of one name makes), the
+//     chain's ends labelled IN and OUT (N + 1 nets). A sheet file holds at most 65,535 symbols, so
+//     the chain runs over sheets of 50,000 resistors each, a sheet's end joined to the next one's
+//     start by a port of one name on both (the project is flat: ports join across its sheets).
+//     It stops at 100k parts: the names of a flat design of 1M parts overflow the database's
+//     string blocks (strings start below 4 MiB), which the build reports as a full string block.
+//   Hierarchical/N: N / 10 instances of a CELL sheet holding a chain of 10 resistors between its
+//     ports IN and OUT, chained in GROUP sheets of 1,000 cells each, the groups chained on the root
+//     sheet; designators qualified per instance (N resistors, 9 local nets per cell and 999 per
+//     group, split per instance and qualified).
+// Beside each, its baseline in the same run: ReadFlat/N and ReadHierarchical/N, a child that only
+// opens the same sheet files (the data alone, without the netlist).
+// Times are the child's CPU time (user and system) from the fork to its end; counters: rows made,
+// the child's wall time, and its peak resident memory (peakMB, the largest resident set the
+// system saw for it, its inherited pages included) and that above what it inherited at the fork
+// (ownMB). The run ends with the table of each path beside its baseline.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,9 +25,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
+#include <cerrno>
 #include <string>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "design/netlistdb.h"
@@ -30,38 +42,12 @@
 #include "files/sheetfile.h"
 #include "foundation/filespec.h"
 #include "bench/core_bench_main.h"
+#include "bench/side_by_side.h"
 
 namespace plexa {
 namespace {
 
 using netfix::Design;
-
-// A line "Key:   N kB" of the process's status, in MB.
-double StatusMB(const char* key) {
-    double kb = 0;
-    const size_t length = std::strlen(key);
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, key, length) == 0) kb = std::atof(line + length);
-        std::fclose(f);
-    }
-    return kb / 1024.0;
-}
-
-// The process's peak resident memory is measured from here: what earlier runs freed is handed
-// back to the system first, so that neither their peak nor their freed memory carries over, and
-// the resident size at the start is kept.
-double ResetPeak() {
-    malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-    return StatusMB("VmRSS:");
-}
-
-double PeakMB() { return StatusMB("VmHWM:"); }
 
 // The design's sheets as files in a fresh folder, removed with the object. The sheets built in
 // code are freed once saved; `Open` reads the files back into the design.
@@ -110,24 +96,39 @@ struct SavedDesign {
 };
 
 std::unique_ptr<Design> FlatChain(int32_t n) {
+    constexpr int32_t kPerSheet = 50000, kPerRow = 100;
+    const int32_t sheets = (n + kPerSheet - 1) / kPerSheet;
     auto d = std::make_unique<Design>(2);
-    SheetRecord* sheet = d->AddSheet("CHAIN.SHX");
-    d->FinishSpecs();
-    SheetNode* node = d->AddNode(nullptr, "CHAIN.SHX", 0);
-    ComponentRecord* res = Design::MakeComponent(sheet, "RES", "R", 1, 2);
-    std::vector<SymbolRecord*> parts;
-    parts.reserve(size_t(n));
-    const int32_t perRow = 100;
-    for (int32_t i = 0; i < n; ++i) {
-        SymbolRecord* r = Design::Place(sheet, res, int16_t((i / perRow) * 40 % 30000), int16_t((i % perRow) * 60));
-        Design::SetAttribute(sheet, r, "Value", "10k");
-        d->Annotate("CHAIN.SHX", r, node, ("R" + std::to_string(i + 1)).c_str());
-        parts.push_back(r);
+    std::vector<std::string> names;
+    for (int32_t k = 0; k < sheets; ++k) {
+        names.push_back("CHAIN" + std::to_string(k + 1) + ".SHX");
+        d->AddSheet(names.back());
     }
-    Design::Net(sheet, "IN", {{parts.front(), 0}});
-    for (int32_t i = 0; i + 1 < n; ++i)
-        Design::Net(sheet, ("N" + std::to_string(i + 1)).c_str(), {{parts[size_t(i)], 1}, {parts[size_t(i) + 1], 0}});
-    Design::Net(sheet, "OUT", {{parts.back(), 1}});
+    d->FinishSpecs();
+    std::vector<SymbolRecord*> parts;
+    for (int32_t k = 0; k < sheets; ++k) {
+        SheetRecord* sheet = d->sheets.at(names[size_t(k)]);
+        SheetNode* node = d->AddNode(nullptr, names[size_t(k)], 0);
+        ComponentRecord* res = Design::MakeComponent(sheet, "RES", "R", 1, 2);
+        const int32_t first = k * kPerSheet, end = std::min(n, first + kPerSheet);
+        parts.clear();
+        for (int32_t i = first; i < end; ++i) {
+            const int32_t j = i - first;
+            SymbolRecord* r = Design::Place(sheet, res, int16_t((j / kPerRow) * 40 % 30000), int16_t((j % kPerRow) * 60));
+            Design::SetAttribute(sheet, r, "Value", "10k");
+            d->Annotate(names[size_t(k)], r, node, ("R" + std::to_string(i + 1)).c_str());
+            parts.push_back(r);
+        }
+        // The chain's own ends, or a port joining this sheet's part of it to its neighbours'.
+        const std::string in = k == 0 ? "IN" : "N" + std::to_string(first);
+        const std::string out = end == n ? "OUT" : "N" + std::to_string(end);
+        if (k == 0) Design::Net(sheet, in.c_str(), {{parts.front(), 0}});
+        else Design::Net(sheet, in.c_str(), {{Design::Port(sheet, in.c_str()), 0}, {parts.front(), 0}});
+        for (size_t i = 0; i + 1 < parts.size(); ++i)
+            Design::Net(sheet, ("N" + std::to_string(first + int32_t(i) + 1)).c_str(), {{parts[i], 1}, {parts[i + 1], 0}});
+        if (end == n) Design::Net(sheet, out.c_str(), {{parts.back(), 1}});
+        else Design::Net(sheet, out.c_str(), {{parts.back(), 1}, {Design::Port(sheet, out.c_str()), 0}});
+    }
     return d;
 }
 
@@ -151,7 +152,8 @@ std::vector<SymbolRecord*> ChainOfSymbols(SheetRecord* sheet, const char* child,
     return symbols;
 }
 
-std::unique_ptr<Design> HierarchicalChain(int32_t m) {
+std::unique_ptr<Design> HierarchicalChain(int32_t parts) {
+    const int32_t m = parts / 10;
     constexpr int32_t kCellsPerGroup = 1000;
     const int32_t groups = (m + kCellsPerGroup - 1) / kCellsPerGroup;
     auto d = std::make_unique<Design>(1);
@@ -163,19 +165,19 @@ std::unique_ptr<Design> HierarchicalChain(int32_t m) {
     d->project->settings.instanceNamePlace = 1;
 
     ComponentRecord* res = Design::MakeComponent(cell, "RES", "R", 1, 2);
-    std::vector<SymbolRecord*> parts;
+    std::vector<SymbolRecord*> cellParts;
     for (int32_t i = 0; i < 10; ++i) {
         SymbolRecord* r = Design::Place(cell, res, 0, int16_t(i * 60));
         SetSymbolRefName(r, cell->stringBlock, ("R" + std::to_string(i + 1)).c_str());
         Design::SetAttribute(cell, r, "Value", "10k");
-        parts.push_back(r);
+        cellParts.push_back(r);
     }
     SymbolRecord* in = Design::Port(cell, "IN");
     SymbolRecord* out = Design::Port(cell, "OUT");
-    Design::Net(cell, "IN", {{in, 0}, {parts.front(), 0}});
-    for (size_t i = 0; i + 1 < parts.size(); ++i)
-        Design::Net(cell, ("M" + std::to_string(i + 1)).c_str(), {{parts[i], 1}, {parts[i + 1], 0}});
-    Design::Net(cell, "OUT", {{parts.back(), 1}, {out, 0}});
+    Design::Net(cell, "IN", {{in, 0}, {cellParts.front(), 0}});
+    for (size_t i = 0; i + 1 < cellParts.size(); ++i)
+        Design::Net(cell, ("M" + std::to_string(i + 1)).c_str(), {{cellParts[i], 1}, {cellParts[i + 1], 0}});
+    Design::Net(cell, "OUT", {{cellParts.back(), 1}, {out, 0}});
 
     const std::vector<SymbolRecord*> cells = ChainOfSymbols(group, "CELL.SHX", std::min(m, kCellsPerGroup), true);
     const std::vector<SymbolRecord*> groupSymbols = ChainOfSymbols(root, "GROUP.SHX", groups, false);
@@ -189,62 +191,118 @@ std::unique_ptr<Design> HierarchicalChain(int32_t m) {
     return d;
 }
 
-void RunNetlist(benchmark::State& state, SavedDesign* saved) {
-    const double startMB = ResetPeak();
-    size_t comps = 0, nets = 0, pins = 0;
-    double openSeconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (OSStatus st = saved->Open()) {
-            state.SkipWithError(("open failed: " + std::to_string(st)).c_str());
-            break;
-        }
-        openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        UnifiedDBRecord db;
-        InitUnifiedDB(&db);
-        const OSStatus st = CreateUnifiedDB(saved->design->project, nullptr, kUDBDescend, &db);
-        if (st) {
-            state.SkipWithError(("build failed: " + std::to_string(st)).c_str());
-            break;
-        }
-        state.PauseTiming();
-        comps = db.compOrder.size();
-        nets = db.netOrder.size();
-        pins = db.pins.size();
-        DestroyUnifiedDB(&db);
-        saved->Close();
-        state.ResumeTiming();
+// What a child run tells its parent through a pipe.
+struct ChildReport {
+    int32_t status = -1;  // 0: done
+    double comps = 0, nets = 0, pins = 0;
+    double startKiB = 0;  // resident at the fork
+};
+
+double StatusKiB(const char* key) {
+    double kib = 0;
+    const size_t length = std::strlen(key);
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, key, length) == 0) kib = std::atof(line + length);
+        std::fclose(f);
     }
-    state.counters["comps"] = double(comps);
-    state.counters["nets"] = double(nets);
-    state.counters["pins"] = double(pins);
-    state.counters["peakMB"] = PeakMB();
-    state.counters["netlistMB"] = PeakMB() - startMB;
-    state.counters["openMs"] = 1000.0 * openSeconds / double(std::max<int64_t>(state.iterations(), 1));
+    return kib;
 }
 
-void BM_NetlistFlat(benchmark::State& state) {
-    SavedDesign saved(FlatChain(int32_t(state.range(0))));
-    RunNetlist(state, &saved);
+// In the child: opens the design's files and, unless only reading, builds the netlist database;
+// it ends without freeing (as a program that has written its netlist does).
+ChildReport ChildWork(SavedDesign* saved, bool netlist) {
+    ChildReport report;
+    report.startKiB = StatusKiB("VmRSS:");
+    if ((report.status = saved->Open()) != 0 || !netlist) return report;
+    UnifiedDBRecord db;
+    InitUnifiedDB(&db);
+    report.status = CreateUnifiedDB(saved->design->project, nullptr, kUDBDescend, &db);
+    report.comps = double(db.compOrder.size());
+    report.nets = double(db.netOrder.size());
+    report.pins = double(db.pins.size());
+    return report;
 }
 
-void BM_NetlistHierarchical(benchmark::State& state) {
-    SavedDesign saved(HierarchicalChain(int32_t(state.range(0))));
-    RunNetlist(state, &saved);
+void Run(benchmark::State& state, SavedDesign* saved, bool netlist) {
+    ChildReport report;
+    double wall = 0, peakKiB = 0;
+    for (auto _ : state) {
+        malloc_trim(0);  // what earlier runs freed is not handed down as resident memory
+        int channel[2];
+        if (pipe(channel) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(channel[0]);
+            const ChildReport mine = ChildWork(saved, netlist);
+            const bool written = write(channel[1], &mine, sizeof mine) == ssize_t(sizeof mine);
+            _exit(written && mine.status == 0 ? 0 : 1);
+        }
+        close(channel[1]);
+        const bool read = pid > 0 && ::read(channel[0], &report, sizeof report) == ssize_t(sizeof report);
+        close(channel[0]);
+        int status = -1;
+        rusage usage{};
+        while (pid > 0 && wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+        }
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError(("the child failed: " + std::to_string(report.status)).c_str());
+            break;
+        }
+        const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        state.SetIterationTime(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+        peakKiB = std::max(peakKiB, double(usage.ru_maxrss));
+    }
+    if (netlist) {
+        state.counters["comps"] = report.comps;
+        state.counters["nets"] = report.nets;
+        state.counters["pins"] = report.pins;
+    }
+    state.counters["peakMB"] = peakKiB / 1024;
+    state.counters["ownMB"] = (peakKiB - report.startKiB) / 1024;
+    state.counters["wallMs"] = 1000.0 * wall / double(std::max<int64_t>(state.iterations(), 1));
 }
 
-BENCHMARK(BM_NetlistFlat)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NetlistHierarchical)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+// Made once per design and size, for the path and its baseline.
+SavedDesign* Saved(bool hierarchical, int32_t parts) {
+    static std::map<std::pair<bool, int32_t>, std::unique_ptr<SavedDesign>> made;
+    auto& slot = made[{hierarchical, parts}];
+    if (!slot) slot = std::make_unique<SavedDesign>(hierarchical ? HierarchicalChain(parts) : FlatChain(parts));
+    return slot.get();
+}
+
+void BM_NetlistFlat(benchmark::State& state) { Run(state, Saved(false, int32_t(state.range(0))), true); }
+void BM_ReadFlat(benchmark::State& state) { Run(state, Saved(false, int32_t(state.range(0))), false); }
+void BM_NetlistHierarchical(benchmark::State& state) { Run(state, Saved(true, int32_t(state.range(0))), true); }
+void BM_ReadHierarchical(benchmark::State& state) { Run(state, Saved(true, int32_t(state.range(0))), false); }
+
+// Parts: 10k, 100k and, for the hierarchy, 1M; PLEXA_BENCH_SMALL=1 stops at 100k.
+void Register() {
+    const char* small = std::getenv("PLEXA_BENCH_SMALL");
+    const bool whole = !(small && *small && *small != '0');
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> paths[] = {{"BM_NetlistFlat", BM_NetlistFlat}, {"BM_ReadFlat", BM_ReadFlat},
+                                                      {"BM_NetlistHierarchical", BM_NetlistHierarchical},
+                                                      {"BM_ReadHierarchical", BM_ReadHierarchical}};
+    for (const auto& [name, fn] : paths) {
+        auto* b = benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        b->Arg(10000)->Arg(100000);
+        if (whole && std::strstr(name, "Hierarchical")) b->Arg(1000000);
+    }
+}
 
 }  // namespace
 }  // namespace plexa
 
 int main(int argc, char** argv) {
-    return plexa::RunCoreBenchmarks(argc, argv, "bench_design_netlist");
+    return plexa::RunCoreBenchmarks(argc, argv, "bench_design_netlist", plexa::Register,
+                                    {{"netlist, flat", "BM_NetlistFlat", "BM_ReadFlat"},
+                                     {"netlist, hierarchical", "BM_NetlistHierarchical", "BM_ReadHierarchical"}},
+                                    "The netlist beside reading the design alone (CPU ns of the child)");
 }

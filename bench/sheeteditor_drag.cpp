@@ -24,11 +24,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/editor_root.h"
 #include "app/selectall.h"
 #include "app/shell.h"
+#include "app/viewcommands.h"
 #include "bench/core_bench_main.h"
 #include "bench/gate_grid.h"
 #include "bench/sheet_windows.h"
@@ -38,6 +41,8 @@
 #include "model/sheetselected.h"
 #include "model/signals.h"
 #include "model/symbols.h"
+#include "model/symboltexts.h"
+#include "model/texts.h"
 #include "model/wires.h"
 #include "model/tests/gate_symbol.h"
 #include "platform/app_platform.h"
@@ -118,7 +123,27 @@ void AddGround(SheetRecord* sheet, int32_t mapId, SymbolRecord* gate) {
     CalcSignalBounds(signal);
 }
 
-SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false) {
+// A part's designator above its body and its value below it, both owned by the part, as placing a
+// part from the shipped library makes them (each new text goes to the head of the sheet's list;
+// the builder turns the list round afterwards, so that the texts follow their parts' order).
+void AddPartTexts(SheetRecord* sheet, SymbolRecord* symbol) {
+    const Point p = symbol->position;
+    const std::string designator = "U" + std::to_string(symbol->serial);
+    const struct {
+        uint16_t kind;
+        Point at;
+        const char* string;
+    } texts[] = {{SymbolDesignatorKind(symbol), {int16_t(p.v - 2), int16_t(p.h + 12)}, designator.c_str()},
+                 {kTextKindSymbolAttribute, {int16_t(p.v + 41), int16_t(p.h + 12)}, "74HC00"}};
+    for (const auto& t : texts) {
+        TextRecord* text = CreateDrawingText(sheet, t.kind, 0, t.at, t.string);
+        if (!text) std::abort();
+        text->owner = TextOwnerSerial(symbol->serial);
+        CalcTextBounds(sheet->window, text, sheet->stringBlock);
+    }
+}
+
+SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false, bool texts = false) {
     SheetRecord* sheet = window ? NewSchematicDrawing() : CreateDrawing();
     if (!sheet) std::abort();
     sheet->sheetBounds = Rect{0, 0, 32000, 32000};
@@ -132,6 +157,7 @@ SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false) {
         symbol->position = At(i);
         symbol->serial = uint32_t(i + 1);
         AddSymbolToSheet(sheet, symbol);
+        if (texts) AddPartTexts(sheet, symbol);
         symbols.push_back(symbol);
     }
     for (int i = 0; i + 1 < n; ++i) {
@@ -145,6 +171,7 @@ SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false) {
         LLPush((*signal)->wires, wire);
         CalcSignalBounds(signal);
     }
+    if (texts) LLReverse(sheet->textList);
     if (grounds)
         for (SymbolRecord* gate : symbols) AddGround(sheet, id, gate);
     if (window) {
@@ -155,13 +182,13 @@ SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false) {
     return sheet;
 }
 
-// One sheet per size (and with or without a net symbol on each gate), kept for the whole run, its
-// window brought to the front and active as the one a person works in: a window left behind by a
-// later size would draw without its selection.
-SheetRecord* SheetOf(int n, bool grounds = false) {
-    static std::map<std::pair<int, bool>, SheetRecord*> sheets;
-    SheetRecord*& sheet = sheets[{n, grounds}];
-    if (!sheet) sheet = BuildConnected(n, true, grounds);
+// One sheet per size (and with or without a net symbol on each gate, with or without the parts'
+// texts), kept for the whole run, its window brought to the front and active as the one a person
+// works in: a window left behind by a later size would draw without its selection.
+SheetRecord* SheetOf(int n, bool grounds = false, bool texts = false) {
+    static std::map<std::tuple<int, bool, bool>, SheetRecord*> sheets;
+    SheetRecord*& sheet = sheets[{n, grounds, texts}];
+    if (!sheet) sheet = BuildConnected(n, true, grounds, texts);
     else ShowWhole(sheet, n);
     VXSelectWindow(sheet->window);
     VXWaitUpdateWindows();
@@ -250,9 +277,9 @@ void DragFirstGate(SheetRecord* sheet, const ContentMap& map, int moves, bool ba
     VXWaitUpdateWindows();
 }
 
-void Drag(benchmark::State& state, int moves, bool grounds = false) {
+void Drag(benchmark::State& state, int moves, bool grounds = false, bool texts = false) {
     const int n = int(state.range(0)), count = std::min(n, int(state.range(1)));
-    SheetRecord* sheet = SheetOf(n, grounds);
+    SheetRecord* sheet = SheetOf(n, grounds, texts);
     SelectFirst(sheet, count);
     const ContentMap map(sheet);
     auto* first = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList));
@@ -291,6 +318,19 @@ BENCHMARK(DragClick)
     ->Args({1000, 1000})->Args({5000, 5000})->Args({30000, 30000})
     ->Unit(benchmark::kMillisecond);
 
+// The same drags on sheets of parts with their designator and value texts: 21 moves and the
+// release, one move and the release, the press alone.
+#define PLEXA_DRAG_SIZES                                                                        \
+    Args({1000, 500})->Args({5000, 500})->Args({30000, 500})->Args({1000, 1000})->Args({5000, 5000}) \
+        ->Args({30000, 30000})                                                                   \
+        ->Unit(benchmark::kMillisecond)
+void PartsDrag(benchmark::State& state) { Drag(state, kMoves, false, true); }
+void PartsDragRelease(benchmark::State& state) { Drag(state, 1, false, true); }
+void PartsDragClick(benchmark::State& state) { Drag(state, 0, false, true); }
+BENCHMARK(PartsDrag)->PLEXA_DRAG_SIZES;
+BENCHMARK(PartsDragRelease)->PLEXA_DRAG_SIZES;
+BENCHMARK(PartsDragClick)->PLEXA_DRAG_SIZES;
+
 // Each step the painter clears a window-sized image and draws the shapes into it.
 void Paint(benchmark::State& state, const std::vector<BaselineShape>& shapes) {
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, 0xFFFFFFFF);
@@ -321,10 +361,11 @@ BENCHMARK(PainterOutlines)
     ->Args({1000, 1000})->Args({5000, 5000})->Args({30000, 30000})
     ->Unit(benchmark::kMillisecond);
 
-// Undo and redo in turn of a move of every gate with its wires, the window updated after each.
-void UndoMove(benchmark::State& state) {
+// Undo and redo in turn of a move of every gate with its wires (and texts), the window updated
+// after each.
+void UndoMoveOf(benchmark::State& state, bool texts) {
     const int n = int(state.range(0));
-    SheetRecord* sheet = SheetOf(n);
+    SheetRecord* sheet = SheetOf(n, false, texts);
     SelectFirst(sheet, n);
     auto* first = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList));
     const int16_t start = first->position.h;
@@ -344,6 +385,9 @@ void UndoMove(benchmark::State& state) {
     ReleaseSheetUndo(sheet);
     ClearDrawingSelection(sheet);
 }
+void UndoMove(benchmark::State& state) { UndoMoveOf(state, false); }
+void PartsUndoMove(benchmark::State& state) { UndoMoveOf(state, true); }
+BENCHMARK(PartsUndoMove)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(UndoMove)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void OffsetEverything(SheetRecord* sheet, int16_t by) {
@@ -403,18 +447,18 @@ BENCHMARK(CopyAll)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMilliseco
 
 // Select All and the command on the sheet in its window, the window updated; undone outside the
 // timing.
-template <int kCommand>
+template <int kCommand, bool kTexts = false>
 void SelectAllThen(benchmark::State& state) {
     const int n = int(state.range(0));
-    SheetRecord* sheet = SheetOf(n);
+    SheetRecord* sheet = SheetOf(n, false, kTexts);
     for (auto _ : state) {
         DoSelectAll(kSheetKind, sheet, false);
         if (kCommand == 0) CutSheetSelection(sheet, false);
         else if (kCommand == 1) (void)DeleteSheetSelection(sheet, kUndoActionDelete, false, false);
-        else DuplicateSheetSelection(sheet, false);
+        else if (kCommand == 2) DuplicateSheetSelection(sheet, false);
         VXWaitUpdateWindows();
         state.PauseTiming();
-        UndoSheetAction(sheet);
+        if (kCommand != 3) UndoSheetAction(sheet);
         ReleaseSheetUndo(sheet);
         ClearDrawingSelection(sheet);
         VXWaitUpdateWindows();
@@ -430,6 +474,89 @@ void SelectAllDuplicate(benchmark::State& state) { SelectAllThen<2>(state); }
 BENCHMARK(SelectAllCut)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectAllClear)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(SelectAllDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// On sheets of parts with their texts: Select All alone (the window updated, the selection cleared
+// outside the timing), Select All and Duplicate, and the undo of that Duplicate alone.
+void PartsSelectAll(benchmark::State& state) { SelectAllThen<3, true>(state); }
+void PartsDuplicate(benchmark::State& state) { SelectAllThen<2, true>(state); }
+BENCHMARK(PartsSelectAll)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PartsDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+void PartsDuplicateUndo(benchmark::State& state) {
+    const int n = int(state.range(0));
+    SheetRecord* sheet = SheetOf(n, false, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        DoSelectAll(kSheetKind, sheet, false);
+        DuplicateSheetSelection(sheet, false);
+        VXWaitUpdateWindows();
+        if (sheet->symbolList->count != uint32_t(2 * n)) std::abort();
+        state.ResumeTiming();
+        UndoSheetAction(sheet);
+        VXWaitUpdateWindows();
+        state.PauseTiming();
+        if (sheet->symbolList->count != uint32_t(n)) std::abort();  // the undo left the copies
+        ReleaseSheetUndo(sheet);
+        ClearDrawingSelection(sheet);
+        VXWaitUpdateWindows();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+    ReleaseClipboard();
+}
+BENCHMARK(PartsDuplicateUndo)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// A band released over the first 500 parts (five rows) with their wires and texts, the window
+// updated; the selection cleared outside the timing.
+void PartsBandRelease(benchmark::State& state) {
+    const int n = int(state.range(0)), rows = int(state.range(1)) / kColumns;
+    SheetRecord* sheet = SheetOf(n, false, true);
+    const Rect band{int16_t(At(0).v - 10), 0, int16_t(At(0).v + rows * bench::kGatePitchV - 10),
+                    int16_t(At(kColumns - 1).h + 100)};
+    for (auto _ : state) {
+        DoAreaSelection(sheet, &band, false, false);
+        VXWaitUpdateWindows();
+        state.PauseTiming();
+        if (!(static_cast<SymbolRecord*>(LLFirst(sheet->symbolList))->flags & kSymbolFlagSelected)) std::abort();
+        ClearDrawingSelection(sheet);
+        VXWaitUpdateWindows();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(PartsBandRelease)->Args({1000, 500})->Args({5000, 500})->Args({30000, 500})->Unit(benchmark::kMillisecond);
+
+// Redraw Window at the scale that shows the whole sheet of parts.
+void PartsRedraw(benchmark::State& state) {
+    const int n = int(state.range(0));
+    SheetRecord* sheet = SheetOf(n, false, true);
+    for (auto _ : state) {
+        VXInvalidateHierarchy(sheet->window);
+        VXWaitUpdateWindows();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(PartsRedraw)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// Scale to Fit from 100 % (set and drawn outside the timing), the window drawn at the new scale.
+void PartsScaleToFit(benchmark::State& state) {
+    const int n = int(state.range(0));
+    SheetRecord* sheet = SheetOf(n, false, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        VXSetScalePercent(sheet->window, 100, 100);
+        sheet->viewScale = 100;
+        VXScrollTo(sheet->window, 0, 0);
+        RedrawSheetWindow(sheet);
+        VXWaitUpdateWindows();
+        state.ResumeTiming();
+        if (!SetViewScale(-1, kSheetKind)) std::abort();  // the scale did not change
+        VXWaitUpdateWindows();
+    }
+    state.SetComplexityN(n);
+    ShowWhole(sheet, n);
+}
+BENCHMARK(PartsScaleToFit)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // A drag of 500 gates held at the window's lower edge at 100 %: each of the 21 events scrolls the
 // view down (and back up in the next drag) while the outlines follow.
@@ -506,8 +633,8 @@ void FirstDraw(benchmark::State& state) {
 }
 BENCHMARK(FirstDraw)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-// The painter drawing the same gates and wires at the same scale.
-void PainterSheet(benchmark::State& state) {
+// The painter drawing the same gates and wires at the same scale (with the parts' two texts).
+void PainterGates(benchmark::State& state, bool texts) {
     const int n = int(state.range(0));
     const double scale = FitPercent(n) / 100.0;
     std::vector<BaselineShape> shapes;
@@ -522,10 +649,18 @@ void PainterSheet(benchmark::State& state) {
             for (size_t c = 1; c < corners.size(); ++c)
                 add(BaselineShape::kLine, corners[c - 1].h, corners[c - 1].v, corners[c].h, corners[c].v);
         }
+        if (texts) {
+            const Point p = At(i);
+            shapes.push_back(BaselineShape{BaselineShape::kText, px(p.h + 12), px(p.v - 2), 0, 0, "U1000"});
+            shapes.push_back(BaselineShape{BaselineShape::kText, px(p.h + 12), px(p.v + 41), 0, 0, "74HC00"});
+        }
     }
     Paint(state, shapes);
     state.SetComplexityN(n);
 }
+void PainterSheet(benchmark::State& state) { PainterGates(state, false); }
+void PainterParts(benchmark::State& state) { PainterGates(state, true); }
+BENCHMARK(PainterParts)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PainterSheet)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void SetUp() {
@@ -550,6 +685,16 @@ int main(int argc, char** argv) {
                                      {"Select All, Clear", "SelectAllClear", "CopyAll"},
                                      {"Select All, Duplicate", "SelectAllDuplicate", "CopyAll"},
                                      {"autoscrolling drag", "AutoScrollDrag", "ScrollStep"},
-                                     {"first drawing at fit", "FirstDraw", "PainterSheet"}},
+                                     {"first drawing at fit", "FirstDraw", "PainterSheet"},
+                                     {"parts: drag", "PartsDrag", "PainterOutlines"},
+                                     {"parts: press, one move, release", "PartsDragRelease", "PainterOutlines"},
+                                     {"parts: press and release", "PartsDragClick", "PainterOutlines"},
+                                     {"parts: undo/redo of a move of all", "PartsUndoMove", "OffsetAll"},
+                                     {"parts: Select All", "PartsSelectAll", "CopyAll"},
+                                     {"parts: Select All, Duplicate", "PartsDuplicate", "CopyAll"},
+                                     {"parts: undo of Duplicate", "PartsDuplicateUndo", "CopyAll"},
+                                     {"parts: band release", "PartsBandRelease", "PainterOutlines"},
+                                     {"parts: Redraw Window at fit", "PartsRedraw", "PainterParts"},
+                                     {"parts: Scale to Fit", "PartsScaleToFit", "PainterParts"}},
                                     "The editor's interactive paths against their baselines");
 }

@@ -1,5 +1,5 @@
 // A console reporter for the benchmark programs that also keeps the CPU time of every run (the
-// median when runs are repeated) and, after the runs, prints a closing table: each measured path
+// median when runs are repeated; for a benchmark that times its runs itself, the time it set) and, after the runs, prints a closing table: each measured path
 // beside its baseline at every size, as the ratio of their times (above 1: slower than the
 // baseline), with the growth of the path's own time from one size to the next (sizes taken in
 // numeric order, whatever order they ran in).
@@ -37,7 +37,8 @@ public:
             if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
             const std::string name = run.run_name.function_name;
             const std::string size = run.run_name.args.empty() ? "-" : run.run_name.args;
-            Keep(name, size, run.GetAdjustedCPUTime() * Scale(run.time_unit));
+            const bool manual = run.run_name.time_type == "manual_time";
+            Keep(name, size, (manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) * Scale(run.time_unit));
         }
     }
 

@@ -12,6 +12,7 @@
 #include "converter/v36projconvert.h"
 #include "converter/v36sheetconvert.h"
 #include "foundation/filespec.h"
+#include "foundation/openfile.h"
 #include "foundation/stream.h"
 #include "foundation/strings.h"
 
@@ -67,6 +68,23 @@ std::string UnreadableReason(int error) {
     }
 }
 
+// Whether a failure is one of writing: what the disk, a permission or a thing in the way refuses.
+bool IsWriteFailure(OSStatus st) {
+    return st == status::kDiskFull || st == status::kPermission || st == status::kIsFolder ||
+           st == status::kNotRegularFile || st == status::kNoTempFolder || st == status::kDuplicateName;
+}
+
+// A conversion that failed in writing names where it was writing: the project's folder or the
+// libraries folder beside the source, and what refused it.
+ConversionReport FailedWriting(ConversionReport report, const FileSpec* source, FourCharCode type, OSStatus st) {
+    FileSpec folder;
+    const OSStatus named = type == kV36LibraryType ? OutputLibraryFolder(source, false, &folder)
+                                                   : OutputProjectFolder(source, type == kV36ProjectType, false, &folder);
+    const std::string path = named == status::kNoErr ? OutputPath(&folder) : std::string();
+    if (path.empty()) return Failed(report, st, {});
+    return Failed(report, st, "\"" + path + "\" cannot be written: " + ConversionFailureText(st));
+}
+
 // Runs the conversion of one kind.
 ConversionReport ConvertKind(const FileSpec* spec, FourCharCode type, ConversionReport report) {
     switch (type) {
@@ -75,6 +93,7 @@ ConversionReport ConvertKind(const FileSpec* spec, FourCharCode type, Conversion
             ProjectConversion result;
             const OSStatus st = type == kV36SheetType ? ConvertV36SheetFile(spec, &result)
                                                       : ConvertV36ProjectFile(spec, &result);
+            if (IsWriteFailure(st)) return FailedWriting(report, spec, type, st);
             return Finished(report, st, result.projectPath);
         }
         case kV36LibraryType: {
@@ -82,6 +101,7 @@ ConversionReport ConvertKind(const FileSpec* spec, FourCharCode type, Conversion
             std::string output;
             const OSStatus st = ConvertV36LibraryFile(spec, &written, &items, &output);
             if (st == status::kNoErr && items == 0) return Skipped(report, "The library holds no items.", true);
+            if (IsWriteFailure(st)) return FailedWriting(report, spec, type, st);
             return Finished(report, st, output);
         }
         default:

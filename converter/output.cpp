@@ -1,10 +1,18 @@
 // Output names, output folders and the replacement of older output files.
 #include "converter/output.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "converter/report.h"
 #include "foundation/datafile.h"
@@ -22,6 +30,7 @@ constexpr const char* kProjectExtension = ".PRX";
 constexpr const char* kLibraryExtension = ".LBX";
 constexpr const char* kSheetProjectSuffix = " Project";
 constexpr const char* kPendingPrefix = "Cnv";
+constexpr const char* kPendingFolderMark = ".tmp-XXXXXX";
 // Libraries folders tried beside one another before giving up.
 constexpr int kLibraryFolderTries = 1000;
 
@@ -169,6 +178,94 @@ void AbandonOutputFile(OutputFile* file) {
     if (!file || !file->open) return;
     (void)VXDeleteFile(&file->pending);  // best effort: the pending file is not kept
     file->open = false;
+}
+
+namespace {
+
+// The names in a folder, "." and ".." left out; false when it cannot be read.
+bool FolderEntries(const std::string& path, std::vector<std::string>* names) {
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder) return false;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names->push_back(entry->d_name);
+    }
+    ::closedir(folder);
+    return true;
+}
+
+// Moves the files of the pending folder into the existing target folder, each over its namesake.
+OSStatus MoveIntoFolder(const std::string& from, const std::string& to, const char* logged) {
+    std::vector<std::string> names;
+    if (!FolderEntries(from, &names)) return StatusFromErrno(errno);
+    for (const std::string& name : names) {
+        const std::string target = to + "/" + name;
+        struct stat info {};
+        const bool replaces = ::lstat(target.c_str(), &info) == 0;
+        if (replaces && S_ISDIR(info.st_mode)) return status::kDuplicateName;
+        if (::rename((from + "/" + name).c_str(), target.c_str()) != 0) return StatusFromErrno(errno);
+        if (replaces && logged && name == logged) ConverterLog("replaced the earlier \"%s\"", target.c_str());
+    }
+    return ::rmdir(from.c_str()) == 0 ? status::kNoErr : StatusFromErrno(errno);
+}
+
+}  // namespace
+
+OSStatus BeginOutputFolder(const FileSpec* target, OutputFolder* folder) {
+    if (!target || !folder) return status::kParamErr;
+    folder->open = false;
+    bool isFolder = false;
+    if (VXFileExists(target, &isFolder) && !isFolder) return status::kDuplicateName;
+    std::string parent;
+    if (OSStatus st = CreateDirectoryURLFromDirectory(&target->directory, &parent)) return st;
+    std::string name = (parent == "/" ? std::string() : parent) + "/" + target->name + kPendingFolderMark;
+    if (!::mkdtemp(name.data())) return StatusFromErrno(errno);
+    if (OSStatus st = FileSpecFromURL(name, &folder->pending, false, nullptr)) {
+        ::rmdir(name.c_str());
+        return st;
+    }
+    // The permissions of a folder made for output, not the private ones of a pending folder.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::chmod(name.c_str(), 0777 & ~mask);  // a folder left private is still whole
+    folder->target = *target;
+    folder->open = true;
+    return status::kNoErr;
+}
+
+OSStatus CommitOutputFolder(OutputFolder* folder, const char* logged) {
+    if (!folder || !folder->open) return status::kParamErr;
+    const std::string from = OutputPath(&folder->pending), to = OutputPath(&folder->target);
+    OSStatus st = status::kParamErr;
+    if (!from.empty() && !to.empty()) {
+        st = status::kNoErr;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+            const int error = errno;
+            struct stat info {}, link {};
+            if (::stat(to.c_str(), &info) == 0)  // a link to a folder is that folder
+                st = S_ISDIR(info.st_mode) ? MoveIntoFolder(from, to, logged) : status::kDuplicateName;
+            else if (::lstat(to.c_str(), &link) == 0)  // a link that leads nowhere
+                st = status::kDuplicateName;
+            else if (error == EINVAL || error == ENOSYS)  // a file system without the flag
+                st = ::rename(from.c_str(), to.c_str()) == 0 ? status::kNoErr : StatusFromErrno(errno);
+            else
+                st = StatusFromErrno(error);
+        }
+    }
+    if (st != status::kNoErr) {
+        AbandonOutputFolder(folder);
+        return st;
+    }
+    folder->open = false;
+    return status::kNoErr;
+}
+
+void AbandonOutputFolder(OutputFolder* folder) {
+    if (!folder || !folder->open) return;
+    DirectoryRef pending;
+    if (DirectoryFromFolderSpec(&folder->pending, &pending) == status::kNoErr)
+        (void)VXDeleteDirectory(&pending, kDeleteFolder | kDeleteContent);  // best effort: nothing of it is kept
+    folder->open = false;
 }
 
 }  // namespace plexa

@@ -11,7 +11,8 @@
 //
 // An output file never destroys an older file of its name before it is complete: it is written
 // under a pending name in the same folder and then renamed over the older one (which is logged),
-// so a failed conversion leaves the older file as it was.
+// so a failed conversion leaves the older file as it was. A project's folder is built the same way:
+// under a pending name beside it, whole before it takes the folder's name.
 #pragma once
 
 #include <cstdint>
@@ -69,5 +70,23 @@ OSStatus BeginOutputFile(const FileSpec* target, OutputFile* file);
 OSStatus CommitOutputFile(OutputFile* file);
 // Removes the pending file; an older file stays as it was.
 void AbandonOutputFile(OutputFile* file);
+
+// A project's output folder being built.
+struct OutputFolder {
+    FileSpec target;   // the folder it becomes, as a spec of its parent and its name
+    FileSpec pending;  // the folder its files are written into until then (same form)
+    bool open = false;
+};
+// Starts an output folder: -48 when a file that is not a folder has the target's name. The pending
+// folder is made empty beside the target, named after it (the name, ".tmp-" and six characters of
+// its own).
+OSStatus BeginOutputFolder(const FileSpec* target, OutputFolder* folder);
+// The complete pending folder takes the target's name. When a folder of that name is there, the
+// files of the pending folder replace theirs in it one by one (the replacement of the file named
+// `logged` is logged) and what else it holds stays. On failure the pending folder is removed with
+// its content.
+OSStatus CommitOutputFolder(OutputFolder* folder, const char* logged);
+// Removes the pending folder with its content; an older folder stays as it was.
+void AbandonOutputFolder(OutputFolder* folder);
 
 }  // namespace plexa

@@ -48,18 +48,21 @@ OSStatus ReadSheetFile(const FileSpec* spec, V36Sheet** sheet) {
     return st;
 }
 
-// The output project: its file written under a pending name until it is complete.
+// The output project: its folder built under a pending name beside the one it becomes, and its
+// file written under a pending name in it, until both are complete.
 class OutputProject {
 public:
     ~OutputProject() {
         (void)Close(false);  // abandoned: the conversion status is the one reported
-        if (createdFolder_) RemoveEmptyOutputFolder(&folder_);
+        AbandonOutputFolder(&folder_);
     }
 
     OSStatus Create(const FileSpec* source, bool isProject) {
-        if (OSStatus st = OutputProjectFolder(source, isProject, true, &folder_, &createdFolder_)) return st;
         FileSpec target;
-        if (OSStatus st = OutputFileSpec(&folder_, OutputProjectFileName(source->name, isProject), &target)) return st;
+        if (OSStatus st = OutputProjectFolder(source, isProject, false, &target)) return st;
+        if (OSStatus st = BeginOutputFolder(&target, &folder_)) return st;
+        projectName_ = OutputProjectFileName(source->name, isProject);
+        if (OSStatus st = OutputFileSpec(&folder_.pending, projectName_, &target)) return st;
         if (OSStatus st = BeginOutputFile(&target, &output_)) return st;
         if (OSStatus st = CreateDynamicFile(&output_.pending, kProjectCreator, kProjectFileTypeString,
                                             kProjectFileTypeString, 0))
@@ -99,17 +102,25 @@ public:
         return status::kNoErr;
     }
 
-    // Writes the settings, closes the file and gives it its name.
+    // A line about a sheet written into the folder, said once the project is complete.
+    void NoteWritten(const std::string& line) { written_.push_back(line); }
+
+    // Writes the settings, closes the file and gives it and the folder their names.
     OSStatus Finish(std::string* path) {
         OSStatus st = WriteProjectSettings(project_, true);
-        const std::string target = OutputPath(&output_.target);
         const OSStatus closed = Close(st == status::kNoErr);
         if (st == status::kNoErr) st = closed;
-        if (st == status::kNoErr) *path = target;
+        if (st != status::kNoErr) return st;
+        for (const std::string& line : written_) ConverterLog("%s", line.c_str());
+        st = CommitOutputFolder(&folder_, projectName_.c_str());
+        if (st == status::kNoErr) *path = FinalPath(projectName_);
         return st;
     }
 
-    const FileSpec& folder() const { return folder_; }
+    // Where the folder's files are written until it is complete.
+    const FileSpec& folder() const { return folder_.pending; }
+    // The path a file of the folder has once the folder is complete.
+    std::string FinalPath(const std::string& name) const { return OutputPath(&folder_.target) + "/" + name; }
 
 private:
     OSStatus Close(bool keep) {
@@ -134,8 +145,9 @@ private:
         return st;
     }
 
-    FileSpec folder_{};
-    bool createdFolder_ = false;  // removed again when nothing was written into it
+    OutputFolder folder_;
+    std::string projectName_;
+    std::vector<std::string> written_;
     OutputFile output_;
     ProjectRecord* project_ = nullptr;
 };
@@ -176,7 +188,7 @@ OSStatus ConvertSheets(const std::vector<FileSpec>& sources, const std::vector<s
         char reason[256] = "";
         if (st == status::kNoErr) st = WriteConvertedSheet(sheet, &target, reason, sizeof reason);
         if (st == status::kNoErr)
-            ConverterLog("\"%s\": wrote \"%s\"", OutputPath(&sources[i]).c_str(), OutputPath(&target).c_str());
+            project.NoteWritten("\"" + OutputPath(&sources[i]) + "\": wrote \"" + project.FinalPath(names[i]) + "\"");
         else if (reason[0])
             ConverterLog("\"%s\": %s", OutputPath(&sources[i]).c_str(), reason);
         if (result && result->keepSheets && st == status::kNoErr)

@@ -180,16 +180,8 @@ OSStatus WriteDXFSheet(SheetRecord* sheet, const FileSpec* spec) {
         return failed;
     }
 
-    FileSpec file = *spec;
-    DataFileRef ref = 0;
-    OSStatus result = CreateDataFile(&file, kDXFFileCreator, kDXFFileType, false);
-    if (result == 0) result = OpenDataFile(&file, false, &ref);
-    if (result == 0 && (result = SetFileEOF(ref, 0)) != 0) {
-        (void)CloseAndOrFlushDataFile(ref, true, false);  // the truncation status is the one reported
-        ref = 0;
-    }
+    OSStatus result = DXFOpenFile(&dxf, spec, kDXFFileCreator, kDXFFileType);
     if (result == 0) {
-        dxf.fileRef = ref;
         VXGrafState* previous = VXGetCurrentGrafState();
         VXGrafState* graf = OpenConversionState();
         if (graf) {

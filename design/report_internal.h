@@ -10,17 +10,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/filespec.h"
 #include "foundation/types.h"
 #include "model/expression.h"
 
 namespace plexa {
 
-struct FileSpec;
 struct ProjectRecord;
 struct SheetInstance;
 struct SheetNode;
 struct SheetSpec;
 struct SheetRecord;
+struct StreamRecord;
 struct SymbolRecord;
 struct UnifiedDBRecord;
 
@@ -96,8 +97,11 @@ struct ReportState {
     std::vector<RptContext> contexts;
     // Variables by upper-cased name.
     std::unordered_map<std::string, std::string> variables;
-    std::FILE* output = nullptr;
+    // The output open now: written beside its file (outputPending) and put in its place when it is
+    // whole; see report_interp.cpp.
+    StreamRecord* output = nullptr;
     std::string outputPath;
+    FileSpec outputPending{};
     // The output file that the run could not open or write; the run hands it on at its end
     // (GetReportOutputFailure).
     std::string outputFailure;

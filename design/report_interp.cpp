@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "design/designstate.h"
 #include "design/report_compiler.h"
@@ -15,12 +19,16 @@
 #include "files/instances.h"
 #include "files/project.h"
 #include "files/sheetspec.h"
+#include "foundation/datafile.h"
 #include "foundation/datetime.h"
 #include "foundation/filespec.h"
 #include "foundation/ll.h"
 #include "foundation/memory.h"
+#include "foundation/openfile.h"
 #include "foundation/signals.h"
+#include "foundation/stream.h"
 #include "foundation/strings.h"
+#include "foundation/tempfiles.h"
 #include "model/fieldexpand.h"
 #include "model/waitcursor.h"
 
@@ -156,19 +164,135 @@ std::string ResolveOutputPath(ReportState& rpt, const std::string& name) {
     return path;
 }
 
+// ---- The output file ----
+//
+// An output is written under a name of its own beside its file and takes the file's place only
+// when it is whole, so that a run whose writing fails (a full disk, a write error) leaves the last
+// good output as it was and nothing of its own beside it. APPENDFILE starts its copy with the
+// file's bytes. The output ends (and takes its place) when the next one opens and at the end of
+// the run; a run that a person or the time limit stopped, or that the script ended with a runtime
+// error, keeps what it wrote, as an output written in place would hold it.
+
+constexpr const char* kOutputPendingPrefix = "Rpt";
+constexpr int32_t kOutputBufferSize = 32768;
+
+// Closes the stream of the output (written to the disk with `flush`); on a failure the descriptor
+// is closed all the same. The first failure, or 0.
+OSStatus CloseOutputStream(ReportState& rpt, bool flush) {
+    StreamRecord* stream = rpt.output;
+    rpt.output = nullptr;
+    if (!stream) return status::kNoErr;
+    const int32_t fd = stream->target.fd;
+    const OSStatus st = CloseAndMaybeFlushFileStream(stream, flush);
+    if (st != status::kNoErr) {
+        DisposeStream(stream);
+        ::close(fd);
+    }
+    return st;
+}
+
+// Removes the output's pending file: the file it was to replace stays as it was.
+void AbandonOutput(ReportState& rpt) {
+    (void)CloseOutputStream(rpt, false);  // nothing of it is kept
+    if (rpt.outputPending.name[0]) (void)VXDeleteFile(&rpt.outputPending);  // best effort: already closed
+    rpt.outputPending = FileSpec{};
+}
+
+// Writes the open output whole to the disk and closes it, still under its pending name; on a
+// failure it is abandoned and the failure names its file.
+OSStatus CompleteOutput(ReportState& rpt) {
+    if (!rpt.output) return status::kNoErr;
+    const OSStatus st = CloseOutputStream(rpt, true);
+    if (st != status::kNoErr) {
+        AbandonOutput(rpt);
+        rpt.outputFailure = rpt.outputPath;
+    }
+    return st;
+}
+
+// The completed output takes the place of its file.
+OSStatus PlaceOutput(ReportState& rpt) {
+    if (!rpt.outputPending.name[0]) return status::kNoErr;
+    FileSpec target;
+    OSStatus st = FileSpecFromURL(rpt.outputPath, &target, false, nullptr);
+    if (st == status::kNoErr) st = VXReplaceFile(&target, &rpt.outputPending);
+    if (st != status::kNoErr) {
+        AbandonOutput(rpt);
+        rpt.outputFailure = rpt.outputPath;
+        return st;
+    }
+    rpt.outputPending = FileSpec{};
+    return status::kNoErr;
+}
+
+// Ends the open output: kept (written whole and put in place) or abandoned.
+OSStatus EndOutput(ReportState& rpt, bool keep) {
+    if (!keep) {
+        AbandonOutput(rpt);
+        return status::kNoErr;
+    }
+    const OSStatus st = CompleteOutput(rpt);
+    return st != status::kNoErr ? st : PlaceOutput(rpt);
+}
+
+// The bytes of the file at `path` (when there is one) at the start of the output: an appended
+// output is the old file and what the run adds.
+void CopyIntoOutput(ReportState& rpt, const std::string& path, mode_t* mode) {
+    int fd = -1;
+    const OSStatus opened = OpenRegularFile(path, O_RDONLY, &fd);
+    if (opened == status::kNotFound) return;
+    Signal(opened);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0) *mode = info.st_mode & 07777;
+    char buffer[8192];
+    OSStatus st = status::kNoErr;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            st = StatusFromErrno(errno);
+            break;
+        }
+        if ((st = StreamWrite(rpt.output, buffer, int32_t(n))) != status::kNoErr) break;
+    }
+    ::close(fd);
+    Signal(st);
+}
+
 void OpenOutput(ReportState& rpt, bool append) {
     const std::string name = RptEvaluateString(rpt, kPathLimit);
     rpt.outputFailure = name;
     const std::string path = ResolveOutputPath(rpt, name);
+    Signal(CheckOutputPath(path));  // a folder or a device in the way is named as such
     if (NameHasExtension(path.c_str(), ".CIR") || rpt.targetBundleId == kSimulatorBundleId) {
         if (gHooks.closeCircuit) Signal(gHooks.closeCircuit(path.c_str()));
     }
-    std::FILE* file = std::fopen(path.c_str(), append ? "ab" : "wb");
-    if (!file) Signal(StatusFromErrno(errno));
-    rpt.outputFailure.clear();
-    if (rpt.output) std::fclose(rpt.output);
-    rpt.output = file;
+    // The output open so far is whole: it takes its place before the next one starts (which may
+    // be the same file, appended to).
+    if (rpt.output) {
+        rpt.outputFailure = rpt.outputPath;
+        Signal(EndOutput(rpt, true));
+        rpt.outputFailure = path;
+    }
+    FileSpec pending;
+    Signal(FileSpecFromURL(path, &pending, false, nullptr));
+    Signal(CreateTemporaryFileBeside(kOutputPendingPrefix, &pending));
+    rpt.outputPending = pending;  // from here the run's end keeps it or removes it
     rpt.outputPath = path;
+    std::string pendingPath;
+    Signal(CreateURLFromFileSpec(&pending, false, &pendingPath));
+    Signal(OpenFileStream(pendingPath.c_str(), false, &rpt.output));
+    Signal(SetStreamBufferSize(rpt.output, kOutputBufferSize));
+    // The permissions of the file it replaces, else those of a new file.
+    mode_t mode = ::umask(0);
+    ::umask(mode);
+    mode = 0666 & ~mode;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    if (append) CopyIntoOutput(rpt, path, &mode);
+    (void)::fchmod(rpt.output->target.fd, mode);  // a file left at 0600 is still whole
+    rpt.outputFailure.clear();
     rpt.linePos = 0;
 }
 
@@ -180,10 +304,11 @@ void AdvanceLinePos(ReportState& rpt, const char* text, size_t size) {
 
 void Write(ReportState& rpt, const std::string& text) {
     AdvanceLinePos(rpt, text.data(), text.size());
-    if (rpt.output && !text.empty() &&
-        std::fwrite(text.data(), 1, text.size(), rpt.output) != text.size()) {
-        rpt.outputFailure = rpt.outputPath;
-        Signal(StatusFromErrno(errno));
+    if (rpt.output && !text.empty()) {
+        if (const OSStatus st = StreamWrite(rpt.output, text.data(), int32_t(text.size()))) {
+            rpt.outputFailure = rpt.outputPath;
+            Signal(st);
+        }
     }
 }
 
@@ -214,8 +339,8 @@ void Copy(ReportState& rpt, bool ignoreMissing) {
     char buffer[8192];
     OSStatus st = status::kNoErr;
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-        if (std::fwrite(buffer, 1, n, rpt.output) != n) {
-            st = StatusFromErrno(errno);
+        if ((st = StreamWrite(rpt.output, buffer, int32_t(n))) != status::kNoErr) {
+            rpt.outputFailure = rpt.outputPath;
             break;
         }
         AdvanceLinePos(rpt, buffer, n);
@@ -351,7 +476,7 @@ void ClearState(ReportState& rpt) {
     for (RptCachedScript& s : rpt.scripts) {
         if (!s.owned) MemFree(s.tokens);
     }
-    if (rpt.output) std::fclose(rpt.output);
+    AbandonOutput(rpt);  // an output still open here was not kept
     if (rpt.chain) DestroyDataCtxChain(rpt.chain);
     rpt = ReportState();
 }
@@ -648,8 +773,21 @@ OSStatus ExecuteReportScript(ProjectRecord* project, SheetInstance* root, bool d
     });
     if (st == kScriptExit) st = status::kNoErr;
     RptEndHierarchy(rpt);
+    const std::string missing = rpt.missingFile;
+    // The output is kept when the run ended well, was stopped, or the script itself ended it with a
+    // runtime error (what it wrote stays, as the script wrote it); a run that failed otherwise (its
+    // writing above all) leaves the last good output.
+    char message[300];
+    const bool scriptError = st != status::kNoErr && GetScriptErrorMessage(st, message, sizeof message, missing.c_str());
+    const bool keep = st == status::kNoErr || st == status::kUserCancelled || scriptError;
+    if (keep && rpt.output) {
+        if (const OSStatus completed = CompleteOutput(rpt); st == status::kNoErr) st = completed;
+    } else {
+        AbandonOutput(rpt);  // also one whose opening failed half-way
+    }
     if (st == status::kNoErr && rpt.simulatorMapsBuilt && project) {
-        // What the simulator link needs to make this netlist again.
+        // What the simulator link needs to make this netlist again, stored once the netlist is
+        // whole: a run whose output failed leaves the project as it was.
         if (script) project->netlistScript = *script;
         project->netlistDescend = descend ? 1 : 0;
         project->netlistLevelLimit = levelLimit;
@@ -658,24 +796,17 @@ OSStatus ExecuteReportScript(ProjectRecord* project, SheetInstance* root, bool d
             st = WriteProjectSettings(project, true);
             if (st == status::kNoErr) st = WriteProjectSpiceMaps(project);
         }
+        if (st != status::kNoErr) AbandonOutput(rpt);  // the last good output goes with the project as it was
     }
+    if (const OSStatus placed = PlaceOutput(rpt); st == status::kNoErr) st = placed;
 
     if (output && !rpt.outputPath.empty()) (void)FileSpecFromURL(rpt.outputPath, output, false, nullptr);  // a path that names no file leaves the spec empty
-    const std::string missing = rpt.missingFile;
-    if (rpt.output) {
-        if (std::fclose(rpt.output) != 0 && st == status::kNoErr) {
-            st = StatusFromErrno(errno);
-            rpt.outputFailure = rpt.outputPath;
-        }
-        rpt.output = nullptr;
-    }
     gDesignState.reportOutputFailure = rpt.outputFailure;
     RptFreeDatabase(rpt);
     FreeExpressionStorage();
     SetExpressionNameResolver(formerResolver);
     ClearState(rpt);
 
-    char message[300];
     if (st != status::kNoErr && GetScriptErrorMessage(st, message, sizeof message, missing.c_str())) {
         Alert(std::string("Script Runtime Error:\r\r  ") + message);
         return status::kUserCancelled;

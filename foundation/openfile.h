@@ -16,6 +16,8 @@ constexpr OSStatus kDiskFull = -34;
 constexpr OSStatus kIsFolder = 0x2000271B;
 // A pipe, socket or device stands where a file is to be read or written.
 constexpr OSStatus kNotRegularFile = 0x2000271C;
+// No folder takes a temporary file: the temporary folders nor the document's own.
+constexpr OSStatus kNoTempFolder = 0x2000271D;
 }  // namespace status
 
 // What stands at a path, as a status: 0 for a regular file (links followed), -43 when nothing

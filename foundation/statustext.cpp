@@ -1,6 +1,8 @@
 // The messages of status codes (see statustext.h).
 #include "foundation/statustext.h"
 
+#include <cstdio>
+
 #include "foundation/localized.h"
 
 namespace plexa {
@@ -20,8 +22,14 @@ constexpr ErrorString kErrorStrings[] = {
     {0x20002712, 16},  {0x20002713, 17},  {0x20002714, 18},  {0x20002716, 19},  {0x20002AF8, 20},
     {0x20002B5C, 21},  {0x20002C24, 22},  {0x20002C25, 23},  {-30870, 24},      {-46, 41},
     {0x20002717, 42},  {0x20002718, 43},  {0x20002719, 44},  {0x2000271A, 45},
-    {0x2000271B, 46},  {0x2000271C, 47},
+    {0x2000271B, 46},  {0x2000271C, 47},  {0x2000271D, 48},
 };
+
+struct StatusDetail {
+    OSStatus code = 0;
+    std::string text;
+};
+StatusDetail gDetail;
 constexpr OSStatus kFirstNetworkCode = 0x20002C88;  // to 0x20002C97: strings 25 to 40
 
 }  // namespace
@@ -40,11 +48,19 @@ char* GetStatusMessage(OSStatus code, char* buffer, uint32_t size) {
     const int16_t number = ErrorStringNumber(code);
     if (!number) return nullptr;
     VXLoadStringEx(kErrorStringTable, number, buffer, size);
+    if (buffer[0] && gDetail.code == code && !gDetail.text.empty()) {
+        std::string text = buffer;
+        if (!text.empty() && text.back() == '.') text.pop_back();
+        text += ": " + gDetail.text + ".";
+        std::snprintf(buffer, size, "%s", text.c_str());
+    }
     return buffer[0] ? buffer : nullptr;
 }
 
+void SetStatusDetail(OSStatus code, const std::string& detail) { gDetail = {code, detail}; }
+
 std::string DescribeStatus(OSStatus code) {
-    char text[256];
+    char text[1024];
     if (GetStatusMessage(code, text, sizeof text)) return text;
     return "error " + std::to_string(code < 1 ? int32_t(code) : (code & 0x1FFFFFF));
 }

@@ -17,6 +17,9 @@ int16_t ErrorStringNumber(OSStatus code);
 // The code's message from the strings tables into `size` bytes of buffer, or none: for 0 and
 // -128, for a code without a message, or an empty one.
 char* GetStatusMessage(OSStatus code, char* buffer, uint32_t size);
+// What the last failure of a code adds to its message (the folders that were tried, say): its
+// message then ends in ": " and the detail. An empty detail adds nothing.
+void SetStatusDetail(OSStatus code, const std::string& detail);
 // The code's message for a person: its text when it has one, else "error <n>" (n the code when
 // below 1, else its low 25 bits, as the error report shows it). Never empty for a failure.
 std::string DescribeStatus(OSStatus code);

@@ -9,10 +9,13 @@
 //
 // Temporary file names: the bundle identifier (at most 47 bytes), then ".%s%X.tmp" with a prefix
 // of at most 3 bytes ("T" when none) and (ticks & 0x7FFFFF) | 0x800000; while the name is taken
-// the tick value grows by 3. `CreateTemporaryDataFile` and `CreateTemporaryFileBeside` create
+// the tick value grows by 3. A name beside a document carries, before ".tmp", "." and the run's
+// pid and "." and the document's name (cut to fit a file spec's name, never inside a character). `CreateTemporaryDataFile` and `CreateTemporaryFileBeside` create
 // their file with O_EXCL: a name that another process takes between the check and the creation
 // is never shared, the next name is tried instead.
 #pragma once
+
+#include <vector>
 
 #include "foundation/filespec.h"
 
@@ -23,6 +26,14 @@ void SetTempFilesBundleIdentifier(const char* identifier);
 const char* GetTempFilesBundleIdentifier();
 
 OSStatus VXGetTempDirectory(DirectoryRef* directory);
+// Removes what runs of this user left behind when they ended without cleaning up (killed): their
+// run folders in $TMPDIR and the system's temporary folders, each of which is locked while its run
+// lives (a folder that is not marked so is never touched). Done at start (and before the first
+// run folder is made, when the identifier has changed since); temporaries beside a document, which
+// carry the pid of their run and the document's name, go when a later run writes beside it.
+void RemoveStaleTemporaries();
+// The system's temporary folders tried after $TMPDIR (/tmp, /var/tmp); a test sets others.
+void SetSystemTempRoots(std::vector<const char*> roots);
 void VXRemoveSessionTempDirectory();
 
 // A name that does not exist yet, in the run's temporary folder or (inGivenFolder) in the spec's
@@ -34,7 +45,8 @@ OSStatus CreateTemporaryDataFile(const char* prefix, const char* creator, const 
 // cannot be reached. The spec is cleared on failure.
 OSStatus CreateTemporaryFileBeside(const char* prefix, FileSpec* spec);
 // A new empty temporary file in the run's temporary folder, or beside the document when there is
-// no such folder to be had (-120 only when neither can take it). The spec is cleared on failure.
+// no such folder to be had; `status::kNoTempFolder` when neither can take it, its message naming
+// every folder tried and what is wrong with it. The spec is cleared on failure.
 OSStatus CreateTemporaryDataFileNear(const char* prefix, const FileSpec* document, FileSpec* spec);
 
 }  // namespace plexa

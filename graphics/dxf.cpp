@@ -15,7 +15,9 @@
 #include "foundation/filespec.h"
 #include "foundation/geometry.h"
 #include "foundation/memory.h"
+#include "foundation/openfile.h"
 #include "foundation/strings.h"
+#include "foundation/tempfiles.h"
 #include "graphics/arcs.h"
 #include "graphics/grafport.h"
 #include "graphics/grafprocs.h"
@@ -588,22 +590,20 @@ OSStatus DXFDefaultIOProc(DXFPort* state, int16_t operation, int32_t* value, int
             else if (gHooks.askSaveFile)
                 st = gHooks.askSaveFile("Save DXF file as:", "R*ch", "TEXT", &spec);
             else st = status::kUserCancelled;
-            if (st == 0) st = CreateDataFile(&spec, "R*ch", "TEXT", false);
-            DataFileRef ref = 0;
-            if (st == 0) st = OpenDataFile(&spec, false, &ref);
-            if (st == 0 && (st = SetFileEOF(ref, 0)) != 0)
-                (void)CloseAndOrFlushDataFile(ref, true, false);  // the truncation status is the one reported
-            if (st == 0) {
-                state->fileRef = ref;
-                if (value) *value = 1;
-            }
+            if (st == 0) st = DXFOpenFile(state, &spec, "R*ch", "TEXT");
+            if (st == 0 && value) *value = 1;
             break;
         }
-        case kDXFClose:
+        case kDXFClose: {
             if (state->fileRef == 0) return status::kNoErr;
             st = CloseAndOrFlushDataFile(state->fileRef, true, true);
             state->fileRef = 0;
+            // Whole: it takes the target's place; else it goes and the older file stays.
+            if (st == 0 && state->status == 0) st = VXReplaceFile(&state->target, &state->pending);
+            if (st != 0 || state->status != 0) (void)VXDeleteFile(&state->pending);  // best effort: not kept
+            state->pending = FileSpec{};
             break;
+        }
         case kDXFRead:
         case kDXFWrite: {
             if (!value || count < 0 || (count > 0 && !data)) return status::kParamErr;
@@ -628,6 +628,26 @@ OSStatus DXFDefaultIOProc(DXFPort* state, int16_t operation, int32_t* value, int
     }
     ReportError(st);
     return st;
+}
+
+OSStatus DXFOpenFile(DXFPort* state, const FileSpec* target, const char* creator, const char* type) {
+    if (!state || !target) return status::kParamErr;
+    std::string path;
+    if (OSStatus st = CreateURLFromFileSpec(target, false, &path)) return st;
+    if (OSStatus st = CheckOutputPath(path)) return st;
+    FileSpec pending = *target;
+    if (OSStatus st = CreateTemporaryFileBeside("Dxf", &pending)) return st;
+    DataFileRef ref = 0;
+    OSStatus st = CreateDataFile(&pending, creator, type, false);
+    if (st == 0) st = OpenDataFile(&pending, false, &ref);
+    if (st != 0) {
+        (void)VXDeleteFile(&pending);  // the failure to open is the one reported
+        return st;
+    }
+    state->target = *target;
+    state->pending = pending;
+    state->fileRef = ref;
+    return status::kNoErr;
 }
 
 bool DXFEnableCenterLineAdjustment(bool on) {

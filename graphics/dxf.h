@@ -40,6 +40,7 @@
 #include <cstdint>
 
 #include "foundation/chunky.h"
+#include "foundation/filespec.h"
 #include "foundation/rectmath.h"
 #include "foundation/stringblock.h"
 #include "foundation/types.h"
@@ -47,7 +48,6 @@
 namespace plexa {
 
 struct DXFPort;
-struct FileSpec;
 struct VXGrafProcsRecord;
 struct VXGrafState;
 struct VXPixels;
@@ -101,6 +101,9 @@ struct DXFPort {
     OSStatus status = 0;
     // The file the default IO procedure creates, from DXFBeginToFile; null asks the save panel.
     const FileSpec* outputSpec = nullptr;
+    // The file opened by DXFOpenFile, and where it is written until it closes whole.
+    FileSpec target{};
+    FileSpec pending{};
     // The last polygon of the conversion port (at most 32 points) and its verb, so that a
     // polygon painted and then framed is written once.
     int16_t lastPolyCount = 0;
@@ -166,10 +169,16 @@ const DXFHooks& DXFGetHooks();
 [[nodiscard]] bool DXFBegin(const LRect* page, double scale, DXFIOProc io, DXFPort* state);
 // DXFBegin with the default IO procedure writing the given file (no save panel).
 [[nodiscard]] bool DXFBeginToFile(const LRect* page, double scale, const FileSpec* spec, DXFPort* state);
-// Opens: creates the state's output file ("R*ch"/"TEXT"), opens and empties it; close flushes
-// and closes it; read, write and size work on it. Failures are reported and returned.
+// Opens the state's output file (DXFOpenFile with "R*ch"/"TEXT"); close flushes and closes it,
+// giving it its name; read, write and size work on it. Failures are reported and returned.
 OSStatus DXFDefaultIOProc(DXFPort* state, int16_t operation, int32_t* value, int32_t count,
                           void* data);
+// Opens the output file of a state for the default IO procedure's read, write, size and close:
+// it is made empty under a pending name beside `target` (with the creator and type codes) and
+// written there; the close gives it the target's name when the output has no failure, else
+// removes it, so that an older file of that name stays whole until the new one is. A folder, a
+// pipe or a device at the target is refused.
+OSStatus DXFOpenFile(DXFPort* state, const FileSpec* target, const char* creator, const char* type);
 // Previous setting; false when no output is current.
 bool DXFEnableCenterLineAdjustment(bool on);
 

@@ -16,6 +16,7 @@
 #include "foundation/ll.h"
 #include "foundation/memory.h"
 #include "foundation/strings.h"
+#include "foundation/openfile.h"
 #include "foundation/statustext.h"
 #include "foundation/tempfiles.h"
 #include "graphics/displaylist.h"
@@ -90,6 +91,17 @@ OSStatus Open(const char* path, uint32_t mode, LibraryFileRecord* record, std::s
     FileSpec spec;
     if (!SpecOf(path, &spec, err)) return status::kParamErr;
     const OSStatus st = OpenLibraryFile(&spec, record, mode);
+    if (st == status::kPermission && !(mode & kLibraryOpenReadOnly)) {
+        // A library that may be read but not written is read-only, not unopenable: it lists and
+        // checks, and only a change is refused.
+        LibraryFileRecord reading{};
+        if (OpenLibraryFile(&spec, &reading, kLibraryOpenReadOnly) == status::kNoErr) {
+            (void)CloseLibraryFile(&reading);  // nothing was changed
+            Print(err, "lib-tool: %s: cannot be changed: the library is read-only (%s)\n", path,
+                  DescribeStatus(st).c_str());
+            return st;
+        }
+    }
     if (st) Print(err, "lib-tool: %s: cannot be opened as a library: %s\n", path, DescribeStatus(st).c_str());
     return st;
 }
@@ -109,7 +121,10 @@ int Create(const char* path, std::string* err) {
     // Whatever is there is kept: a library is never emptied by making it again.
     const OSStatus st = CreateNewLibraryFile(&spec);
     if (st == status::kDuplicateName) {
-        Print(err, "lib-tool: %s: the library cannot be created: the file already exists.\n", path);
+        // Something is there: a folder or another kind of file is told as what it is.
+        const OSStatus there = CheckOutputPath(path);
+        Print(err, "lib-tool: %s: the library cannot be created: %s\n", path,
+              there ? DescribeStatus(there).c_str() : "the file already exists.");
         return kFailed;
     }
     if (st) {
@@ -434,7 +449,9 @@ int Extract(const char* path, const std::string& name, const char* outPath, std:
     } else {
         const OSStatus written = WriteNewFile(&target, *item, SizeOfHandle(item));
         if (written == status::kDuplicateName) {
-            Print(err, "lib-tool: %s: cannot be written: the file already exists.\n", outPath);
+            const OSStatus there = CheckOutputPath(outPath);
+            Print(err, "lib-tool: %s: cannot be written: %s\n", outPath,
+                  there ? DescribeStatus(there).c_str() : "the file already exists.");
             result = kFailed;
         } else if (written) {
             Print(err, "lib-tool: %s: cannot be written: %s\n", outPath, DescribeStatus(written).c_str());

@@ -57,6 +57,7 @@
 #include "platform/control_platform.h"
 #include "platform/menu_platform.h"
 #include "platform/panel_platform.h"
+#include "platform/print_platform.h"
 #include "platform/testseam_platform.h"
 #include "platform/tooltip_platform.h"
 #include "platform/window_platform.h"
@@ -134,6 +135,7 @@ struct Player {
     uint64_t barrierSerial = 0;
     uint64_t deferredRunAtBarrier = 0;
     QObject* settler = nullptr;
+    pid_t pid = 0;  // the program's process (a child it starts plays nothing)
 };
 
 Player* gPlayer = nullptr;
@@ -151,6 +153,14 @@ void WriteLog(const std::string& line) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     std::_Exit(kTestScriptFailureStatus);
+}
+
+// The program ends of its own accord (a quit, its last window closed) before the script's last
+// step has started: the run fails, naming the step it stopped at. A step that has started (a
+// final `quit` or close) is the script's end.
+void EndedBeforeTheScript() {
+    if (!gPlayer || gPlayer->pid != getpid() || gPlayer->next >= gPlayer->steps.size()) return;
+    Fail(gPlayer->steps[gPlayer->next].line, "the program ended before this step");
 }
 
 // The last resort when the main thread stops playing altogether (a loop that never yields).
@@ -1400,6 +1410,8 @@ void PlatformStartTestScript() {
     std::ostringstream text;
     text << in.rdbuf();
     Parse(text.str(), p.steps);
+    p.pid = getpid();
+    std::atexit(EndedBeforeTheScript);
     p.start = std::chrono::steady_clock::now();
     p.settler = new Settler;
     std::snprintf(gAlarmText, sizeof gAlarmText,

@@ -156,7 +156,9 @@
 // 480): a run that passes it, or a step that cannot be played, writes
 // "script failed: line N: REASON" to the log and the standard error and ends the process with
 // status 3. After the last step the log gets "end"; the program runs on (a script ends with
-// `quit` or a close when the run should end).
+// `quit` or a close when the run should end). A program that ends before the script's last step
+// has started (its last window closed, say, with steps still to play) fails the run the same way,
+// "script failed: line N: the program ended before this step", naming the step it stopped at.
 //
 // The log is the file PLEXA_TEST_SCRIPT_LOG, else the script's path with ".log" added; each line
 // is written and flushed at once.

@@ -291,7 +291,18 @@ private:
         input.modifiers = Modifiers(event->modifiers());
         input.keyCode = event->key() == Qt::Key_Escape ? kPlatformKeyEscape : 0;
         input.character = KeyCharacter(event);
+        // A character of two UTF-16 units (an emoji) is typed as its two halves, one after the
+        // other, so that the text takes it whole. The first may close the window (and this view):
+        // the second goes by the window's id, which then finds none.
+        const QString text = event->text();
+        const bool pair = kind == PlatformInputKind::kKeyDown && text.size() == 2 && text.at(0).isHighSurrogate() &&
+                          text.at(1).isLowSurrogate() && input.character == text.at(0).unicode();
+        const uint16_t low = pair ? text.at(1).unicode() : 0;
         PlatformDeliverInput(input);
+        if (pair) {
+            input.character = low;
+            PlatformDeliverInput(input);
+        }
     }
 
     PlatformWindow* owner_;

@@ -427,7 +427,7 @@ void DragBussWireEnd(SheetRecord* sheet, int32_t end, const VXEventRecord* event
     WireHandle wire = GetSelectedBussLine(sheet, &buss);
     if (!wire || !buss) return;
     ClearDrawingSelection(sheet);
-    StartSheetUndoCollection(sheet, kUndoActionWireChange);
+    SheetUndoCommit commit(sheet, kUndoActionWireChange);
     CollectUndoSwapSheetItem(sheet, kUndoItemBuss, buss);
     WireList list = (*buss)->wires;
     std::vector<WireHandle> order;
@@ -468,7 +468,7 @@ void DragBussWireEnd(SheetRecord* sheet, int32_t end, const VXEventRecord* event
     });
 
     if (!moved) {
-        AbortSheetUndoCollection(sheet);
+        commit.Abort();
         (void)SetWireCorner(wire, 0, start);  // the corner exists
         RemoveExtraWireCorners(wire, nullptr);
         if (end) ReverseWire(wire);
@@ -522,7 +522,7 @@ void DragBussWireEnd(SheetRecord* sheet, int32_t end, const VXEventRecord* event
     }
     if (selected) CalcBusLineModifiers(sheet, selected);
     SetSheetModifiedStatus(sheet, kModifiedDrawing);
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
     InvalSheetArea(sheet, area, 4);
 }
 

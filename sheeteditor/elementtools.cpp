@@ -245,13 +245,13 @@ void DragCreateElement(SheetRecord* sheet, VXEventRecord* event) {
     Rect area = e->bounds;
     VXInsetRect(&area, -5, -5);
     InvalSheetView(sheet, &area);
-    ClearSheetUndoAction(sheet);
-    StartSheetUndoCollection(sheet, kUndoActionCreation);
+    SheetUndoCommit commit(sheet, kUndoActionCreation);
+    commit.ClearPrevious();
     LLPush(sheet->elementList, e);
     CollectUndoSheetItemExistance(sheet, kUndoItemElement, e, 1);
     CollectUndoInvalSheetRect(sheet, &area);
     SetSheetModifiedStatus(sheet, kElementMade);
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
 }
 
 bool AddSheetPolyClick(SheetRecord* sheet, Point point) {
@@ -334,12 +334,12 @@ void FinishCreateSheetPoly(SheetRecord* sheet, bool select) {
         kept = poly;
     }
     if (!kept) return;
-    StartSheetUndoEditCollection(sheet, kUndoActionCreation);
+    SheetUndoCommit commit(sheet, kUndoActionCreation, SheetUndoOpen::kEdit);
     LLPush(sheet->elementList, kept);
     CollectUndoSheetItemExistance(sheet, kUndoItemElement, kept, 1);
     CollectUndoInvalSheetRect(sheet, &kept->bounds);
     SetSheetModifiedStatus(sheet, kElementMade);
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
     if (select) {
         kept->flags |= kElementSelected;
         NoteSheetItemSelected(sheet, SheetItemKind::kElement, kept);
@@ -493,7 +493,7 @@ void ResizeSheetElement(SheetRecord* sheet, int32_t id, VXEventRecord* event) {
         VXBeep();
         return;
     }
-    StartSheetUndoCollection(sheet, kUndoActionReshape);
+    SheetUndoCommit commit(sheet, kUndoActionReshape);
     CollectUndoSwapSheetItem(sheet, kUndoItemElement, e);
     ClearSheetModifiers(sheet);
     if (sheet->selectionRegion) VXSetEmptyRgn(sheet->selectionRegion);
@@ -517,14 +517,14 @@ void ResizeSheetElement(SheetRecord* sheet, int32_t id, VXEventRecord* event) {
                                      ElementSize(e) - sizeof(void*)) != 0;
     if (!changed) {
         // Nothing moved: no undo step is left behind.
-        AbortSheetUndoCollection(sheet);
+        commit.Abort();
     } else {
         CalcElementBounds(e);
         if (IsDegenerateElement(e)) {
             // Refused: the backup's content goes back into the element, which keeps its place
             // and its address (an undo step before this one still names it); the sheet is as it
             // was, so it is not marked and keeps its undo.
-            AbortSheetUndoCollection(sheet);
+            commit.Abort();
             SwapElementContent(e, backup);
             VXBeep();
             if (windowAlive) InvalSheetView(sheet, &oldBounds);
@@ -533,7 +533,7 @@ void ResizeSheetElement(SheetRecord* sheet, int32_t id, VXEventRecord* event) {
             InvalSheetView(sheet, &oldBounds);
             InvalSheetView(sheet, &e->bounds);
             CollectUndoInvalSheetRect(sheet, &e->bounds);
-            AcceptSheetUndoCollection(sheet);
+            commit.Accept();
         }
     }
     LLInsertAt(sheet->elementList, position, e);

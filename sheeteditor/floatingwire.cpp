@@ -25,8 +25,8 @@ void ConnectFloatingWire(SheetRecord* sheet) {
     SetDrawingTool(sheet, kSelectTool);
     // The free end joined and the wire made are one action; the signal is taken as it is before
     // its end changes.
-    ClearSheetUndoAction(sheet);
-    StartSheetUndoCollection(sheet, kUndoActionWireChange);
+    SheetUndoCommit commit(sheet, kUndoActionWireChange);
+    commit.ClearPrevious();
     CollectUndoSwapSheetItem(sheet, kUndoItemSignal, signal);
     const int32_t end = GetFloatingWireEnd(wire, 0, nullptr);
     Point at{};
@@ -41,12 +41,12 @@ void ConnectFloatingWire(SheetRecord* sheet) {
     start.segment = int16_t(end ? CountWireSegments(wire) - 1 : 0);
     WireHandle link = CreateWire(nullptr);
     if (!link) {
-        AcceptSheetUndoCollection(sheet);
+        commit.Accept();
         return;
     }
     if (!InsertWireCorner(link, at, -1) || !InsertWireCorner(link, t.point, -1)) {
         DestroyWire(link);
-        AcceptSheetUndoCollection(sheet);
+        commit.Accept();
         return;
     }
     (*link)->end0 = kWireEndJunction;
@@ -62,7 +62,7 @@ void ConnectFloatingWire(SheetRecord* sheet) {
         DestroyWire(w.wire);
         w.wire = nullptr;
     }
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
 }
 
 }  // namespace plexa

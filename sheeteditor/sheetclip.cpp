@@ -279,6 +279,7 @@ namespace {
 struct DeleteRun {
     SheetRecord* sheet;
     Rect area;
+    SheetUndoCommit& commit;
     bool removed = false;
 };
 
@@ -415,8 +416,9 @@ void ReplayTextOrder(void* owner, uint16_t ownerKind, UndoOp* op, int32_t discar
     order->undone = !order->undone;
 }
 
-void CollectTextOrder(SheetRecord* sheet, std::vector<void*> before) {
-    if (!IsCollectingSheetUndo(sheet)) return;
+void CollectTextOrder(const SheetUndoCommit& commit, std::vector<void*> before) {
+    if (!commit.Collecting()) return;
+    SheetRecord* sheet = commit.Sheet();
     auto* order = new TextOrder;
     order->before = std::move(before);
     for (void* t = LLFirst(sheet->textList); t; t = LLGetNext(sheet->textList, t)) order->after.push_back(t);
@@ -461,7 +463,7 @@ void FinishPartialNetDelete(DeleteRun& run, int32_t itemKind, void* net, int32_t
         CollectUndoSheetItemExistanceAt(sheet, kUndoItemText, label, 0, it->second);  // freed without undo
     }
     DestroyTextList(discarded);
-    CollectTextOrder(sheet, std::move(textOrder));
+    CollectTextOrder(run.commit, std::move(textOrder));
     for (auto n = ListNext<void>(list, nullptr); n; n = ListNext(list, n)) {
         if (std::find(before.begin(), before.end(), n) != before.end()) continue;
         AddToUpdateRect(&run.area, ready(n));
@@ -669,11 +671,11 @@ namespace {
 
 void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
     ClearSheetUndoAction(sheet);
-    if (sheet->window && undoKind) StartSheetUndoCollection(sheet, undoKind);
+    SheetUndoCommit commit(sheet, sheet->window ? undoKind : kUndoActionNone);
     MarkAffectedSymbols(sheet, shift);
     MarkAffectedWires(sheet, false, shift);
     const std::vector<int32_t> confirmed = TakeConfirmedBreakOuts(sheet);
-    DeleteRun run{sheet, {}};
+    DeleteRun run{sheet, {}, commit};
     VXSetEmptyRect(&run.area);
 
     // Texts of symbols that go, selected texts (hidden when their symbol stays), free texts and
@@ -801,18 +803,18 @@ void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
     CollectUndoSheetSelection(sheet);
     ClearDrawingSelection(sheet);
     if (!run.removed) {
-        AbortSheetUndoCollection(sheet);
+        commit.Abort();
         return;
     }
     SheetEditorModifiedStatus(sheet, kSheetReasonRemoved);
     VXInsetRect(&run.area, -4, -4);
     InvalSheetView(sheet, &run.area);
     CollectUndoInvalSheetRect(sheet, &run.area);
-    if (undoKind && IsCollectingSheetUndo(sheet)) {
+    if (undoKind && commit.Collecting()) {
         CollectUndoSheetCutSourceId(sheet);
-        AcceptSheetUndoCollection(sheet);
+        commit.Accept();
     } else {
-        AbortSheetUndoCollection(sheet);
+        commit.Abort();
         PurgeComponentList(sheet->componentList, sheet->symbolList);
     }
 }

@@ -80,9 +80,13 @@ bool ClipHasContent(SheetRecord* content) {
 
 int32_t SheetItemCopier::MapId(int32_t id) {
     if (id < 0) return id;
+    // Many symbols share a definition: it is looked for in the destination once.
+    if (auto found = mapIds.find(id); found != mapIds.end()) return found->second;
     SymbolMapEntry* entry = GetSymbolMapEntryPtr(from->symbolMap, id);
     if (!entry || !entry->definition) return -1;
-    return AddSymbolToMap(to->symbolMap, entry->definition, int32_t(entry->size), from->imageList);
+    const int32_t mapped = AddSymbolToMap(to->symbolMap, entry->definition, int32_t(entry->size), from->imageList);
+    if (mapped >= 0) mapIds.emplace(id, mapped);
+    return mapped;
 }
 
 ComponentRecord* SheetItemCopier::Component(ComponentRecord* component) {
@@ -273,7 +277,7 @@ bool IsWireMarked(const TextRecord* label) {
 }  // namespace
 
 void CopyMarkedItems(SheetRecord* sheet, SheetRecord* clip, Point offset) {
-    SheetItemCopier copier{sheet, clip, false, {}, {}};
+    SheetItemCopier copier{sheet, clip, false, {}, {}, {}};
     // Elements, in the sheet's order.
     for (auto* e = ListNext<ElementRecord>(sheet->elementList, nullptr); e; e = ListNext(sheet->elementList, e)) {
         if (!(e->flags & kElementSelected)) continue;

@@ -68,6 +68,7 @@ struct SheetItemCopier {
     bool moveStrings;  // the records keep different strings
     std::map<ComponentRecord*, ComponentRecord*> components;
     std::vector<ComponentRecord*> added;  // the components new to the destination, in order
+    std::map<int32_t, int32_t> mapIds;     // the destination's definition of each source definition
 
     ComponentRecord* Component(ComponentRecord* component);
     // A copy of the symbol for the destination (not linked, deselected), or null.

@@ -83,12 +83,13 @@ void ReplaySheetSymbolPorts(void* owner, uint16_t ownerKind, UndoOp* op, int32_t
 
 // A sheet symbol as it is before it is resized or a port of it moves: its port data, its texts
 // and the nets on its ports.
-void CollectUndoSheetSymbol(SheetRecord* sheet, SymbolRecord* symbol) {
-    if (!IsCollectingSheetUndo(sheet)) return;
+void CollectUndoSheetSymbol(SheetUndoCommit& commit, SymbolRecord* symbol) {
+    if (!commit.Collecting()) return;
+    SheetRecord* sheet = commit.Sheet();
     Handle copy = symbol->sheetSymbolData ? CloneHandle(nullptr, symbol->sheetSymbolData) : nullptr;
     if (!copy) {
         // Without the copy undo could not give the symbol back: the action is not kept.
-        AbortSheetUndoCollection(sheet);
+        commit.Abort();
         return;
     }
     CollectUndoCustomSheetAction(sheet, kUndoCustomSheetSymbolPorts, ReplaySheetSymbolPorts,
@@ -470,7 +471,7 @@ void ResizeTextFrame(SheetRecord* sheet, TextFrameHandle frame, const VXEventRec
     NoteSheetItemSelected(sheet, SheetItemKind::kTextFrame, frame);
     if (band.shown && !VXEqualRect(&band.frame, &old)) {
         SetSheetModifiedStatus(sheet, kModifiedResize);
-        StartSheetUndoCollection(sheet, kUndoActionResize);
+        SheetUndoCommit commit(sheet, kUndoActionResize);
         CollectUndoSwapSheetItem(sheet, kUndoItemFrame, frame);
         Rect inner = band.frame;
         VXInsetRect(&inner, 2, 2);
@@ -482,7 +483,7 @@ void ResizeTextFrame(SheetRecord* sheet, TextFrameHandle frame, const VXEventRec
         InvalSheetView(sheet, &area);
         BuildDrawingSelectRgn(sheet);
         CollectUndoInvalSheetRect(sheet, &area);
-        AcceptSheetUndoCollection(sheet);
+        commit.Accept();
     }
     (void)SetupTextFrameResize(sheet, frame);  // a handle only for a lone frame
     Redraw(sheet, HandleArea(sheet));
@@ -525,9 +526,9 @@ void ResizeSheetSymbol(SheetRecord* sheet, SymbolRecord* symbol, const VXEventRe
     if (!VXGetWindowFromId(id)) return;
     VXEndOverlay(window);
     if (band.shown && (last.v != corner.v || last.h != corner.h)) {
-        ClearSheetUndoAction(sheet);
-        StartSheetUndoCollection(sheet, kUndoActionResize);
-        CollectUndoSheetSymbol(sheet, symbol);
+        SheetUndoCommit commit(sheet, kUndoActionResize);
+        commit.ClearPrevious();
+        CollectUndoSheetSymbol(commit, symbol);
         SetSheetModifiedStatus(sheet, kModifiedSheetSymbol);
         SelectionRgnRemove(sheet->selectionRegion, &old);
         SelectionRgnAdd(sheet->selectionRegion, &band.frame);
@@ -552,7 +553,7 @@ void ResizeSheetSymbol(SheetRecord* sheet, SymbolRecord* symbol, const VXEventRe
         Unite(&area, changed);
         VXInsetRect(&area, int16_t(-(3 + spacing)), int16_t(-(3 + spacing)));
         CollectUndoInvalSheetRect(sheet, &area);
-        AcceptSheetUndoCollection(sheet);
+        commit.Accept();
     }
     (void)SetupSymbolResize(sheet, symbol);  // a handle only for a lone sheet symbol
     Redraw(sheet, HandleArea(sheet));
@@ -605,9 +606,9 @@ void DragSheetSymbolPort(SheetRecord* sheet, SymbolRecord* symbol, int32_t port,
     const SheetSymbolPort now = *moved;
     moved->slot = entrySlot;
     moved->flags = oldFlags;
-    ClearSheetUndoAction(sheet);
-    StartSheetUndoCollection(sheet, kUndoActionMove);
-    CollectUndoSheetSymbol(sheet, symbol);
+    SheetUndoCommit commit(sheet, kUndoActionMove);
+    commit.ClearPrevious();
+    CollectUndoSheetSymbol(commit, symbol);
     moved = SheetSymbolPortAt(ports, port);
     *moved = now;
     SetSheetModifiedStatus(sheet, kModifiedSheetSymbol);
@@ -657,7 +658,7 @@ void DragSheetSymbolPort(SheetRecord* sheet, SymbolRecord* symbol, int32_t port,
     Rect recorded = area;
     VXInsetRect(&recorded, int16_t(-(2 + spacing)), int16_t(-(2 + spacing)));
     CollectUndoInvalSheetRect(sheet, &recorded);
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
 }
 
 void TrackCreateSheetSymbol(SheetRecord* sheet, const VXEventRecord* event) {

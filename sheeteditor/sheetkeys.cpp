@@ -320,219 +320,165 @@ int32_t ElementDoubleClick(SheetRecord* sheet, ElementRecord* element, bool insi
 
 }  // namespace
 
-int32_t BackOutOfCurrentMode(SheetRecord* sheet) {
-    if (!sheet) return 0;
-    if (sheet->zoomMode) {
-        CancelZoomMode(sheet->window);
-        sheet->zoomMode = 0;
-        return 1;
-    }
-    const int16_t tool = int16_t(sheet->selectedTool);
-    if (tool == int16_t(kSelectTool)) return 0;
-    if ((tool == kDrawToolWire || tool == kDrawToolBuss || tool == int16_t(kLibraryPartTool)) &&
-        IsWireCreationInProgress(sheet)) {
-        CancelWireCreation(sheet);
-        return 1;
-    }
-    SetDrawingTool(sheet, int16_t(kSelectTool));
-    return 1;
-}
+namespace {
 
-int32_t DoKey(SheetRecord* sheet, VXEventRecord* event) {
-    if (!sheet || !event) return 1;
-    uint16_t c = event->u.character.character;
-    const bool shift = event->u.character.shift != 0;
-    if (c == kKeyEscape) {
-        return BackOutOfCurrentMode(sheet);
-    }
-    if (VXTERecord* te = EditorOf(sheet)) {
-        // A new text shows a change to come (it is the undoable action when it is made); a frame
-        // edited again drops the last action.
-        if (sheet->editedTextFrame) SetSheetModifiedStatus(sheet, kModifiedKeyReasons);
-        else ReportSheetEditChange(sheet, kModifiedKeyReasons & ~kSheetReasonForgetUndo);
-        ApplyTEKey(te, c);
-        return 1;
-    }
-    const int16_t tool = int16_t(sheet->selectedTool);
-    if (VXIsDeletionChar(c)) {
-        if (tool == int16_t(kSelectTool)) {
-            (void)DeleteSheetSelection(sheet, 7, true, shift);  // a refused delete has told the person why
-        }
-        return 1;
-    }
-    if (c < 127 && c >= 'A' && c <= 'Z') c = uint16_t(c - 'A' + 'a');
-    const auto toolKey = [&]() -> bool {
-        switch (c) {
-            case 't': SetDrawingTool(sheet, kDrawToolText); return true;
-            case 'w': SetDrawingTool(sheet, kDrawToolWire); return true;
-            case 'b': SetDrawingTool(sheet, kDrawToolBuss); return true;
-            default: return false;
-        }
-    };
-    bool step5 = false;
-    if (tool == int16_t(kSelectTool)) {
-        int32_t dh = 0, dv = 0;
-        switch (c) {
-            case kTEKeyUp: dv = -1; break;
-            case kTEKeyDown: dv = 1; break;
-            case kTEKeyLeft: dh = -1; break;
-            case kTEKeyRight: dh = 1; break;
-            default: break;
-        }
-        if (dh || dv) {
-            SetSheetModifiedStatus(sheet, kModifiedKeyReasons);
-            MoveDrawingSelection(sheet, dh, dv);
-            VXWaitUpdateWindows();
-            return 1;
-        }
-        if (toolKey()) return 1;
-        LibBrowserRecord* browser = SheetLibraryPane(sheet->window);
-        if (c == kKeyTab) {
-            if (browser) {
-                SetDrawingTool(sheet, int16_t(kLibraryPartTool));
-                VXSetFocusWindow(browser->itemList, true);
-            }
-            return 1;
-        }
-        if (browser && CountCachedLibraryItems() && c >= 32 && c <= 255) {
-            VXWindowRecordTag* focus = nullptr;
-            VXWindowRecordTag* top = VXGetTopParent(browser->itemList);
-            if (top && VXGetFocusWindow(top, &focus, nullptr) &&
-                (focus == browser->fileList || focus == browser->itemList)) {
-                SetDrawingTool(sheet, int16_t(kLibraryPartTool));
-                (void)DispatchEvent(browser->itemList, event);  // the list searches by typing
-            }
-        }
-        return 1;
-    }
-    if (tool == kDrawToolWire || tool == kDrawToolBuss) {
-        if (!IsWireCreationInProgress(sheet)) {
-            if (toolKey()) return 1;
-        }
-        if (tool == kDrawToolBuss) return 1;
-        step5 = true;
-    } else if (tool == int16_t(kLibraryPartTool)) {
-        if (c == kTEKeyLeft || c == kTEKeyRight) {
-            gPlaceTransformation =
-                VXTransformTransformation(gPlaceTransformation, c == kTEKeyLeft ? 3 : 1);
-            InvalidateMouseTrackingImage(sheet);
-            return 1;
-        }
-        if (c == kKeyReturn) {
-            CancelWireCreation(sheet);
-            if (!BrowsePartsDialog(nullptr, false, -1, nullptr, nullptr)) {
-                SetDrawViewFocus(sheet);
-                SetDrawingTool(sheet, int16_t(kSelectTool));
-            }
-            return 1;
-        }
-        step5 = true;
-    } else {
-        return 1;
-    }
-    if (step5 && c == kKeyTab && IsSignalWireMode(sheet)) {
+// ---- The tools' clicks, double clicks, keys and Escape ----
+
+// The Tab key of a tool that draws signal wires: the legs swap at the next move.
+int32_t ToggleLegOrderKey(SheetRecord* sheet, uint16_t c) {
+    if (c == kKeyTab && IsSignalWireMode(sheet)) {
         sheet->pathToggleRequest = 1;
         if (sheet->window) VXRequestMouseMoved(sheet->window);
     }
     return 1;
 }
 
-void DoMouseClick(SheetRecord* sheet, VXEventRecord* event) {
-    if (!sheet || !event) return;
-    RecordMouseClickTrackingState(sheet);
-    CloseTrackingOverlay();
-    VXSetOpacity(1.0);
-    const int16_t tool = int16_t(sheet->selectedTool);
-    if (tool != int16_t(kLibraryPartTool)) SetDrawViewFocus(sheet);
-    if (sheet->window && uint8_t(sheet->window->graf.geometry.pane) != kSheetPaneId) return;
-    if (!VXPtInRect(ClickPoint(event), &sheet->sheetBounds)) return;
-    if (event->u.mouse.button == 2) {
-        PanDrag(sheet->window, event);
-        return;
-    }
-    if (sheet->zoomMode) {
-        const auto track = GetSheetToolsHooks().trackZoomRect;
-        if (track && track(sheet->window, event)) {
-            CancelZoomMode(sheet->window);
-            sheet->zoomMode = 0;
-        }
-        return;
-    }
-    SetupFlashingSignal(sheet, nullptr, nullptr);
-    const Point point = ClickPoint(event);
-    switch (tool) {
-        case 1: case 2: case 3: case 4: case 5: case 6:
-            DragCreateElement(sheet, event);
-            return;
-        case kDrawToolPolygon:
-            CreateSheetPolyClick(sheet, point);
-            return;
-        case kDrawToolVoltageLabel:
-            if (!sheet->nodeValuesShown) {
-                sheet->nodeValuesShown = 1;
-                if (sheet->simulatorTools)
-                    VXSetButtonState(sheet->simulatorTools, kNodeValuesButton, 1);
-                SetNodeValuesVisible(sheet, true);
-            }
-            (void)DragClickedWire(sheet, event);  // a click off any wire places nothing
-            return;
-        case kDrawToolGraphSignals: {
-            SymbolRecord* symbol = nullptr;
-            const int32_t pin = HitPin(sheet, point, 3, &symbol);
-            if (pin >= 0 && symbol && !(symbol->flags & kSymbolFlagSheet)) {
-                if (GraphSpiceCurrent(sheet, symbol, pin, event->u.mouse.shift != 0))
-                    return;
-            }
-            WireHandle wire = nullptr;
-            int32_t segment = 0;
-            if (SignalHandle signal = HitSignal(sheet, point, &wire, &segment)) {
-                (void)GraphSpiceNode(sheet, signal, event->u.mouse.shift != 0);  // an unknown signal is not graphed
-            }
-            return;
-        }
-        case kDrawToolWire:
-        case kDrawToolBuss:
-            // A double click ends the wire or bus being drawn where its first click left it.
-            if (event->kind == kVXDoubleClickEvent) {
-                CancelWireCreation(sheet);
-                return;
-            }
-            if (IsBussLineMode(sheet)) {
-                CreateBussClick(sheet);
-            } else {
-                CreateSignalClick(sheet);
-            }
-            return;
-        case int16_t(kLibraryPartTool): {
-            if (event->kind != kVXMouseDownEvent) return;
-            (void)RecordLibHistoryItem();  // a full history drops its oldest
-            if (IsBussLineMode(sheet)) {
-                CreateBussClick(sheet);
-            } else if (IsSignalWireMode(sheet)) {
-                CreateSignalClick(sheet);
-            } else {
-                Point at = point;
-                VXWindowRecordTag* previous = sheet->window ? VXSetWindow(sheet->window) : nullptr;
-                GridPointLock(&at);
-                if (previous) VXSetWindow(previous);
-                InstantiateLibraryItem(sheet, at);
-            }
-            ClearBrowserKeySelection(sheet->libraryPane);
-            return;
-        }
-        case kDrawToolSubSheet:
-            TrackCreateSheetSymbol(sheet, event);
-            return;
-        case kDrawToolText:
-            TextToolClick(sheet, event);
-            return;
-        default:
-            if (tool == int16_t(kSelectTool)) SelectToolClick(sheet, event);
-            return;
+// The letters that choose a tool; true when the key was one.
+bool ToolLetterKey(SheetRecord* sheet, uint16_t c) {
+    switch (c) {
+        case 't': SetDrawingTool(sheet, kDrawToolText); return true;
+        case 'w': SetDrawingTool(sheet, kDrawToolWire); return true;
+        case 'b': SetDrawingTool(sheet, kDrawToolBuss); return true;
+        default: return false;
     }
 }
 
-int32_t DoDoubleClick(SheetRecord* sheet, VXEventRecord* event) {
+int32_t SelectToolKey(SheetRecord* sheet, VXEventRecord* event, uint16_t c) {
+    if (VXIsDeletionChar(c)) {
+        // A refused delete has told the person why.
+        (void)DeleteSheetSelection(sheet, 7, true, event->u.character.shift != 0);
+        return 1;
+    }
+    int32_t dh = 0, dv = 0;
+    switch (c) {
+        case kTEKeyUp: dv = -1; break;
+        case kTEKeyDown: dv = 1; break;
+        case kTEKeyLeft: dh = -1; break;
+        case kTEKeyRight: dh = 1; break;
+        default: break;
+    }
+    if (dh || dv) {
+        SetSheetModifiedStatus(sheet, kModifiedKeyReasons);
+        MoveDrawingSelection(sheet, dh, dv);
+        VXWaitUpdateWindows();
+        return 1;
+    }
+    if (ToolLetterKey(sheet, c)) return 1;
+    LibBrowserRecord* browser = SheetLibraryPane(sheet->window);
+    if (c == kKeyTab) {
+        if (browser) {
+            SetDrawingTool(sheet, int16_t(kLibraryPartTool));
+            VXSetFocusWindow(browser->itemList, true);
+        }
+        return 1;
+    }
+    if (browser && CountCachedLibraryItems() && c >= 32 && c <= 255) {
+        VXWindowRecordTag* focus = nullptr;
+        VXWindowRecordTag* top = VXGetTopParent(browser->itemList);
+        if (top && VXGetFocusWindow(top, &focus, nullptr) &&
+            (focus == browser->fileList || focus == browser->itemList)) {
+            SetDrawingTool(sheet, int16_t(kLibraryPartTool));
+            (void)DispatchEvent(browser->itemList, event);  // the list searches by typing
+        }
+    }
+    return 1;
+}
+
+// The wire and bus tools: a click starts, continues or ends the wire or bus; a double click ends
+// it where its first click left it.
+void WireToolClick(SheetRecord* sheet, VXEventRecord* event) {
+    if (event->kind == kVXDoubleClickEvent) {
+        (void)DoDoubleClick(sheet, event);
+        return;
+    }
+    if (IsBussLineMode(sheet)) CreateBussClick(sheet);
+    else CreateSignalClick(sheet);
+}
+
+int32_t WireToolDoubleClick(SheetRecord* sheet, VXEventRecord*) {
+    CancelWireCreation(sheet);
+    return 1;
+}
+
+int32_t WireToolKey(SheetRecord* sheet, VXEventRecord*, uint16_t c) {
+    if (!IsWireCreationInProgress(sheet) && ToolLetterKey(sheet, c)) return 1;
+    if (sheet->selectedTool == kDrawToolBuss) return 1;
+    return ToggleLegOrderKey(sheet, c);
+}
+
+// Escape with a wire or bus being made ends it; true when one was.
+bool EndWireInProgress(SheetRecord* sheet) {
+    if (!IsWireCreationInProgress(sheet)) return false;
+    CancelWireCreation(sheet);
+    return true;
+}
+
+// The library-part tool places the item the library pane chose (or draws a wire or bus from a
+// wire or bus symbol); its mouse-down alone counts.
+void LibraryPartClick(SheetRecord* sheet, VXEventRecord* event) {
+    if (event->kind != kVXMouseDownEvent) return;
+    (void)RecordLibHistoryItem();  // a full history drops its oldest
+    if (IsBussLineMode(sheet)) {
+        CreateBussClick(sheet);
+    } else if (IsSignalWireMode(sheet)) {
+        CreateSignalClick(sheet);
+    } else {
+        Point at = ClickPoint(event);
+        VXWindowRecordTag* previous = sheet->window ? VXSetWindow(sheet->window) : nullptr;
+        GridPointLock(&at);
+        if (previous) VXSetWindow(previous);
+        InstantiateLibraryItem(sheet, at);
+    }
+    ClearBrowserKeySelection(sheet->libraryPane);
+}
+
+int32_t LibraryPartKey(SheetRecord* sheet, VXEventRecord*, uint16_t c) {
+    if (c == kTEKeyLeft || c == kTEKeyRight) {
+        gPlaceTransformation = VXTransformTransformation(gPlaceTransformation, c == kTEKeyLeft ? 3 : 1);
+        InvalidateMouseTrackingImage(sheet);
+        return 1;
+    }
+    if (c == kKeyReturn) {
+        CancelWireCreation(sheet);
+        if (!BrowsePartsDialog(nullptr, false, -1, nullptr, nullptr)) {
+            SetDrawViewFocus(sheet);
+            SetDrawingTool(sheet, int16_t(kSelectTool));
+        }
+        return 1;
+    }
+    return ToggleLegOrderKey(sheet, c);
+}
+
+void PolygonClick(SheetRecord* sheet, VXEventRecord* event) { CreateSheetPolyClick(sheet, ClickPoint(event)); }
+
+void SubSheetClick(SheetRecord* sheet, VXEventRecord* event) { TrackCreateSheetSymbol(sheet, event); }
+
+// The voltage-label tool shows the node values and places a label on the wire clicked (a click
+// off any wire places nothing).
+void VoltageLabelClick(SheetRecord* sheet, VXEventRecord* event) {
+    if (!sheet->nodeValuesShown) {
+        sheet->nodeValuesShown = 1;
+        if (sheet->simulatorTools) VXSetButtonState(sheet->simulatorTools, kNodeValuesButton, 1);
+        SetNodeValuesVisible(sheet, true);
+    }
+    (void)DragClickedWire(sheet, event);
+}
+
+// The graph-signals tool graphs the current of the pin clicked, else the signal clicked (an
+// unknown signal is not graphed).
+void GraphSignalsClick(SheetRecord* sheet, VXEventRecord* event) {
+    const Point point = ClickPoint(event);
+    const bool add = event->u.mouse.shift != 0;
+    SymbolRecord* symbol = nullptr;
+    const int32_t pin = HitPin(sheet, point, 3, &symbol);
+    if (pin >= 0 && symbol && !(symbol->flags & kSymbolFlagSheet) && GraphSpiceCurrent(sheet, symbol, pin, add)) return;
+    WireHandle wire = nullptr;
+    int32_t segment = 0;
+    if (SignalHandle signal = HitSignal(sheet, point, &wire, &segment)) (void)GraphSpiceNode(sheet, signal, add);
+}
+
+// The select tool's double click: what lies under the point opens; 1 when something did.
+int32_t SelectToolDoubleClick(SheetRecord* sheet, VXEventRecord* event) {
     if (!sheet || !event) return 0;
     Point point = ClickPoint(event);
     if (sheet->viewScale <= 200) point.v = int16_t(point.v - 2);
@@ -638,5 +584,91 @@ int32_t DoDoubleClick(SheetRecord* sheet, VXEventRecord* event) {
     if (back) return ElementDoubleClick(sheet, back, false);
     return lockedFrame ? 1 : 0;
 }
+
+// Every tool of the sheet pane, one entry each (the drawing-element tools share one).
+constexpr SheetTool kSheetTools[] = {
+    {kDrawToolSelect, kDrawToolSelect, SelectToolClick, SelectToolDoubleClick, SelectToolKey, nullptr},
+    {kDrawToolText, kDrawToolText, TextToolClick, nullptr, nullptr, nullptr},
+    {kDrawToolWire, kDrawToolWire, WireToolClick, WireToolDoubleClick, WireToolKey, EndWireInProgress},
+    {kDrawToolBuss, kDrawToolBuss, WireToolClick, WireToolDoubleClick, WireToolKey, EndWireInProgress},
+    {kDrawToolLibraryPart, kDrawToolLibraryPart, LibraryPartClick, nullptr, LibraryPartKey, EndWireInProgress},
+    {kDrawToolSubSheet, kDrawToolSubSheet, SubSheetClick, nullptr, nullptr, nullptr},
+    {kDrawToolLine, kDrawToolArc, DragCreateElement, nullptr, nullptr, nullptr},
+    {kDrawToolPolygon, kDrawToolPolygon, PolygonClick, nullptr, nullptr, nullptr},
+    {kDrawToolVoltageLabel, kDrawToolVoltageLabel, VoltageLabelClick, nullptr, nullptr, nullptr},
+    {kDrawToolGraphSignals, kDrawToolGraphSignals, GraphSignalsClick, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+const SheetTool* FindSheetTool(uint16_t tool) {
+    for (const SheetTool& entry : kSheetTools)
+        if (tool >= entry.first && tool <= entry.last) return &entry;
+    return nullptr;
+}
+
+int32_t BackOutOfCurrentMode(SheetRecord* sheet) {
+    if (!sheet) return 0;
+    if (sheet->zoomMode) {
+        CancelZoomMode(sheet->window);
+        sheet->zoomMode = 0;
+        return 1;
+    }
+    if (sheet->selectedTool == kSelectTool) return 0;
+    const SheetTool* tool = FindSheetTool(sheet->selectedTool);
+    if (tool && tool->cancel && tool->cancel(sheet)) return 1;
+    SetDrawingTool(sheet, int16_t(kSelectTool));
+    return 1;
+}
+
+int32_t DoKey(SheetRecord* sheet, VXEventRecord* event) {
+    if (!sheet || !event) return 1;
+    uint16_t c = event->u.character.character;
+    if (c == kKeyEscape) {
+        return BackOutOfCurrentMode(sheet);
+    }
+    if (VXTERecord* te = EditorOf(sheet)) {
+        // A new text shows a change to come (it is the undoable action when it is made); a frame
+        // edited again drops the last action.
+        if (sheet->editedTextFrame) SetSheetModifiedStatus(sheet, kModifiedKeyReasons);
+        else ReportSheetEditChange(sheet, kModifiedKeyReasons & ~kSheetReasonForgetUndo);
+        ApplyTEKey(te, c);
+        return 1;
+    }
+    if (c < 127 && c >= 'A' && c <= 'Z') c = uint16_t(c - 'A' + 'a');
+    const SheetTool* tool = FindSheetTool(sheet->selectedTool);
+    return tool && tool->key ? tool->key(sheet, event, c) : 1;
+}
+
+void DoMouseClick(SheetRecord* sheet, VXEventRecord* event) {
+    if (!sheet || !event) return;
+    RecordMouseClickTrackingState(sheet);
+    CloseTrackingOverlay();
+    VXSetOpacity(1.0);
+    if (sheet->selectedTool != kLibraryPartTool) SetDrawViewFocus(sheet);
+    if (sheet->window && uint8_t(sheet->window->graf.geometry.pane) != kSheetPaneId) return;
+    if (!VXPtInRect(ClickPoint(event), &sheet->sheetBounds)) return;
+    if (event->u.mouse.button == 2) {
+        PanDrag(sheet->window, event);
+        return;
+    }
+    if (sheet->zoomMode) {
+        const auto track = GetSheetToolsHooks().trackZoomRect;
+        if (track && track(sheet->window, event)) {
+            CancelZoomMode(sheet->window);
+            sheet->zoomMode = 0;
+        }
+        return;
+    }
+    SetupFlashingSignal(sheet, nullptr, nullptr);
+    if (const SheetTool* tool = FindSheetTool(sheet->selectedTool)) tool->click(sheet, event);
+}
+
+int32_t DoDoubleClick(SheetRecord* sheet, VXEventRecord* event) {
+    if (!sheet || !event) return 0;
+    const SheetTool* tool = FindSheetTool(sheet->selectedTool);
+    return tool && tool->doubleClick ? tool->doubleClick(sheet, event) : 0;
+}
+
 
 }  // namespace plexa

@@ -42,12 +42,52 @@ void AddArea(Rect* area, const Rect& r, int16_t grow = 0) {
     else VXUnionRect(area, &g, area);
 }
 
-Rect SymbolBoundsWithTexts(SheetRecord* sheet, const SymbolRecord* symbol) {
+// The symbol-owned texts and the owned text frames of a sheet by their owner's serial, each
+// owner's in list order: taken once for a move of many symbols, so that each symbol finds its own
+// without walking the sheet's lists. Valid while no text or frame is added, removed or given to
+// another owner.
+class OwnedTexts {
+public:
+    explicit OwnedTexts(SheetRecord* sheet) {
+        for (auto* t = static_cast<TextRecord*>(LLFirst(sheet->textList)); t; t = t->link)
+            if (t->kind & kTextKindSymbolOwned) texts_.push_back({t->owner, t});
+        for (void* item = LLFirst(sheet->textFrameList); item; item = LLGetNext(sheet->textFrameList, item)) {
+            auto frame = static_cast<TextFrameHandle>(item);
+            if ((*frame)->owner) frames_.push_back({(*frame)->owner, frame});
+        }
+        const auto byOwner = [](const auto& a, const auto& b) { return a.first < b.first; };
+        std::stable_sort(texts_.begin(), texts_.end(), byOwner);
+        std::stable_sort(frames_.begin(), frames_.end(), byOwner);
+    }
+
+    // Calls f for each text the symbol owns, in the sheet's order.
+    template <class F>
+    void ForEachText(const SymbolRecord* symbol, F&& f) const {
+        ForEachOf(texts_, TextOwnerSerial(symbol->serial), f);
+    }
+    template <class F>
+    void ForEachFrame(const SymbolRecord* symbol, F&& f) const {
+        if (symbol->serial) ForEachOf(frames_, symbol->serial, f);
+    }
+
+private:
+    template <class Key, class Item, class F>
+    static void ForEachOf(const std::vector<std::pair<Key, Item>>& items, Key owner, F& f) {
+        auto at = std::lower_bound(items.begin(), items.end(), owner,
+                                   [](const std::pair<Key, Item>& a, Key key) { return a.first < key; });
+        for (; at != items.end() && at->first == owner; ++at) f(at->second);
+    }
+
+    std::vector<std::pair<int64_t, TextRecord*>> texts_;
+    std::vector<std::pair<uint32_t, TextFrameHandle>> frames_;
+};
+
+Rect SymbolBoundsWithTexts(SheetRecord* sheet, const SymbolRecord* symbol, const OwnedTexts& owned) {
     Rect r;
     GetSymbolInstanceBounds(sheet, symbol, 1, &r);
-    for (auto* t = static_cast<TextRecord*>(LLFirst(sheet->textList)); t; t = t->link)
-        if (!(t->flags & kTextFlagHidden) && (t->kind & kTextKindSymbolOwned) && IsTextOwnedBySymbol(t, symbol) > 0)
-            AddArea(&r, t->bounds);
+    owned.ForEachText(symbol, [&](TextRecord* t) {
+        if (!(t->flags & kTextFlagHidden)) AddArea(&r, t->bounds);
+    });
     return r;
 }
 
@@ -105,6 +145,40 @@ struct CarriedSymbols {
     }
 };
 
+// The symbol moved or transformed with the texts and frames it owns (but those selected, which
+// move by themselves).
+void MoveSymbolWithTexts(SheetRecord* sheet, SymbolRecord* symbol, Point point, int32_t code, Rect* area,
+                         const OwnedTexts& owned) {
+    CollectUndoMoveSheetItem(sheet, kUndoItemSymbol, symbol, point, code);
+    AddArea(area, SymbolBoundsWithTexts(sheet, symbol, owned));
+    if (code == 0) {
+        symbol->position.v = int16_t(symbol->position.v + point.v);
+        symbol->position.h = int16_t(symbol->position.h + point.h);
+        NoteSheetItemPlaces();
+    } else {
+        TransformSymbolInstance(symbol, point, code);
+    }
+    owned.ForEachText(symbol, [&](TextRecord* t) {
+        if (t->flags & kTextFlagSelected) return;
+        const bool placed = t->kind == kTextKindCompDesignator || t->kind == kTextKindSymbolName ||
+                            t->kind == kTextKindDesignator;
+        if (code != 0 && placed) {
+            CollectUndoSwapSheetItem(sheet, kUndoItemText, t);
+            if (!(t->flags & kTextFlagHidden)) AddArea(area, t->bounds);
+            t->flags &= uint16_t(~kTextFlagRotation);
+            CalcTextBounds(sheet->window, t, sheet->stringBlock);
+            AutoPositionSymbolText(sheet, symbol, t, false);
+            if (!(t->flags & kTextFlagHidden)) AddArea(area, t->bounds);
+        } else {
+            MoveTextElement(sheet, t, point, code, area);
+        }
+    });
+    owned.ForEachFrame(symbol, [&](TextFrameHandle f) {
+        if (!((*f)->flags & kFrameFlagSelected)) MoveTextFrame(sheet, f, point, code, area);
+    });
+    AddArea(area, SymbolBoundsWithTexts(sheet, symbol, owned));
+}
+
 }  // namespace
 
 void TransformPoint(Point* point, Point centre, int32_t code) { TransformPointArray(point, 1, centre, code); }
@@ -140,36 +214,7 @@ SymbolRecord* IsShortStraightNetSymbol(SheetRecord* sheet, SymbolRecord* symbol,
 }
 
 void MoveSymbolInstance(SheetRecord* sheet, SymbolRecord* symbol, Point point, int32_t code, Rect* area) {
-    CollectUndoMoveSheetItem(sheet, kUndoItemSymbol, symbol, point, code);
-    AddArea(area, SymbolBoundsWithTexts(sheet, symbol));
-    if (code == 0) {
-        symbol->position.v = int16_t(symbol->position.v + point.v);
-        symbol->position.h = int16_t(symbol->position.h + point.h);
-        NoteSheetItemPlaces();
-    } else {
-        TransformSymbolInstance(symbol, point, code);
-    }
-    for (auto* t = static_cast<TextRecord*>(LLFirst(sheet->textList)); t; t = t->link) {
-        if ((t->flags & kTextFlagSelected) || !(t->kind & kTextKindSymbolOwned)) continue;
-        if (IsTextOwnedBySymbol(t, symbol) <= 0) continue;
-        const bool placed = t->kind == kTextKindCompDesignator || t->kind == kTextKindSymbolName ||
-                            t->kind == kTextKindDesignator;
-        if (code != 0 && placed) {
-            CollectUndoSwapSheetItem(sheet, kUndoItemText, t);
-            if (!(t->flags & kTextFlagHidden)) AddArea(area, t->bounds);
-            t->flags &= uint16_t(~kTextFlagRotation);
-            CalcTextBounds(sheet->window, t, sheet->stringBlock);
-            AutoPositionSymbolText(sheet, symbol, t, false);
-            if (!(t->flags & kTextFlagHidden)) AddArea(area, t->bounds);
-        } else {
-            MoveTextElement(sheet, t, point, code, area);
-        }
-    }
-    ForEachFrame(sheet, [&](TextFrameHandle f) {
-        if (((*f)->flags & kFrameFlagSelected) || !(*f)->owner) return;
-        if (IsTextFrameOwnedBySymbol(f, symbol)) MoveTextFrame(sheet, f, point, code, area);
-    });
-    AddArea(area, SymbolBoundsWithTexts(sheet, symbol));
+    MoveSymbolWithTexts(sheet, symbol, point, code, area, OwnedTexts(sheet));
 }
 
 void MoveTextElement(SheetRecord* sheet, TextRecord* text, Point point, int32_t code, Rect* area) {
@@ -220,10 +265,11 @@ void MoveDrawingSelection(SheetRecord* sheet, int32_t dh, int32_t dv) {
     const Point offset{int16_t(dv), int16_t(dh)};
     Rect area;
     VXSetEmptyRect(&area);
-    StartSheetUndoCollection(sheet, kUndoActionMove);
+    SheetUndoCommit commit(sheet, kUndoActionMove);
     const std::vector<SymbolRecord*> moving = MovingSymbols(sheet);
     {
-        for (SymbolRecord* s : moving) MoveSymbolInstance(sheet, s, offset, 0, &area);
+        const OwnedTexts owned(sheet);
+        for (SymbolRecord* s : moving) MoveSymbolWithTexts(sheet, s, offset, 0, &area, owned);
         for (auto* t = static_cast<TextRecord*>(LLFirst(sheet->textList)); t; t = t->link)
             if (t->flags & kTextFlagSelected) MoveTextElement(sheet, t, offset, 0, &area);
         ForEachFrame(sheet, [&](TextFrameHandle f) {
@@ -244,7 +290,7 @@ void MoveDrawingSelection(SheetRecord* sheet, int32_t dh, int32_t dv) {
         InvalSheetView(sheet, &area);
         CollectUndoInvalSheetRect(sheet, &area);
     }
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
 }
 
 bool CalcTransformationOrigin(const Rect* bounds, int32_t code, const Rect* page, int32_t grid, Point* out) {
@@ -300,9 +346,10 @@ bool CalcTransformationOrigin(const Rect* bounds, int32_t code, const Rect* page
 void TransformDrawingSelection(SheetRecord* sheet, Point centre, int32_t code) {
     if (!sheet) return;
     const std::vector<SymbolRecord*> moving = MovingSymbols(sheet);
+    const OwnedTexts owned(sheet);
     Rect bounds;
     VXSetEmptyRect(&bounds);
-    for (SymbolRecord* s : moving) AddArea(&bounds, SymbolBoundsWithTexts(sheet, s));
+    for (SymbolRecord* s : moving) AddArea(&bounds, SymbolBoundsWithTexts(sheet, s, owned));
     for (auto* e = static_cast<ElementRecord*>(LLFirst(sheet->elementList)); e; e = e->next)
         if (e->flags & kElementSelected) AddArea(&bounds, e->bounds);
     for (auto* t = static_cast<TextRecord*>(LLFirst(sheet->textList)); t; t = t->link)
@@ -321,12 +368,12 @@ void TransformDrawingSelection(SheetRecord* sheet, Point centre, int32_t code) {
         return;
     if (sheet->selectionRegion) VXSetEmptyRgn(sheet->selectionRegion);
     TransformItemModifiers(sheet, centre, code);
-    StartSheetUndoCollection(sheet, kUndoActionTransformation);
+    SheetUndoCommit commit(sheet, kUndoActionTransformation);
     Rect area;
     VXSetEmptyRect(&area);
     {
         for (SymbolRecord* s : moving) {
-            MoveSymbolInstance(sheet, s, centre, code, &area);
+            MoveSymbolWithTexts(sheet, s, centre, code, &area, owned);
             Rect r;
             GetSelectedSymbolBounds(sheet, s, &r);
             if (s->flags & kSymbolFlagSelected) SelectionRgnAdd(sheet->selectionRegion, &r);
@@ -357,7 +404,7 @@ void TransformDrawingSelection(SheetRecord* sheet, Point centre, int32_t code) {
         InvalSheetView(sheet, &area);
         CollectUndoInvalSheetRect(sheet, &area);
     }
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
 }
 
 }  // namespace plexa

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -331,7 +332,11 @@ int32_t PasteStep(int32_t grid) {
     return step;
 }
 
-void PasteIntoSheet(SheetRecord* sheet) {
+namespace {
+
+// The paste into the outer commit's action when given (which it settles), else into an action of
+// its own (or the one the sheet collects).
+void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
     ClipboardRecord* clip = CurrClip;
     if (!sheet || !clip || !clip->content || !(clip->flags & kClipHasObjects) || !clip->hasContent) return;
     SheetRecord* content = clip->content;
@@ -363,7 +368,8 @@ void PasteIntoSheet(SheetRecord* sheet) {
     p.v = int16_t(SnapToGrid(p.v, sheet->view.gridSpacing));
     SheetEditorModifiedStatus(sheet, kSheetReasonContentChanged);
     ClearSheetUndoAction(sheet);
-    if (!IsCollectingSheetUndo(sheet)) StartSheetUndoCollection(sheet, kUndoActionPaste);
+    std::optional<SheetUndoCommit> own;
+    SheetUndoCommit& commit = outer ? *outer : own.emplace(sheet, kUndoActionPaste, SheetUndoOpen::kJoin);
     // The pasted items alone are selected; undo selects again what was.
     CollectUndoSheetSelection(sheet);
     ClearDrawingSelection(sheet);
@@ -371,7 +377,7 @@ void PasteIntoSheet(SheetRecord* sheet) {
     AddedSymbolsUndo* extras = CollectUndoAddedSymbols(sheet);
 
     PasteRun run(sheet, clip, p);
-    SheetItemCopier copier{content, sheet, true, {}, {}};
+    SheetItemCopier copier{content, sheet, true, {}, {}, {}};
     // Symbols, appended in clip order.
     if (clip->sourceKind == kClipSourceSheet) run.serials = CalcNewSymbolNumbers(sheet, clip);
     bool subSheet = false;
@@ -422,7 +428,7 @@ void PasteIntoSheet(SheetRecord* sheet) {
     // The occurrences a Cut took along, with the designators the symbols had there.
     if (clip->targets) MoveTargetTrees(sheet, run.serials);
     PasteAnnotation(run);
-    if (extras && IsCollectingSheetUndo(sheet)) {
+    if (extras && commit.Collecting()) {
         extras->components = copier.added;
         for (SymbolRecord* s : run.symbols) NoteAddedSymbolDesignator(sheet, extras, s);
     }
@@ -459,9 +465,13 @@ void PasteIntoSheet(SheetRecord* sheet) {
     }
     CalcSheetSelection(sheet, nullptr);
     BuildDrawingSelectRgn(sheet);  // the pasted items are what is highlighted
-    if (run.undoable && sheet->window) AcceptSheetUndoCollection(sheet);
-    else AbortSheetUndoCollection(sheet);
+    if (run.undoable && sheet->window) commit.Accept();
+    else commit.Abort();
 }
+
+}  // namespace
+
+void PasteIntoSheet(SheetRecord* sheet) { Paste(sheet, nullptr); }
 
 void DuplicateSheetSelection(SheetRecord* sheet, bool shift) {
     if (!sheet) return;
@@ -471,9 +481,10 @@ void DuplicateSheetSelection(SheetRecord* sheet, bool shift) {
     const uint32_t lastCopied = sheet->lastCopiedClipId;
     CopySheetSelection(sheet, shift);
     ClearSheetUndoAction(sheet);
-    StartSheetUndoCollection(sheet, kUndoActionDuplicate);
-    PasteIntoSheet(sheet);
-    AbortSheetUndoCollection(sheet);
+    {
+        SheetUndoCommit commit(sheet, kUndoActionDuplicate);
+        Paste(sheet, &commit);  // settles the action; one with nothing pasted is dropped
+    }
     ReleaseClipboard();
     CurrClip = user;
     // The user's clip (a pending Cut of this sheet, say) is still the sheet's last copy.

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "foundation/assert.h"
 #include "foundation/da.h"
 #include "foundation/geometry.h"
 #include "foundation/heap.h"
@@ -238,12 +240,15 @@ void FreeOneUndoOp(UndoRecord* record, UndoOp* op) {
 void FreeUndoRecord(UndoRecord* record) {
     for (auto it = record->ops.rbegin(); it != record->ops.rend(); ++it) FreeOneUndoOp(record, &*it);
     record->ops.clear();
+    record->swapped.clear();
+    record->swapsSeen = 0;
     record->actionKind = kUndoActionNone;
     record->redo = 0;
     record->clipId = 0;
 }
 
 UndoOp* NewOp(SheetRecord* sheet, uint8_t opKind, int32_t itemKind, void* item) {
+    CheckSheetUndo(sheet);
     SheetUndoState* state = GetSheetUndoState(sheet);
     if (!state || state->collecting.actionKind == kUndoActionNone) return nullptr;
     UndoOp& op = state->collecting.ops.emplace_back();
@@ -437,6 +442,51 @@ void AddItemArea(SheetRecord* sheet, const UndoOp& op, Rect* area) {
     default: return;
     }
     AddToUpdateRect(area, r);
+}
+
+// Whether replaying the operation takes its item out of its list.
+bool TakesItemOut(SheetRecord* sheet, const UndoOp& op) {
+    return op.opKind == kUndoOpExistence && op.present && op.item && ItemList(sheet, op.itemKind);
+}
+
+// Replays operations that each take an item out of one list, in the order given, as
+// ExistenceItem would one after another but in two walks of the list, however many there are:
+// each operation keeps the place its item had once the items of the operations before it had
+// gone. False, nothing done, when an item comes twice (then they go one by one).
+bool TakeItemsOut(SheetRecord* sheet, UndoOp* const* ops, size_t count, Rect* area) {
+    LinkListHeader* list = ItemList(sheet, ops[0]->itemKind);
+    std::unordered_map<const void*, size_t> order;  // an item's operation
+    order.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!order.emplace(ops[i]->item, i).second) return false;
+    std::vector<int32_t> place(count, -1);  // in the list as it is now
+    int32_t index = 0;
+    for (void* p = LLFirst(list); p; p = LLGetNext(list, p), ++index)
+        if (auto found = order.find(p); found != order.end()) place[found->second] = index;
+    // The items gone before, counted by their places (a binary indexed tree over the list).
+    std::vector<int32_t> gone(size_t(index) + 1, 0);
+    const auto goneBefore = [&](int32_t at) {
+        int32_t n = 0;
+        for (int32_t i = at; i > 0; i -= i & -i) n += gone[size_t(i)];
+        return n;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        UndoOp* op = ops[i];
+        AddItemArea(sheet, *op, area);
+        if (place[i] < 0) continue;  // not in the list: nothing to take out
+        op->position = place[i] - goneBefore(place[i]);
+        for (int32_t at = place[i] + 1; at <= index; at += at & -at) ++gone[size_t(at)];
+        SaveSelection(op);
+        op->present = 0;
+    }
+    void* previous = nullptr;
+    for (void* p = LLFirst(list); p;) {
+        void* next = LLGetNext(list, p);
+        if (order.count(p)) (void)LLRemoveOrFree(list, p, previous, false);  // found right after previous
+        else previous = p;
+        p = next;
+    }
+    return true;
 }
 
 // Whether replaying the record tells the sheets' indexes of every change of place it makes by
@@ -694,8 +744,16 @@ void CollectUndoSwapSheetItem(SheetRecord* sheet, int32_t itemKind, void* item) 
     if (!IsCollectingSheetUndo(sheet) || !item) return;
     // The first copy is the item as the action found it; a second swap of the same item would
     // replay on a record that the first has already taken out.
-    for (const UndoOp& op : GetSheetUndoState(sheet)->collecting.ops)
-        if (op.opKind == kUndoOpSwap && op.itemKind == itemKind && op.item == item) return;
+    UndoRecord& collecting = GetSheetUndoState(sheet)->collecting;
+    if (collecting.swapsSeen > collecting.ops.size()) {
+        collecting.swapped.clear();
+        collecting.swapsSeen = 0;
+    }
+    for (; collecting.swapsSeen < collecting.ops.size(); ++collecting.swapsSeen) {
+        const UndoOp& op = collecting.ops[collecting.swapsSeen];
+        if (op.opKind == kUndoOpSwap) collecting.swapped.insert({op.itemKind, op.item});
+    }
+    if (collecting.swapped.count({uint8_t(itemKind), item})) return;
     void* copy = nullptr;
     uint8_t bit = 0;
     std::vector<uint16_t> hilites;
@@ -900,6 +958,7 @@ void CollectUndoChangedLabelStrings(SheetRecord* sheet, const SheetLabelStrings&
 }
 
 void StartSheetUndoCollection(SheetRecord* sheet, int32_t kind) {
+    CheckSheetUndo(sheet);
     SheetUndoState* state = GetSheetUndoState(sheet);
     if (!state) return;
     state->collectingFromSaved =
@@ -938,6 +997,7 @@ void StartSheetUndoEditCollection(SheetRecord* sheet, int32_t kind) {
 }
 
 void AcceptSheetUndoCollection(SheetRecord* sheet) {
+    CheckSheetUndo(sheet);
     SheetUndoState* state = GetSheetUndoState(sheet);
     if (!state) return;
     ClearSheetUndoAction(sheet);
@@ -952,6 +1012,7 @@ void AcceptSheetUndoCollection(SheetRecord* sheet) {
 }
 
 void AbortSheetUndoCollection(SheetRecord* sheet) {
+    CheckSheetUndo(sheet);
     if (!sheet || !sheet->undoAction) return;
     auto* state = static_cast<SheetUndoState*>(sheet->undoAction);
     FreeUndoRecord(&state->collecting);
@@ -959,6 +1020,7 @@ void AbortSheetUndoCollection(SheetRecord* sheet) {
 }
 
 void ClearSheetUndoAction(SheetRecord* sheet) {
+    CheckSheetUndo(sheet);
     if (!sheet || !sheet->undoAction) return;
     auto* state = static_cast<SheetUndoState*>(sheet->undoAction);
     if (state->clearing) return;
@@ -975,6 +1037,7 @@ void ClearSheetUndoAction(SheetRecord* sheet) {
 }
 
 void ReplaySheetUndoAction(SheetRecord* sheet) {
+    CheckSheetUndo(sheet);
     if (!sheet || !sheet->undoAction) return;
     auto* state = static_cast<SheetUndoState*>(sheet->undoAction);
     UndoRecord* record = &state->committed;
@@ -989,11 +1052,23 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
     // Undone, the action's marks are remembered for its redo (a change of the view marks none).
     if (!record->redo) state->marksAfterAction = uint8_t(sheet->modifiedFlags & kUndoMarks);
     // Undo walks the operations newest first; redo oldest first, the order they were made in.
-    if (!record->redo) {
-        for (auto it = record->ops.rbegin(); it != record->ops.rend(); ++it)
-            ReplayOp(sheet, record, &*it, &area, &renamed);
-    } else {
-        for (UndoOp& op : record->ops) ReplayOp(sheet, record, &op, &area, &renamed);
+    std::vector<UndoOp*> order;
+    order.reserve(record->ops.size());
+    if (!record->redo)
+        for (auto it = record->ops.rbegin(); it != record->ops.rend(); ++it) order.push_back(&*it);
+    else
+        for (UndoOp& op : record->ops) order.push_back(&op);
+    // Items taken out of one list in a row go together, so that a list of many loses them in one
+    // walk rather than in one walk each.
+    for (size_t i = 0; i < order.size();) {
+        size_t end = i;
+        while (end < order.size() && TakesItemOut(sheet, *order[end]) && order[end]->itemKind == order[i]->itemKind)
+            ++end;
+        if (end - i < 2 || !TakeItemsOut(sheet, &order[i], end - i, &area)) {
+            end = std::max(end, i + 1);
+            for (; i < end; ++i) ReplayOp(sheet, record, order[i], &area, &renamed);
+        }
+        i = end;
     }
     // The operations give items back their selection as they were: the kept set is taken again,
     // unless each operation kept it in step itself.
@@ -1024,6 +1099,7 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
 }
 
 void NoteSheetChangeForUndo(SheetRecord* sheet, bool wasUnmodified) {
+    CheckSheetUndo(sheet);
     if (!sheet) return;
     auto* state = static_cast<SheetUndoState*>(sheet->undoAction);  // none yet: nothing committed
     if (state && (state->replaying || state->editReporting || state->collecting.actionKind != kUndoActionNone))
@@ -1048,5 +1124,60 @@ void GetUndoMenuItemText(const UndoRecord* record, char* text) {
     const bool redo = record && record->redo;
     std::snprintf(text, 64, redo ? "Redo %s" : "Undo %s", UndoActionName(record ? record->actionKind : 0));
 }
+
+void CheckSheetUndo(const SheetRecord* sheet) {
+#if PLEXA_ASSERTS_ON
+    if (!sheet || !sheet->undoAction) return;
+    const auto* state = static_cast<const SheetUndoState*>(sheet->undoAction);
+    const UndoRecord& open = state->collecting;
+    if (open.actionKind == kUndoActionNone) {
+        PLEXA_ASSERT(open.ops.empty());
+        PLEXA_ASSERT(!state->breakOutTableCollected);
+    } else {
+        PLEXA_ASSERT(open.actionKind <= kLastActionKind);
+        PLEXA_ASSERT(open.owner == sheet && open.ownerKind == kUndoOwnerSheet);
+    }
+    const UndoRecord& committed = state->committed;
+    if (committed.actionKind == kUndoActionNone) {
+        PLEXA_ASSERT(committed.ops.empty());
+        PLEXA_ASSERT(!state->replaying);
+    } else {
+        PLEXA_ASSERT(committed.actionKind <= kLastActionKind);
+        PLEXA_ASSERT(!committed.ops.empty());
+        PLEXA_ASSERT(committed.owner == sheet && committed.ownerKind == kUndoOwnerSheet);
+    }
+#else
+    (void)sheet;
+#endif
+}
+
+SheetUndoCommit::SheetUndoCommit(SheetRecord* sheet, int32_t kind, SheetUndoOpen open) : sheet_(sheet) {
+    if (!sheet || kind == kUndoActionNone) return;
+    if (open == SheetUndoOpen::kJoin && IsCollectingSheetUndo(sheet)) return;
+    owns_ = true;
+    if (open == SheetUndoOpen::kEdit) StartSheetUndoEditCollection(sheet, kind);
+    else StartSheetUndoCollection(sheet, kind);
+}
+
+SheetUndoCommit::~SheetUndoCommit() {
+    if (owns_ && !settled_) AbortSheetUndoCollection(sheet_);
+}
+
+void SheetUndoCommit::ClearPrevious() {
+    if (owns_) ClearSheetUndoAction(sheet_);
+}
+
+void SheetUndoCommit::Accept() {
+    if (!owns_ || settled_) return;
+    settled_ = true;
+    AcceptSheetUndoCollection(sheet_);
+}
+
+void SheetUndoCommit::Abort() {
+    if (owns_) settled_ = true;
+    AbortSheetUndoCollection(sheet_);
+}
+
+bool SheetUndoCommit::Collecting() const { return !settled_ && IsCollectingSheetUndo(sheet_); }
 
 }  // namespace plexa

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +108,10 @@ struct UndoRecord {
     uint8_t redo = 0;
     uint32_t clipId = 0;
     std::vector<UndoOp> ops;  // in the order collected
+    // The items that the swap ops among the first swapsSeen ops copied, by item kind: how a swap
+    // of an item already copied is found without reading every op again.
+    std::set<std::pair<uint8_t, void*>> swapped;
+    size_t swapsSeen = 0;
     void* owner = nullptr;
     uint16_t ownerKind = 0;
 };
@@ -143,6 +148,12 @@ struct SheetUndoState {
 
 // The sheet's undo state, made when missing (null only when the sheet is null).
 SheetUndoState* GetSheetUndoState(SheetRecord* sheet);
+// Asserts the rules of the sheet's undo state (nothing in builds without checks, or without a
+// state): an open collection has its action kind and belongs to the sheet, and only an open
+// collection holds operations or a collected break-out table; a committed action has its kind,
+// its operations and the sheet as owner; a replay replays a committed action. Called at the top
+// of the functions that change the state.
+void CheckSheetUndo(const SheetRecord* sheet);
 // Frees the sheet's undo state with every held item (the sheet is being destroyed).
 void ReleaseSheetUndo(SheetRecord* sheet);
 
@@ -207,9 +218,52 @@ bool IsCollectingSheetUndo(SheetRecord* sheet);
 
 // ---- Control ----
 
+// How a SheetUndoCommit opens its collection.
+enum class SheetUndoOpen : uint8_t {
+    kNew,   // a new collection of the kind; one left open is dropped
+    kJoin,  // the collection open, when there is one (its opener settles it), else a new one
+    kEdit,  // the collection of an edit over several commands (see SheetUndoState)
+};
+
+// One edit of the sheet and its undo action. Made when the edit starts, it opens the sheet's
+// collection (or joins the one open); everything the edit changes is collected while it lives,
+// and it is handed down by reference to the functions that change the sheet for it. Accept makes
+// what was collected the sheet's undo action, Abort drops it (the action is not kept); a commit
+// that opened its collection and is dropped unsettled aborts it. A joining commit leaves
+// accepting to the commit that opened the collection; its Abort still drops the whole action.
+// A kind of 0 opens nothing: the edit is not undoable and the commit stays inert.
+class SheetUndoCommit {
+public:
+    SheetUndoCommit(SheetRecord* sheet, int32_t kind, SheetUndoOpen open = SheetUndoOpen::kNew);
+    ~SheetUndoCommit();
+    SheetUndoCommit(const SheetUndoCommit&) = delete;
+    SheetUndoCommit& operator=(const SheetUndoCommit&) = delete;
+
+    // Ends the sheet's previous action before anything is collected (its held items freed).
+    // The commit must own its collection.
+    void ClearPrevious();
+    // The opener: the collection becomes the sheet's undo action (replacing the one before, which
+    // goes also when the collection was dropped meanwhile). A joining commit does nothing.
+    void Accept();
+    // Drops what was collected: the edit is not undoable.
+    void Abort();
+    // True while the sheet collects the action (not yet dropped or settled).
+    bool Collecting() const;
+    // True when this commit opened the collection and settles it.
+    bool Owns() const { return owns_; }
+    SheetRecord* Sheet() const { return sheet_; }
+
+private:
+    SheetRecord* sheet_;
+    bool owns_ = false;
+    bool settled_ = false;
+};
+
+// The collection's primitives, for SheetUndoCommit and the collectors in sheetundo.cpp: the
+// editors open and settle collections only through a SheetUndoCommit.
 void StartSheetUndoCollection(SheetRecord* sheet, int32_t kind);
 // An edit over several commands (see SheetUndoState): its beginning, a change it reports, and
-// the collection of its action at its end.
+// the collection of its action at its end (SheetUndoOpen::kEdit).
 void BeginSheetUndoEdit(SheetRecord* sheet);
 void ReportSheetEditChange(SheetRecord* sheet, int32_t reasons);
 void StartSheetUndoEditCollection(SheetRecord* sheet, int32_t kind);

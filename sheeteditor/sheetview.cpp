@@ -387,7 +387,7 @@ void DestroyDrawingTE(SheetRecord* sheet) {
     // record, or by none, which the last action does not name: that action is dropped.
     const bool made = frame && !edited;
     if (edited && (frame || te->length == 0)) ClearSheetUndoAction(sheet);
-    if (made) StartSheetUndoEditCollection(sheet, kUndoActionCreation);
+    SheetUndoCommit commit(sheet, made ? kUndoActionCreation : kUndoActionNone, SheetUndoOpen::kEdit);
     if (frame) {
         LLPush(sheet->textFrameList, frame);
         if (sheet->modifiedFlags & kSheetModifiedFrameOption) (*frame)->flags |= kFrameFlagThemed;
@@ -396,7 +396,7 @@ void DestroyDrawingTE(SheetRecord* sheet) {
         CollectUndoInvalSheetRect(sheet, &(*frame)->bounds);
         SheetEditorModifiedStatus(sheet, kSheetReasonDrawing | kSheetReasonForgetSearch);
     }
-    if (made) AcceptSheetUndoCollection(sheet);
+    commit.Accept();
     if (edited) {
         // Only an emptied text lets its frame go: a text that could not become a frame keeps
         // the frame it was edited from.

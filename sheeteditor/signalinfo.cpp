@@ -126,12 +126,20 @@ void Rebuild(SheetRecord* sheet, const Rect& area) {
 SignalHandle ModifySignalInfo(SheetRecord* sheet, SignalHandle signal, WireHandle wire, int32_t segment,
                               SymbolRecord* symbol, TextRecord* label, const char* newName, bool show,
                               const uint8_t* fragmentOnly, Rect* invalid) {
+    SheetUndoCommit none(sheet, kUndoActionNone);
+    return ModifySignalInfo(none, signal, wire, segment, symbol, label, newName, show, fragmentOnly, invalid);
+}
+
+SignalHandle ModifySignalInfo(SheetUndoCommit& commit, SignalHandle signal, WireHandle wire, int32_t segment,
+                              SymbolRecord* symbol, TextRecord* label, const char* newName, bool show,
+                              const uint8_t* fragmentOnly, Rect* invalid) {
+    SheetRecord* sheet = commit.Sheet();
     if (!sheet || !signal || !newName) return signal;
     Rect area;
     VXSetEmptyRect(&area);
     // 1. A copy for undo; without one the change is made without undo.
-    SignalHandle copy = IsCollectingSheetUndo(sheet) ? DuplicateSignal(signal) : nullptr;
-    if (!copy) AbortSheetUndoCollection(sheet);
+    SignalHandle copy = commit.Collecting() ? DuplicateSignal(signal) : nullptr;
+    if (!copy) commit.Abort();
     bool undo = copy != nullptr;
     // Where the signal stands in the list before anything changes (a signal replaced by its copy
     // goes back there).
@@ -201,7 +209,7 @@ SignalHandle ModifySignalInfo(SheetRecord* sheet, SignalHandle signal, WireHandl
             if (undo) {
                 mergedCopy = DuplicateSignal(existing);
                 if (!mergedCopy) {
-                    AbortSheetUndoCollection(sheet);
+                    commit.Abort();
                     DestroySignal(copy);
                     copy = nullptr;
                     undo = false;
@@ -263,7 +271,7 @@ SignalHandle ModifySignalInfo(SheetRecord* sheet, SignalHandle signal, WireHandl
     if (didSplit && original) UpdateSignalNames(sheet, original, &area);
     if (undo) {
         CollectUndoInvalSheetRect(sheet, &area);
-        AcceptSheetUndoCollection(sheet);
+        commit.Accept();
     }
     if (invalid) Join(invalid, area);
     return signal;
@@ -302,10 +310,10 @@ void EditSignalInfo(SheetRecord* sheet, SignalHandle signal, WireHandle wire, in
         !SheetTextsFit(sheet, {name}))
         return;
     SetSheetModifiedStatus(sheet, kEditReasons);
-    StartSheetUndoCollection(sheet, kUndoActionSignalModification);
+    SheetUndoCommit commit(sheet, kUndoActionSignalModification);
     Rect area;
     VXSetEmptyRect(&area);
-    ModifySignalInfo(sheet, signal, wire, segment, symbol, symbol ? nullptr : label, name,
+    ModifySignalInfo(commit, signal, wire, segment, symbol, symbol ? nullptr : label, name,
                      offerLabel ? show != 0 : !(label && (label->flags & kTextFlagHidden)),
                      fragmented ? &fragment : nullptr, &area);
     Rebuild(sheet, area);
@@ -409,12 +417,12 @@ void EditSignalPortInfo(SheetRecord* sheet, SymbolRecord* symbol, SignalHandle s
         !SheetTextsFit(sheet, {result.netName, result.displayName}))
         return;
     SetSheetModifiedStatus(sheet, kEditReasons);
-    StartSheetUndoCollection(sheet, kUndoActionSignalModification);
+    SheetUndoCommit commit(sheet, kUndoActionSignalModification);
     if (PortSymbolUndoRecord* record = ApplyPortSymbolChange(sheet, symbol, &result))
         CollectUndoCustomSheetAction(sheet, 1, PortUndoOp, reinterpret_cast<uint64_t>(record), 0);
     Rect area;
     VXSetEmptyRect(&area);
-    ModifySignalInfo(sheet, signal, nullptr, -1, symbol, nullptr, result.netName, result.labelShown,
+    ModifySignalInfo(commit, signal, nullptr, -1, symbol, nullptr, result.netName, result.labelShown,
                      fragmented ? &fragment : nullptr, &area);
     Rebuild(sheet, area);
 }
@@ -431,11 +439,8 @@ SymbolRecord* PlaceCachedLibraryItem(SheetRecord* sheet, Point point) {
     // The part placed is the undoable action (or a part of the one the caller collects: a net
     // symbol placed at a wire's end). Undo takes out the symbol, its texts, a component new to
     // the sheet and its designator.
-    const bool own = !IsCollectingSheetUndo(sheet);
-    if (own) {
-        ClearSheetUndoAction(sheet);
-        StartSheetUndoCollection(sheet, kUndoActionCreation);
-    }
+    SheetUndoCommit commit(sheet, kUndoActionCreation, SheetUndoOpen::kJoin);
+    commit.ClearPrevious();
     std::vector<void*> components;
     for (void* c = LLFirst(sheet->componentList); c; c = LLGetNext(sheet->componentList, c)) components.push_back(c);
     AddedSymbolsUndo* added = CollectUndoAddedSymbols(sheet);
@@ -443,11 +448,8 @@ SymbolRecord* PlaceCachedLibraryItem(SheetRecord* sheet, Point point) {
                                                   data.item, selection.nameIndex, -1, selection.part,
                                                   selection.alternate != 0, library, int32_t(data.timeStamp),
                                                   nullptr, 0);
-    if (!symbol) {
-        if (own) AbortSheetUndoCollection(sheet);
-        return nullptr;
-    }
-    if (added && IsCollectingSheetUndo(sheet)) {
+    if (!symbol) return nullptr;  // an action of its own is dropped
+    if (added && commit.Collecting()) {
         for (void* c = LLFirst(sheet->componentList); c; c = LLGetNext(sheet->componentList, c))
             if (std::find(components.begin(), components.end(), c) == components.end())
                 added->components.push_back(static_cast<ComponentRecord*>(c));
@@ -464,7 +466,7 @@ SymbolRecord* PlaceCachedLibraryItem(SheetRecord* sheet, Point point) {
     }
     InvalSheetView(sheet, &area);
     CollectUndoInvalSheetRect(sheet, &area);
-    if (own) AcceptSheetUndoCollection(sheet);
+    commit.Accept();
     return symbol;
 }
 

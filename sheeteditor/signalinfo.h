@@ -11,6 +11,7 @@
 
 namespace plexa {
 
+class SheetUndoCommit;
 struct SheetRecord;
 struct SymbolRecord;
 struct TextRecord;
@@ -33,7 +34,12 @@ void EditSignalPortInfo(SheetRecord* sheet, SymbolRecord* symbol, SignalHandle s
 
 // Applies a confirmed signal dialog; fragmentOnly null when the choice was not offered. The area
 // to redraw joins *invalid. Returns the signal that carries the new name afterwards (the split-off
-// piece, or the signal merged into).
+// piece, or the signal merged into). The commit's action, when it collects one, takes the change
+// and is accepted (a copy that cannot be made drops it); the form without a commit changes the
+// signal without undo.
+SignalHandle ModifySignalInfo(SheetUndoCommit& commit, SignalHandle signal, WireHandle wire, int32_t segment,
+                              SymbolRecord* symbol, TextRecord* label, const char* newName, bool show,
+                              const uint8_t* fragmentOnly, Rect* invalid);
 SignalHandle ModifySignalInfo(SheetRecord* sheet, SignalHandle signal, WireHandle wire, int32_t segment,
                               SymbolRecord* symbol, TextRecord* label, const char* newName, bool show,
                               const uint8_t* fragmentOnly, Rect* invalid);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "files/sheetstore.h"
 #include "foundation/geometry.h"
@@ -261,13 +262,11 @@ int32_t FinishSignalCreation(SheetRecord* sheet, const TrackTerminal* endTermina
         // net record as it is before it changes: a net joined keeps its record (a copy of it goes
         // back on undo), a net combined into another goes (a copy of it comes back), a new net
         // comes and goes.
-        const bool own = !IsCollectingSheetUndo(sheet);
+        std::optional<SheetUndoCommit> commit;
         SheetLabelStrings labels;
         const auto begin = [&]() {
-            if (own) {
-                ClearSheetUndoAction(sheet);
-                StartSheetUndoCollection(sheet, kUndoActionWireChange);
-            }
+            commit.emplace(sheet, kUndoActionWireChange, SheetUndoOpen::kJoin);
+            commit->ClearPrevious();
             labels = TakeSheetLabelStrings(sheet);
         };
         if (SignalHandle endSignal = TerminalSignal(sheet, end)) {
@@ -395,7 +394,7 @@ int32_t FinishSignalCreation(SheetRecord* sheet, const TrackTerminal* endTermina
         InvalArea(sheet, area);
         CollectUndoInvalSheetRect(sheet, &area);
         SetSheetModifiedStatus(sheet, kWireMadeModified | kSheetChangePlacesReported);
-        if (own) AcceptSheetUndoCollection(sheet);
+        if (commit) commit->Accept();
     }
     ClearMouseTrackingState(sheet);
     w.wire = nullptr;

@@ -190,9 +190,9 @@ void ZoomAreaClicked(SheetRecord* sheet, VXWindowRecordTag* window) {
         VXSetButtonState(window, kTopToolZoomArea, 0);
         SetDrawViewCursor(sheet);
         // Going back to the stored view is one undoable step, whatever the sheet was doing.
-        StartSheetUndoCollection(sheet, kZoomUndoKind);
+        SheetUndoCommit commit(sheet, kZoomUndoKind);
         CollectUndoSetSheetView(sheet);
-        AcceptSheetUndoCollection(sheet);
+        commit.Accept();
         const SheetToolsHooks& hooks = GetSheetToolsHooks();
         if (hooks.setScaledViewPosition && sheet->window)
             sheet->viewScale = uint16_t(hooks.setScaledViewPosition(sheet->window, sheet->zoomScale, sheet->zoomView));

@@ -528,8 +528,9 @@ void MoveLabels(SheetRecord* sheet, const std::vector<TextRecord*>& labels, Poin
 
 }  // namespace
 
-bool DragWire(SheetRecord* sheet, WireList list, WireHandle wire, int32_t segment, Point pt,
+bool DragWire(SheetUndoCommit& commit, WireList list, WireHandle wire, int32_t segment, Point pt,
               const VXEventRecord* event) {
+    SheetRecord* sheet = commit.Sheet();
     int32_t kind = 0;
     void* owner = GetWireListOwner(list, &kind);
     Rect area;
@@ -540,7 +541,7 @@ bool DragWire(SheetRecord* sheet, WireList list, WireHandle wire, int32_t segmen
     const std::vector<WireHandle> order = ListOrder(list);
     if (!record.work) {
         PutWireLabelsBack(sheet, labels);
-        AbortSheetUndoCollection(sheet);
+        commit.Abort();
         return false;
     }
     const bool builtChange = record.split;
@@ -563,7 +564,7 @@ bool DragWire(SheetRecord* sheet, WireList list, WireHandle wire, int32_t segmen
         moved = DragRubberband(&record, event, &overlay, &offset);
 
     if (!moved) {
-        AbortSheetUndoCollection(sheet);
+        commit.Abort();
         FreeDragRecord(&record);
         RestoreListOrder(list, order);
         RemoveExtraWireCorners(wire, nullptr);
@@ -620,7 +621,7 @@ bool DragWire(SheetRecord* sheet, WireList list, WireHandle wire, int32_t segmen
         BussHandle b = nullptr;
         if (WireHandle selected = GetSelectedBussLine(sheet, &b)) CalcBusLineModifiers(sheet, selected);
     }
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
     PutWireLabelsBack(sheet, labels);
     InvalSheetArea(sheet, area, 4);
     return true;
@@ -683,7 +684,8 @@ void BuildDragJunctWire(std::vector<JunctionDragEntry>* entries, SheetRecord* sh
 
 }  // namespace
 
-bool DragJunction(SheetRecord* sheet, WireList list, Point junction, const VXEventRecord* event) {
+bool DragJunction(SheetUndoCommit& commit, WireList list, Point junction, const VXEventRecord* event) {
+    SheetRecord* sheet = commit.Sheet();
     int32_t kind = 0;
     void* owner = GetWireListOwner(list, &kind);
     bool split = false;
@@ -707,7 +709,7 @@ bool DragJunction(SheetRecord* sheet, WireList list, Point junction, const VXEve
         if (taken) wires.push_back(w);
     }
     if (entries.empty()) {
-        AbortSheetUndoCollection(sheet);
+        commit.Abort();
         return split;
     }
     Rect area;
@@ -789,13 +791,13 @@ bool DragJunction(SheetRecord* sheet, WireList list, Point junction, const VXEve
             AddWireArea(w, &area);
         }
         CollectUndoInvalSheetRect(sheet, &area);
-        AcceptSheetUndoCollection(sheet);
+        commit.Accept();
     } else {
         for (JunctionDragEntry& e : entries) {
             if (e.source) DestroyWire(e.work);
             e.work = nullptr;
         }
-        AbortSheetUndoCollection(sheet);
+        commit.Abort();
     }
     for (JunctionDragEntry& e : entries) PutWireLabelsBack(sheet, e.labels);
     if (moved) {
@@ -812,8 +814,9 @@ bool DragJunction(SheetRecord* sheet, WireList list, Point junction, const VXEve
     return moved || split;
 }
 
-bool DragDispatch(SheetRecord* sheet, WireList list, WireHandle wire, int32_t segment, Point pt,
+bool DragDispatch(SheetUndoCommit& commit, WireList list, WireHandle wire, int32_t segment, Point pt,
                   const VXEventRecord* event) {
+    SheetRecord* sheet = commit.Sheet();
     Point corner{};
     uint16_t distance = 0xFFFF;
     const int32_t side = GetClosestSegSide(wire, segment, pt, &corner, &distance);
@@ -826,9 +829,9 @@ bool DragDispatch(SheetRecord* sheet, WireList list, WireHandle wire, int32_t se
         const bool breakOut = kind == kWireOwnerBuss &&
                               BreakOutFromPoint(sheet->breakOutTable, static_cast<BussHandle>(owner),
                                                 corner) >= 0;
-        if (!breakOut) return DragJunction(sheet, list, corner, event);
+        if (!breakOut) return DragJunction(commit, list, corner, event);
     }
-    return DragWire(sheet, list, wire, segment, pt, event);
+    return DragWire(commit, list, wire, segment, pt, event);
 }
 
 // ---- The click ----
@@ -882,9 +885,9 @@ int32_t DragClickedWire(SheetRecord* sheet, const VXEventRecord* event) {
     if (GetSplitWireList(sheet) != list) CleanupSplitWireList(sheet);
     ClearDrawingSelection(sheet);
     if (!mouse.option) {
-        StartSheetUndoCollection(sheet, kUndoActionWireChange);
+        SheetUndoCommit commit(sheet, kUndoActionWireChange);
         CollectUndoSwapSheetItem(sheet, kind == kWireOwnerBuss ? kUndoItemBuss : kUndoItemSignal, owner);
-        if (DragDispatch(sheet, list, wire, segment, pt, event)) {
+        if (DragDispatch(commit, list, wire, segment, pt, event)) {
             // Drawn last from now on; only a changed sheet changes its order.
             LLRemoveOrFree(ownerList, owner, nullptr, false);
             LLAppend(ownerList, owner);
@@ -921,12 +924,12 @@ int32_t DragClickedWire(SheetRecord* sheet, const VXEventRecord* event) {
     }
     SetSheetModifiedStatus(sheet, kModifiedLabel);
     if (label->flags & kTextFlagHidden) {
-        StartSheetUndoCollection(sheet, kUndoActionSignalModification);
+        SheetUndoCommit commit(sheet, kUndoActionSignalModification);
         CollectUndoSheetItemExistance(sheet, kUndoItemText, label, 1);
         CollectUndoInvalSheetRect(sheet, &label->bounds);
         label->flags = uint16_t(label->flags & ~kTextFlagHidden);
         InvalSheetArea(sheet, label->bounds, 2);
-        AcceptSheetUndoCollection(sheet);
+        commit.Accept();
     }
     return 1;
 }

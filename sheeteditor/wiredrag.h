@@ -19,17 +19,20 @@
 
 namespace plexa {
 
+class SheetUndoCommit;
 struct SheetRecord;
 struct VXEventRecord;
 struct VXWindowRecordTag;
 
 // The click handling of the select tool: 1 when the click was taken as a wire click.
 int32_t DragClickedWire(SheetRecord* sheet, const VXEventRecord* event);
-// A junction drag near a junction end, else a segment drag; whether something changed.
-bool DragDispatch(SheetRecord* sheet, WireList list, WireHandle wire, int32_t segment, Point pt,
+// A junction drag near a junction end, else a segment drag; whether something changed. The
+// commit, open on the sheet with the net as it was, is accepted when the drag changed the sheet
+// and aborted when not.
+bool DragDispatch(SheetUndoCommit& commit, WireList list, WireHandle wire, int32_t segment, Point pt,
                   const VXEventRecord* event);
-bool DragJunction(SheetRecord* sheet, WireList list, Point junction, const VXEventRecord* event);
-bool DragWire(SheetRecord* sheet, WireList list, WireHandle wire, int32_t segment, Point pt,
+bool DragJunction(SheetUndoCommit& commit, WireList list, Point junction, const VXEventRecord* event);
+bool DragWire(SheetUndoCommit& commit, WireList list, WireHandle wire, int32_t segment, Point pt,
               const VXEventRecord* event);
 
 // Fills the record for a drag of the segment: the working wire with its anchors. The wire stays

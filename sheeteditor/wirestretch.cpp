@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "foundation/da.h"
 #include "foundation/geometry.h"
@@ -59,8 +60,29 @@ void CleanupAfterMove(void* owner, int32_t kind, WireList list) {
 }
 
 // Moves the affected wires of one signal or buss; whole: every wire moves whole.
+// The nets that have labels on the sheet: taken once for a move of many nets, so that a net
+// without labels does not walk the sheet's text list looking for them.
+class LabelledOwners {
+public:
+    LabelledOwners(SheetRecord* sheet, int32_t kind) {
+        const uint16_t textKind = kind == kWireOwnerBuss ? kTextKindBuss : kTextKindSignal;
+        for (auto* t = static_cast<TextRecord*>(LLFirst(sheet->textList)); t; t = t->link)
+            if (t->kind == textKind) owners_.insert(t->owner);
+    }
+    bool Has(void* owner) const { return owners_.count(reinterpret_cast<intptr_t>(owner)) != 0; }
+
+private:
+    std::unordered_set<int64_t> owners_;
+};
+
+// The owner's labels lying on the wire (see TakeWireLabels), none when it has no labels at all.
+std::vector<TextRecord*> TakeLabels(SheetRecord* sheet, void* owner, int32_t kind, WireHandle wire,
+                                    bool labelled) {
+    return labelled ? TakeWireLabels(sheet, owner, kind, wire, nullptr) : std::vector<TextRecord*>{};
+}
+
 void MoveOwnerWires(SheetRecord* sheet, void* owner, int32_t kind, int32_t marked, Point offset,
-                    int32_t transform, std::vector<BussSegmentRequest>* requests, Rect* area) {
+                    int32_t transform, std::vector<BussSegmentRequest>* requests, Rect* area, bool labelled) {
     WireList list = reinterpret_cast<NetRecordHead*>(*static_cast<Handle>(owner))->wires;
     const int32_t undoKind = kind == kWireOwnerBuss ? kUndoItemBuss : kUndoItemSignal;
     if (marked == kMarkedWhole) {
@@ -75,7 +97,7 @@ void MoveOwnerWires(SheetRecord* sheet, void* owner, int32_t kind, int32_t marke
             CollectUndoMoveSheetItem(sheet, undoKind, owner, offset, transform);
             TransformSignal(static_cast<SignalHandle>(owner), offset, transform);
         }
-        std::vector<TextRecord*> labels = TakeWireLabels(sheet, owner, kind, nullptr, nullptr);
+        std::vector<TextRecord*> labels = TakeLabels(sheet, owner, kind, nullptr, labelled);
         for (TextRecord* label : labels) MoveWireLabel(sheet, label, offset.h, offset.v, transform, area);
         PutWireLabelsBack(sheet, labels);
         CalcWireListBounds(list, &before);
@@ -92,10 +114,10 @@ void MoveOwnerWires(SheetRecord* sheet, void* owner, int32_t kind, int32_t marke
         if ((*w)->flags & kStretchOneSide) {
             oneSided.push_back(w);
             // The wire was reversed when marked: its labels are found by their segment again.
-            oneSidedLabels.push_back(TakeWireLabels(sheet, owner, kind, w, nullptr));
+            oneSidedLabels.push_back(TakeLabels(sheet, owner, kind, w, labelled));
         } else {
             whole.push_back(w);
-            std::vector<TextRecord*> labels = TakeWireLabels(sheet, owner, kind, w, nullptr);
+            std::vector<TextRecord*> labels = TakeLabels(sheet, owner, kind, w, labelled);
             wholeLabels.insert(wholeLabels.end(), labels.begin(), labels.end());
         }
     }
@@ -352,6 +374,7 @@ void MoveSignalWires(SheetRecord* sheet, Point offset, int32_t transform, Rect* 
     std::vector<SignalHandle> signals;
     for (void* s = LLFirst(sheet->signalList); s; s = LLGetNext(sheet->signalList, s))
         signals.push_back(static_cast<SignalHandle>(s));
+    const LabelledOwners labelled(sheet, kWireOwnerSignal);
     for (SignalHandle signal : signals) {
         std::vector<Point> junctions;
         WireList list = (*signal)->wires;
@@ -363,7 +386,8 @@ void MoveSignalWires(SheetRecord* sheet, Point offset, int32_t transform, Rect* 
         }
         const int32_t marked = MarkMovingWires(sheet, signal, kWireOwnerSignal, junctions);
         if (!(marked & (kMarkedWhole | kMarkedOneSide))) continue;
-        MoveOwnerWires(sheet, signal, kWireOwnerSignal, marked, offset, transform, &requests, area);
+        MoveOwnerWires(sheet, signal, kWireOwnerSignal, marked, offset, transform, &requests, area,
+                       labelled.Has(signal));
         CacheSignalJunctionDots(signal);
         CalcSignalBounds(signal);
     }
@@ -374,11 +398,12 @@ void MoveBussWires(SheetRecord* sheet, Point offset, int32_t transform, Rect* ar
     std::vector<BussHandle> busses;
     for (void* b = LLFirst(sheet->bussList); b; b = LLGetNext(sheet->bussList, b))
         busses.push_back(static_cast<BussHandle>(b));
+    const LabelledOwners labelled(sheet, kWireOwnerBuss);
     for (BussHandle buss : busses) {
         if ((*buss)->flags & kBussFlagUndoCollected) continue;
         const int32_t marked = MarkMovingWires(sheet, buss, kWireOwnerBuss, {});
         if (!(marked & (kMarkedWhole | kMarkedOneSide))) continue;
-        MoveOwnerWires(sheet, buss, kWireOwnerBuss, marked, offset, transform, nullptr, area);
+        MoveOwnerWires(sheet, buss, kWireOwnerBuss, marked, offset, transform, nullptr, area, labelled.Has(buss));
         CalcBussBounds(buss);
     }
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "files/sheetstore.h"
+#include "foundation/assert.h"
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
 #include "foundation/memory.h"
@@ -474,6 +476,7 @@ bool IsNewTrackingState(SheetRecord* sheet, const MouseTrackRecord* r) {
 
 void TrackSheetMouseMovement(SheetRecord* sheet, Point mouse, uint32_t toggleRequest, int32_t inView) {
     if (!sheet || !sheet->window) return;
+    CheckSheetEditState(sheet);
     if (inView != 255 || sheet->zoomMode || FrontSheetWindow() != sheet->window) {
         if (SheetHasOverlay(sheet)) CloseTrackingOverlay();
         return;
@@ -526,6 +529,7 @@ void TrackSheetMouseEvent(SheetRecord* sheet, int32_t x, int32_t y) {
 }
 
 void RecordMouseClickTrackingState(SheetRecord* sheet) {
+    CheckSheetEditState(sheet);
     WireInProgress& w = WireStateOf(sheet);
     w.atClick = w.current;
 }
@@ -544,7 +548,29 @@ bool SheetHasOverlay(const SheetRecord* sheet) {
     return sheet && sheet->window && gOverlayOwnerID != -1 && sheet->window->windowID == gOverlayOwnerID;
 }
 
+void CheckSheetEditState(const SheetRecord* sheet) {
+#if PLEXA_ASSERTS_ON
+    if (!sheet || !sheet->editState) return;
+    const SheetEditState& state = *sheet->editState;
+    PLEXA_ASSERT(state.sheet == sheet);
+    const WireInProgress& w = state.wire;
+    if (WireHandle wire = w.wire) {
+        PLEXA_ASSERT((*wire)->flags & kWireFlagCreating);
+        for (auto s = static_cast<SignalHandle>(LLFirst(sheet->signalList)); s;
+             s = static_cast<SignalHandle>(LLGetNext(sheet->signalList, s)))
+            PLEXA_ASSERT(!IsWireInList((*s)->wires, wire, -1));
+        for (auto b = static_cast<BussHandle>(LLFirst(sheet->bussList)); b;
+             b = static_cast<BussHandle>(LLGetNext(sheet->bussList, b)))
+            PLEXA_ASSERT(!IsWireInList((*b)->wires, wire, -1));
+    }
+    if (!SheetHasOverlay(sheet)) PLEXA_ASSERT(!w.current.visible);
+#else
+    (void)sheet;
+#endif
+}
+
 void InvalidateMouseTrackingImage(SheetRecord* sheet) {
+    CheckSheetEditState(sheet);
     InvalidateTrackingSymbolImage();
     if (!sheet) return;
     ClearMouseTrackingState(sheet);
@@ -642,6 +668,7 @@ void BeginCreation(SheetRecord* sheet, bool buss) {
 }
 
 bool StartWire(SheetRecord* sheet, const TrackTerminal& t, uint16_t flags) {
+    CheckSheetEditState(sheet);
     WireInProgress& w = WireStateOf(sheet);
     WireHandle wire = CreateWire(nullptr);
     if (!wire) return false;
@@ -686,10 +713,11 @@ bool PlaceNetSymbol(SheetRecord* sheet, Point at, uint16_t kind, TrackTerminal* 
     return true;
 }
 
-// The click that ends a wire at a net symbol it places: the placing and the wire are one action.
-void BeginPlacingEnd(SheetRecord* sheet) {
-    ClearSheetUndoAction(sheet);
-    StartSheetUndoCollection(sheet, kUndoActionWireChange);
+// The click that ends a wire at a net symbol it places: the placing and the wire are one action,
+// which the wire's end joins.
+void BeginPlacingEnd(SheetRecord* sheet, std::optional<SheetUndoCommit>* commit) {
+    commit->emplace(sheet, kUndoActionWireChange);
+    (*commit)->ClearPrevious();
 }
 
 // Whether a wire end at the point would lie on a bus line, as drawn.
@@ -706,6 +734,7 @@ bool IsStartPin(const WireInProgress& w, const TrackTerminal& t) {
 }  // namespace
 
 void CreateSignalClick(SheetRecord* sheet) {
+    CheckSheetEditState(sheet);
     MouseTrackRecord click;
     if (!ClickTerminal(sheet, &click)) return;
     EndWireOfOtherSheet(sheet);
@@ -744,6 +773,7 @@ void CreateSignalClick(SheetRecord* sheet) {
     }
     if (click.legs <= 0 || IsBussWire(w.wire)) return;
     const bool placing = t.kind == kTermNone && placement == 1;
+    std::optional<SheetUndoCommit> placingCommit;
     switch (t.kind) {
         case kTermNone:
             if (!placing) {
@@ -755,11 +785,8 @@ void CreateSignalClick(SheetRecord* sheet) {
                 }
                 break;
             }
-            BeginPlacingEnd(sheet);
-            if (!PlaceNetSymbol(sheet, click.path[click.legs], kTermSignalPin, &t)) {
-                AbortSheetUndoCollection(sheet);
-                return;
-            }
+            BeginPlacingEnd(sheet, &placingCommit);
+            if (!PlaceNetSymbol(sheet, click.path[click.legs], kTermSignalPin, &t)) return;  // the action is dropped
             break;
         case kTermSignalPin:
             if (IsStartPin(w, t)) return;
@@ -778,7 +805,7 @@ void CreateSignalClick(SheetRecord* sheet) {
     WireHandle copy = DuplicateWire(w.wire);
     if (!copy) {
         // The net symbol placed stays, its own action.
-        if (placing) AcceptSheetUndoCollection(sheet);
+        if (placingCommit) placingCommit->Accept();
         return;
     }
     AppendPath(w.wire, click);
@@ -791,15 +818,16 @@ void CreateSignalClick(SheetRecord* sheet) {
             InvalArea(sheet, (*drawn)->bounds);
             DestroyWire(drawn);
             w.wire = copy;
-            if (placing) AcceptSheetUndoCollection(sheet);
+            if (placingCommit) placingCommit->Accept();
             return;
         }
     }
-    if (placing) AcceptSheetUndoCollection(sheet);
+    if (placingCommit) placingCommit->Accept();
     DestroyWire(copy);
 }
 
 void CreateBussClick(SheetRecord* sheet) {
+    CheckSheetEditState(sheet);
     MouseTrackRecord click;
     if (!ClickTerminal(sheet, &click)) return;
     EndWireOfOtherSheet(sheet);
@@ -825,6 +853,7 @@ void CreateBussClick(SheetRecord* sheet) {
     }
     if (click.legs <= 0 || !IsBussWire(w.wire)) return;
     const bool placing = t.kind == kTermNone && placement == 1;
+    std::optional<SheetUndoCommit> placingCommit;
     switch (t.kind) {
         case kTermNone:
             if (!placing) {
@@ -836,11 +865,8 @@ void CreateBussClick(SheetRecord* sheet) {
                 }
                 break;
             }
-            BeginPlacingEnd(sheet);
-            if (!PlaceNetSymbol(sheet, click.path[click.legs], kTermBussPin, &t)) {
-                AbortSheetUndoCollection(sheet);
-                return;
-            }
+            BeginPlacingEnd(sheet, &placingCommit);
+            if (!PlaceNetSymbol(sheet, click.path[click.legs], kTermBussPin, &t)) return;  // the action is dropped
             break;
         case kTermBussWire:
             PlayConnectSound();
@@ -855,10 +881,11 @@ void CreateBussClick(SheetRecord* sheet) {
     AppendPath(w.wire, click);
     InvalArea(sheet, (*w.wire)->bounds);
     if (t.kind == kTermBussWire || t.kind == kTermBussPin) FinishBussCreation(sheet, &t);
-    if (placing) AcceptSheetUndoCollection(sheet);
+    if (placingCommit) placingCommit->Accept();
 }
 
 void FinishBussCreation(SheetRecord* sheet, const TrackTerminal* endTerminal) {
+    CheckSheetEditState(sheet);
     if (!sheet) return;
     WireInProgress& w = WireStateOf(sheet);
     WireHandle wire = w.wire;
@@ -872,11 +899,8 @@ void FinishBussCreation(SheetRecord* sheet, const TrackTerminal* endTerminal) {
         DestroyWire(wire);  // a net symbol placed for its start stays
     } else {
         // The line is the undoable action (see FinishSignalCreation).
-        const bool own = !IsCollectingSheetUndo(sheet);
-        if (own) {
-            ClearSheetUndoAction(sheet);
-            StartSheetUndoCollection(sheet, kUndoActionWireChange);
-        }
+        SheetUndoCommit commit(sheet, kUndoActionWireChange, SheetUndoOpen::kJoin);
+        commit.ClearPrevious();
         const SheetLabelStrings labels = TakeSheetLabelStrings(sheet);
         BussHandle buss = start.kind == kTermBussWire ? static_cast<BussHandle>(start.object) : nullptr;
         if (buss) CollectUndoSwapSheetItem(sheet, kUndoItemBuss, buss);
@@ -921,7 +945,7 @@ void FinishBussCreation(SheetRecord* sheet, const TrackTerminal* endTerminal) {
             CollectUndoInvalSheetRect(sheet, &area);
             SetSheetModifiedStatus(sheet, kBussMadeModified | kSheetChangePlacesReported);
         }
-        if (own) AcceptSheetUndoCollection(sheet);
+        commit.Accept();
     }
     ClearMouseTrackingState(sheet);
 }
@@ -959,6 +983,7 @@ bool IsWireCreationInProgress() {
 }
 
 void CancelWireCreation(SheetRecord* sheet) {
+    CheckSheetEditState(sheet);
     if (!IsWireCreationInProgress(sheet)) return;
     WireInProgress& w = WireStateOf(sheet);
     CloseTrackingOverlay();

@@ -58,6 +58,11 @@ void PlayConnectSound();
 void InvalJunctionDot(SheetRecord* sheet, Point pt);
 void CloseTrackingOverlay();
 bool SheetHasOverlay(const SheetRecord* sheet);
+// Asserts the rules of the sheet's edit state (nothing in builds without checks, or for a sheet
+// without one): it belongs to its sheet; a wire in progress carries its creating flag and is in
+// none of the sheet's net lists; only the window that owns the overlay shows a tracking state.
+// Called at the top of the functions that change the wire in progress or the tracking.
+void CheckSheetEditState(const SheetRecord* sheet);
 // Forgets the tracked state and hides the overlay's content until the next move.
 void InvalidateMouseTrackingImage(SheetRecord* sheet);
 void InvalidateTrackingSymbolImage();

@@ -177,7 +177,7 @@ int32_t CalcPasteOffsetStep(int32_t grid) {
 // ---- Delete ----
 
 void DeleteSymbolEditorSelection(SymbolEditorRecord* editor, bool withPins, uint16_t undoKind) {
-    StartSymbolEditorUndoCollection(editor, undoKind);
+    SymUndoCommit commit(editor, undoKind);
     const bool pinsGo = withPins || (editor->viewContext == kSymbolViewPrimary && editor->kind == kLibItemComponent);
     Rect area{};
     bool removed = false;
@@ -211,7 +211,7 @@ void DeleteSymbolEditorSelection(SymbolEditorRecord* editor, bool withPins, uint
     }
     ClearSymbolEditorSelection(editor);
     if (!removed) {
-        AbortSymbolEditorUndoCollection(editor);
+        commit.Abort();
         return;
     }
     SetEditModified(editor, true);
@@ -219,7 +219,7 @@ void DeleteSymbolEditorSelection(SymbolEditorRecord* editor, bool withPins, uint
     if (editor->currentTab == kSymEditTabDrawing) InvalEditorView(editor, area);
     CollectUndoInvalSymbolEditorRect(editor, area);
     CollectUndoSymbolEditorCutSourceId(editor);
-    AcceptSymbolEditorUndoCollection(editor);
+    commit.Accept();
 }
 
 // ---- Copy ----
@@ -515,7 +515,7 @@ void PasteIntoSymbolEditor(SymbolEditorRecord* editor, uint16_t undoKind) {
     if (!clip || !(clip->flags & kSymClipFromEditor) || !clip->holdsItems) return;
     SetSymbolEditorTool(editor, kSymEditToolSelect);
     editor->tool = kSymEditToolSelect;
-    StartSymbolEditorUndoCollection(editor, undoKind);
+    SymUndoCommit commit(editor, undoKind);
     const int32_t step = CalcPasteOffsetStep(editor->grid);
     if (!clip->pasteAtPosition && !((clip->flags & kSymClipCut) && !(clip->flags & kSymClipPasted))) {
         clip->reference.v = int16_t(clip->reference.v + step);
@@ -622,7 +622,7 @@ void PasteIntoSymbolEditor(SymbolEditorRecord* editor, uint16_t undoKind) {
         InvalEditorView(editor, area);
         CollectUndoInvalSymbolEditorRect(editor, area);
     }
-    AcceptSymbolEditorUndoCollection(editor);
+    commit.Accept();
     PrepSymbolEditorSelection(editor);
 }
 

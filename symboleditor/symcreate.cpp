@@ -299,7 +299,7 @@ void ResizeElement(SymbolEditorRecord* editor, const VXEventRecord* event, int32
     editor->dragState |= 2;
     const Rect before = e->bounds;
     InvalEditorView(editor, before);
-    StartSymbolEditorUndoCollection(editor, kSymUndoReshape);
+    SymUndoCommit commit(editor, kSymUndoReshape);
     CollectUndoSwapSymbolEditorItem(editor, kSymUndoItemElement, e);
     VXBeginOverlayForPanes(editor->window, kVXOverlayMainPane, DrawResizeFeedback, &s);
     Point end{};
@@ -321,7 +321,7 @@ void ResizeElement(SymbolEditorRecord* editor, const VXEventRecord* event, int32
                 ElementAs<NodeElement>(e)->pinNumbers = numbers;
             }
             VXBeep();
-            AbortSymbolEditorUndoCollection(editor);
+            commit.Abort();
         } else {
             Rect area = before;
             AddEditorArea(&area, e->bounds);
@@ -329,10 +329,10 @@ void ResizeElement(SymbolEditorRecord* editor, const VXEventRecord* event, int32
             AddEditorArea(&area, s.work);
             InvalEditorView(editor, area);
             CollectUndoInvalSymbolEditorRect(editor, area);
-            AcceptSymbolEditorUndoCollection(editor);
+            commit.Accept();
         }
     } else {
-        AbortSymbolEditorUndoCollection(editor);
+        commit.Abort();
     }
     InvalEditorView(editor, GrownEditorRect(before, 4));
     DestroyElement(copy, images);
@@ -398,7 +398,7 @@ void ResizeSymbolEditTextFrame(SymbolEditorRecord* editor, const VXEventRecord* 
     if (editor->window) VXEndOverlay(editor->window);
     if (f.box.top != start.top || f.box.left != start.left || f.box.bottom != start.bottom || f.box.right != start.right) {
         SetEditModified(editor, true);
-        StartSymbolEditorUndoCollection(editor, kSymUndoResize);
+        SymUndoCommit commit(editor, kSymUndoResize);
         CollectUndoSwapSymbolEditorItem(editor, kSymUndoItemFrame, frame);
         const bool turned = rotation == 1 || rotation == 3;
         const int32_t width = (turned ? f.box.bottom - f.box.top : f.box.right - f.box.left) - 4;
@@ -407,7 +407,7 @@ void ResizeSymbolEditTextFrame(SymbolEditorRecord* editor, const VXEventRecord* 
         AddEditorArea(&area, (*frame)->bounds);
         InvalEditorView(editor, area);
         CollectUndoInvalSymbolEditorRect(editor, area);
-        AcceptSymbolEditorUndoCollection(editor);
+        commit.Accept();
     }
     (*frame)->flags |= kFrameFlagSelected;
     PrepSymbolEditorSelection(editor);
@@ -522,12 +522,12 @@ void DoCreateElement(SymbolEditorRecord* editor, const VXEventRecord* event) {
     CalcElementBounds(e);
     // The element made is the undoable action.
     SetEditModified(editor, false);
-    StartSymbolEditorUndoCollection(editor, kSymUndoCreation);
+    SymUndoCommit commit(editor, kSymUndoCreation);
     LLPush(editor->elements, e);
     CollectUndoSymbolEditorItemExistance(editor, kSymUndoItemElement, e, true);
     InvalEditorView(editor, e->bounds);
     CollectUndoInvalSymbolEditorRect(editor, GrownEditorRect(e->bounds, 2));
-    AcceptSymbolEditorUndoCollection(editor);
+    commit.Accept();
 }
 
 // ---- Polygons ----
@@ -641,10 +641,11 @@ void CollectPinTexts(SymbolEditorRecord* editor, const std::vector<ElementRecord
 }
 
 // The pins made are the undoable action.
-void AcceptNodes(SymbolEditorRecord* editor, const std::vector<ElementRecord*>& pins, const Rect& area) {
+void AcceptNodes(SymUndoCommit& commit, const std::vector<ElementRecord*>& pins, const Rect& area) {
+    SymbolEditorRecord* editor = commit.Editor();
     CollectPinTexts(editor, pins);
     if (!VXEmptyRect(&area)) CollectUndoInvalSymbolEditorRect(editor, GrownEditorRect(area, 2));
-    AcceptSymbolEditorUndoCollection(editor);
+    commit.Accept();
 }
 
 // Every pin number of the other sections made unique.
@@ -696,10 +697,10 @@ void FinishCreateNode(SymbolEditorRecord* editor, Point start, Point end, bool r
             DestroyElement(pin, nullptr);
             return;
         }
-        StartSymbolEditorUndoCollection(editor, kSymUndoCreation);
+        SymUndoCommit commit(editor, kSymUndoCreation);
         InstallOneNode(editor, pin, &area);
         UniqueInOtherSections(editor, {pin}, &area);
-        AcceptNodes(editor, {pin}, area);
+        AcceptNodes(commit, {pin}, area);
         InvalEditorView(editor, area);
         return;
     }
@@ -716,7 +717,7 @@ void FinishCreateNode(SymbolEditorRecord* editor, Point start, Point end, bool r
     const int32_t count = (column ? height : width) / grid + 1;
     const int32_t step = grid * ((column ? end.v < start.v : end.h < start.h) ? -1 : 1);
     std::vector<ElementRecord*> made;
-    StartSymbolEditorUndoCollection(editor, kSymUndoCreation);
+    SymUndoCommit commit(editor, kSymUndoCreation);
     for (int32_t i = 0; i < count; ++i) {
         Point a = start, b = end;
         if (column) {
@@ -737,7 +738,7 @@ void FinishCreateNode(SymbolEditorRecord* editor, Point start, Point end, bool r
     }
     if (cache) MemFree(cache);
     if (!made.empty()) UniqueInOtherSections(editor, made, &area);
-    AcceptNodes(editor, made, area);
+    AcceptNodes(commit, made, area);
     InvalEditorView(editor, area);
 }
 

@@ -309,7 +309,7 @@ void DragEditorSelection(SymbolEditorRecord* editor, const VXEventRecord* event)
 bool MoveEditorSelection(SymbolEditorRecord* editor, int16_t dh, int16_t dv) {
     if (!dh && !dv) return false;
     const Point by{dv, dh};
-    StartSymbolEditorUndoCollection(editor, kSymUndoMove);
+    SymUndoCommit commit(editor, kSymUndoMove);
     Rect area{};
     bool moved = false;
     for (ElementRecord* e : EditorListItems<ElementRecord*>(editor->elements)) {
@@ -348,13 +348,13 @@ bool MoveEditorSelection(SymbolEditorRecord* editor, int16_t dh, int16_t dv) {
         moved = true;
     }
     if (!moved) {
-        AbortSymbolEditorUndoCollection(editor);
+        commit.Abort();
         return false;
     }
     area = GrownEditorRect(area, 4);
     InvalEditorView(editor, area);
     CollectUndoInvalSymbolEditorRect(editor, area);
-    AcceptSymbolEditorUndoCollection(editor);
+    commit.Accept();
     PrepEditorModifiers(editor);
     return true;
 }

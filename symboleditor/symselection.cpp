@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "foundation/geometry.h"
@@ -385,12 +386,12 @@ void FinishCreatePoly(SymbolEditorRecord* editor, bool select) {
     if (!result) return;
     CalcElementBounds(result);
     SetEditModified(editor, false);
-    StartSymbolEditorUndoCollection(editor, kSymUndoCreation);
+    SymUndoCommit commit(editor, kSymUndoCreation);
     LLPush(editor->elements, result);
     CollectUndoSymbolEditorItemExistance(editor, kSymUndoItemElement, result, true);
     InvalEditorView(editor, GrownEditorRect(result->bounds, 2));
     CollectUndoInvalSymbolEditorRect(editor, GrownEditorRect(result->bounds, 2));
-    AcceptSymbolEditorUndoCollection(editor);
+    commit.Accept();
     if (select) {
         SetSymbolEditorTool(editor, kSymEditToolSelect);
         editor->tool = kSymEditToolSelect;
@@ -461,7 +462,7 @@ bool TransformSymbolEditorSelection(SymbolEditorRecord* editor, Point centre, in
     }
     if (editor->selectionRegion) VXSetEmptyRgn(editor->selectionRegion);
     SetEditModified(editor, false);
-    StartSymbolEditorUndoCollection(editor, kSymUndoTransformation);
+    SymUndoCommit commit(editor, kSymUndoTransformation);
     Rect area = before;
     for (ElementRecord* e : elements) {
         ModelWaitCursor();
@@ -488,7 +489,7 @@ bool TransformSymbolEditorSelection(SymbolEditorRecord* editor, Point centre, in
     area = GrownEditorRect(area, 4);
     InvalEditorView(editor, area);
     CollectUndoInvalSymbolEditorRect(editor, area);
-    AcceptSymbolEditorUndoCollection(editor);
+    commit.Accept();
     PrepSymbolEditorSelection(editor);
     return true;
 }
@@ -503,9 +504,10 @@ void DestroySymbolEditorTE(SymbolEditorRecord* editor) {
     // record, or by none, which the last action does not name: that action is dropped.
     const bool made = frame && !editor->editedFrame;
     if (editor->editedFrame && (frame || te->length == 0)) ClearSymbolEditorUndoAction(editor);
+    std::optional<SymUndoCommit> commit;
     if (made) {
         SetEditModified(editor, false);
-        StartSymbolEditorUndoCollection(editor, kSymUndoCreation);
+        commit.emplace(editor, kSymUndoCreation);
     }
     if (frame) {
         LLPush(editor->frames, frame);
@@ -514,7 +516,7 @@ void DestroySymbolEditorTE(SymbolEditorRecord* editor) {
         CollectUndoSymbolEditorItemExistance(editor, kSymUndoItemFrame, frame, true);
         CollectUndoInvalSymbolEditorRect(editor, GrownEditorRect((*frame)->bounds, 2));
     }
-    if (made) AcceptSymbolEditorUndoCollection(editor);
+    if (commit) commit->Accept();
     if (editor->editedFrame) {
         // A text that could not become a frame keeps the frame it was edited from.
         if (frame || te->length == 0) DestroyTextFrame(editor->editedFrame);

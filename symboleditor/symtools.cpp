@@ -87,9 +87,9 @@ void ReturnToRecordedZoom(SymbolEditorRecord* editor) {
     CancelSymbolEditorZoomMode(editor);
     if (editor->topToolPane) VXSetButtonState(editor->topToolPane, kSymTopZoomArea, 0);
     if (GetSymbolEditorUndoKind(editor) == kSymUndoZoom) {
-        StartSymbolEditorUndoCollection(editor, kSymUndoZoom);
+        SymUndoCommit commit(editor, kSymUndoZoom);
         CollectUndoSetSymbolEditorView(editor);
-        AcceptSymbolEditorUndoCollection(editor);
+        commit.Accept();
     }
     const auto show = GetSymbolEditorHooks().setScaledViewPosition;
     if (show && editor->window)

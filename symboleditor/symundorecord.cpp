@@ -79,4 +79,23 @@ void AbortSymbolEditorUndoCollection(SymbolEditorRecord* editor) { FreeRecord(ed
 
 void ClearSymbolEditorUndoAction(SymbolEditorRecord* editor) { FreeRecord(editor, editor->undo); }
 
+SymUndoCommit::SymUndoCommit(SymbolEditorRecord* editor, uint16_t kind) : editor_(editor) {
+    StartSymbolEditorUndoCollection(editor, kind);
+}
+
+SymUndoCommit::~SymUndoCommit() {
+    if (!settled_) AbortSymbolEditorUndoCollection(editor_);
+}
+
+void SymUndoCommit::Accept() {
+    if (settled_) return;
+    settled_ = true;
+    AcceptSymbolEditorUndoCollection(editor_);
+}
+
+void SymUndoCommit::Abort() {
+    settled_ = true;
+    AbortSymbolEditorUndoCollection(editor_);
+}
+
 }  // namespace plexa

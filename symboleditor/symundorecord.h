@@ -61,8 +61,28 @@ ImageList* SymUndoViewImages(SymbolEditorRecord* editor, int32_t view);
 // Frees an item that is in no list.
 void FreeSymUndoItem(SymbolEditorRecord* editor, uint8_t itemKind, void* item, int32_t view);
 
+// One edit of the symbol editor and its undo action: made when the edit starts, it opens the
+// editor's collection, and is handed by reference to what collects for it. Accept makes the
+// collection the committed action, Abort drops it; dropped unsettled, it aborts.
+class SymUndoCommit {
+public:
+    SymUndoCommit(SymbolEditorRecord* editor, uint16_t kind);
+    ~SymUndoCommit();
+    SymUndoCommit(const SymUndoCommit&) = delete;
+    SymUndoCommit& operator=(const SymUndoCommit&) = delete;
+    // Drops the committed action, then commits the collection when it holds an operation.
+    void Accept();
+    void Abort();
+    SymbolEditorRecord* Editor() const { return editor_; }
+
+private:
+    SymbolEditorRecord* editor_;
+    bool settled_ = false;
+};
+
+// The collection's primitives, for SymUndoCommit; dropping a collection also ends an editor
+// that goes while one is open.
 void StartSymbolEditorUndoCollection(SymbolEditorRecord* editor, uint16_t kind);
-// Drops the committed action, then commits the collection when it holds an operation.
 void AcceptSymbolEditorUndoCollection(SymbolEditorRecord* editor);
 void AbortSymbolEditorUndoCollection(SymbolEditorRecord* editor);
 void ClearSymbolEditorUndoAction(SymbolEditorRecord* editor);

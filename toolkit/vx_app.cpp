@@ -103,10 +103,13 @@ OSStatus ShellPathStatus(const std::string& path) {
 
 void VXDeferredShellRequestAction(void*);
 
+// The runner waits a tenth of a second for the requests that come with the first.
+constexpr double kShellRunnerDelay = 0.1;
+
 void PostShellRunnerIfNeeded() {
     if (gLife.shellRequestsOnHold == 0 && !gLife.queuedShellRequests.empty() && !gLife.shellRequestActionPending) {
         gLife.shellRequestActionPending = true;
-        VXPostDeferredAction(VXDeferredShellRequestAction, nullptr, 0.1);
+        VXPostDeferredAction(VXDeferredShellRequestAction, nullptr, kShellRunnerDelay);
     }
 }
 

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <map>
 
+#include "foundation/datafile.h"
 #include "foundation/dynfile.h"
 #include "foundation/filespec.h"
+#include "foundation/openfile.h"
+#include "foundation/tempfiles.h"
 
 namespace plexa {
 namespace {
@@ -291,21 +294,29 @@ std::string EncodeUIViewBlock(const UITextView& view) {
 }
 
 OSStatus WriteUITemplateFile(const std::string& path, const std::vector<UITextView>& views) {
-    std::remove(path.c_str());
+    // Written under a pending name beside the file, which it replaces only when whole.
     FileSpec spec;
     OSStatus status = FileSpecFromURL(path, &spec, false, nullptr);
+    if (status == 0) status = CheckOutputPath(path);
     if (status) return status;
-    if ((status = CreateDynamicFile(&spec, "QPLX", "VXUI", "VXUI", 0)) != 0) return status;
-    DynamicFileRecord file{};
-    if ((status = OpenDynamicFile(&spec, false, &file)) != 0) return status;
-    for (const UITextView& view : views) {
-        const std::string block = EncodeUIViewBlock(view);
-        uint32_t offset = 0;
-        status = WriteFileBlock(&file, 1, uint32_t(block.size()), block.data(), &offset);
-        if (status) break;
+    FileSpec pending = spec;
+    if ((status = CreateTemporaryFileBeside("Gui", &pending)) != 0) return status;
+    if ((status = CreateDynamicFile(&pending, "QPLX", "VXUI", "VXUI", 0)) == 0) {
+        DynamicFileRecord file{};
+        if ((status = OpenDynamicFile(&pending, false, &file)) == 0) {
+            for (const UITextView& view : views) {
+                const std::string block = EncodeUIViewBlock(view);
+                uint32_t offset = 0;
+                status = WriteFileBlock(&file, 1, uint32_t(block.size()), block.data(), &offset);
+                if (status) break;
+            }
+            const OSStatus closed = CloseAndMaybeFlushDynamicFile(&file, true);
+            if (status == 0) status = closed;
+        }
     }
-    const OSStatus closed = CloseAndMaybeFlushDynamicFile(&file, true);
-    return status ? status : closed;
+    if (status == 0) status = VXReplaceFile(&spec, &pending);
+    if (status) (void)VXDeleteFile(&pending);  // not whole: an older file stays
+    return status;
 }
 
 }  // namespace plexa

@@ -4,10 +4,7 @@
 //
 // FILE holds the bytes of one list (either byte order). Exit status 0 for a whole list, 1 for a
 // list that is corrupt or does not begin with a header, 2 when the file cannot be read.
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,18 +13,16 @@
 
 int main(int argc, char** argv) {
     using namespace plexa;
-    if (argc != 2) {
+    if (tools::HelpAsked(argc, argv, "usage: dlist-dump FILE\n", "Prints a display list as text, one line a record."))
+        return 0;
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: dlist-dump FILE\n");
         return 2;
     }
     if (StartCore("dlist-dump") != 0) return tools::kFailed;
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        tools::Fail("dlist-dump", argv[1], "the file cannot be read", StatusFromErrno(errno));
-        return 2;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    std::string read;
+    if (!tools::ReadInputFile("dlist-dump", argv[1], "the file cannot be read", &read)) return 2;
+    std::vector<uint8_t> bytes(read.begin(), read.end());
     if (bytes.size() > 0x7FFFFFFF) {
         tools::Fail("dlist-dump", argv[1], "the file is too large for a display list");
         return 2;

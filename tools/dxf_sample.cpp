@@ -64,11 +64,15 @@ void DrawPage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (tools::HelpAsked(argc, argv, "usage: dxf-sample <out.dxf>\n",
+                         "Draws a small page of shapes and texts and writes it as a DXF file."))
+        return 0;
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: dxf-sample <out.dxf>\n");
         return 2;
     }
     if (StartCore(kProgram) != 0) return tools::kFailed;
+    if (!tools::OutputPathFree(kProgram, argv[1], "the DXF file cannot be written")) return tools::kFailed;
     VXInitGraf();
     FileSpec spec{};
     if (const OSStatus st = tools::ToolFileSpec(argv[1], &spec))

@@ -38,8 +38,11 @@ void PrintProblem(const char* message, void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    if (tools::HelpAsked(argc, argv, "usage: dynfile-dump FILE\n",
+                         "Lists a dynamic file's head and blocks and checks its structure."))
+        return 0;
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: dynfile-dump FILE\n");
         return 2;
     }
     if (StartCore("dynfile-dump") != 0) return tools::kFailed;

@@ -1,9 +1,6 @@
 // gui-compile: compiles a UI template file from its text form into the stored form.
 //   gui-compile <in.txt> <out.gui>
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,22 +9,23 @@
 
 int main(int argc, char** argv) {
     using namespace plexa;
-    if (argc != 3) {
+    if (tools::HelpAsked(argc, argv, "usage: gui-compile <in.txt> <out.gui>\n",
+                         "Compiles a UI template file from its text form into the stored form."))
+        return 0;
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
         std::fprintf(stderr, "usage: gui-compile <in.txt> <out.gui>\n");
         return 2;
     }
     if (StartCore("gui-compile") != 0) return tools::kFailed;
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in)
-        return tools::Fail("gui-compile", argv[1], "the template text cannot be read", StatusFromErrno(errno));
-    std::stringstream text;
-    text << in.rdbuf();
+    if (!tools::OutputPathFree("gui-compile", argv[2], "the templates cannot be written")) return tools::kFailed;
+    std::string text;
+    if (!tools::ReadInputFile("gui-compile", argv[1], "the template text cannot be read", &text))
+        return tools::kFailed;
     std::vector<plexa::UITextView> views;
     std::string error;
-    if (!ParseUITemplateText(text.str(), &views, &error))
+    if (!ParseUITemplateText(text, &views, &error))
         return tools::Fail("gui-compile", argv[1], ("the template text is not valid: " + error).c_str());
     if (const OSStatus st = WriteUITemplateFile(argv[2], views)) {
-        std::remove(argv[2]);
         return tools::Fail("gui-compile", argv[2], "the templates cannot be written", st);
     }
     return 0;

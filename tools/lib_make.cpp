@@ -4,7 +4,6 @@
 // always gives the same items. Exit status 0, 1 when the text or the library fails, 2 for wrong
 // usage.
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,8 @@
 #include "foundation/datafile.h"
 #include "foundation/ll.h"
 #include "foundation/memory.h"
+#include "foundation/openfile.h"
+#include "foundation/tempfiles.h"
 #include "library/libfile.h"
 #include "model/attributes.h"
 #include "model/elements.h"
@@ -316,20 +317,32 @@ LibraryItem* BuildItem(const ItemText& text) {
 }
 
 int Run(const char* textPath, const char* libraryPath) {
-    std::ifstream in(textPath);
-    if (!in) return tools::Fail(kProgram, textPath, "cannot be read");
+    if (!tools::OutputPathFree(kProgram, libraryPath, "cannot be made")) return tools::kFailed;
+    std::string bytes;
+    if (!tools::ReadInputFile(kProgram, textPath, "cannot be read", &bytes)) return tools::kFailed;
+    std::istringstream in(bytes);
     std::vector<ItemText> items;
     std::string error;
     if (!Parse(in, &items, &error)) return tools::Fail(kProgram, textPath, error.c_str());
     FileSpec spec;
     if (OSStatus st = tools::ToolFileSpec(libraryPath, &spec))
         return tools::Fail(kProgram, libraryPath, "names no file", st);
-    (void)VXDeleteFile(&spec);  // usually there is none; the making says what stands in the way
-    if (OSStatus st = CreateLibraryFile(&spec)) return tools::Fail(kProgram, libraryPath, "cannot be made", st);
+    // The library is made under a pending name beside its file and takes the file's place only
+    // when it is whole: a failure leaves an older library of that name as it was.
+    OSStatus st = CheckOutputPath(NormalizePath(libraryPath));
+    if (st) return tools::Fail(kProgram, libraryPath, "cannot be made", st);
+    FileSpec pending = spec;
+    if ((st = CreateTemporaryFileBeside("Lib", &pending)))
+        return tools::Fail(kProgram, libraryPath, "cannot be made", st);
+    if ((st = CreateLibraryFile(&pending))) {
+        (void)VXDeleteFile(&pending);  // the failure to make it is the one told
+        return tools::Fail(kProgram, libraryPath, "cannot be made", st);
+    }
     LibraryFileRecord record;
-    if (OSStatus st = OpenLibraryFile(&spec, &record, kLibraryOpenLoadMap))
+    if ((st = OpenLibraryFile(&pending, &record, kLibraryOpenLoadMap))) {
+        (void)VXDeleteFile(&pending);  // the failure to open is the one told
         return tools::Fail(kProgram, libraryPath, "cannot be opened", st);
-    OSStatus st = status::kNoErr;
+    }
     for (const ItemText& text : items) {
         LibraryItem* item = BuildItem(text);
         Handle flat = item ? FlattenLibraryItem(item, false, kFixedStamp, &st) : nullptr;
@@ -340,12 +353,13 @@ int Run(const char* textPath, const char* libraryPath) {
         if (flat) MemFree(flat);
         if (st) {
             (void)CloseLibraryFile(&record);  // the file goes; the write's failure is the one told
-            (void)VXDeleteFile(&spec);        // a half-written library is not left behind
+            (void)VXDeleteFile(&pending);     // a half-written library is not left behind
             return tools::Fail(kProgram, libraryPath, (text.names[0] + " cannot be written").c_str(), st);
         }
     }
-    if ((st = CloseLibraryFile(&record))) {
-        (void)VXDeleteFile(&spec);  // a half-saved library is not left behind
+    if (!(st = CloseLibraryFile(&record))) st = VXReplaceFile(&spec, &pending);
+    if (st) {
+        (void)VXDeleteFile(&pending);  // a half-saved library is not left behind
         return tools::Fail(kProgram, libraryPath, "cannot be saved", st);
     }
     return 0;
@@ -355,7 +369,10 @@ int Run(const char* textPath, const char* libraryPath) {
 }  // namespace plexa
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
+    if (plexa::tools::HelpAsked(argc, argv, "usage: lib-make TEXT LIBRARY\n",
+                                "Writes a library file from its readable description."))
+        return 0;
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
         std::fprintf(stderr, "usage: lib-make TEXT LIBRARY\n");
         return 2;
     }

@@ -134,7 +134,10 @@ void Draw(QZPort* port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (tools::HelpAsked(argc, argv, "usage: render-sample <out.png>\n",
+                         "Draws one of every shape kind of the renderer and writes it as a PNG."))
+        return 0;
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: render-sample <out.png>\n");
         return 2;
     }

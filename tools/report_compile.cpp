@@ -12,7 +12,10 @@
 int main(int argc, char** argv) {
     using namespace plexa;
     constexpr const char* kProgram = "report-compile";
-    if (argc != 2) {
+    if (tools::HelpAsked(argc, argv, "usage: report-compile <script>\n",
+                         "Compiles a report script and prints the listing of its tokens, or the error."))
+        return 0;
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: report-compile <script>\n");
         return 2;
     }

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "foundation/datafile.h"
+#include "foundation/openfile.h"
+#include "foundation/tempfiles.h"
 #include "graphics/render.h"
 #include "platform/draw_context.h"
 #include "tools/tool_support.h"
@@ -23,13 +26,23 @@ inline bool SampleImage(void* w, QZBitmap* out) {
     return true;
 }
 
-// Returns the program's exit status: 0 when the PNG was written.
+// Returns the program's exit status: 0 when the PNG was written. The image is written under a
+// pending name beside its file and takes the file's name only when it is whole, so that a failure
+// leaves an older file of that name as it was.
 inline int DrawSampleToPNG(const char* tool, int w, int h, void (*draw)(QZPort*), const char* path) {
-    // The image writer says only whether it wrote: find out first whether the file can be made.
-    if (std::FILE* out = std::fopen(path, "wb")) {
-        std::fclose(out);
-    } else {
-        return Fail(tool, path, "the image file cannot be made", StatusFromErrno(errno));
+    if (!OutputPathFree(tool, path, "the image file cannot be made")) return kFailed;
+    FileSpec target{}, pending{};
+    std::string pendingPath;
+    OSStatus st = ToolFileSpec(path, &target);
+    if (st == status::kNoErr) st = CheckOutputPath(NormalizePath(path));
+    if (st == status::kNoErr) {
+        pending = target;
+        st = CreateTemporaryFileBeside("Png", &pending);
+    }
+    if (st == status::kNoErr) st = CreateURLFromFileSpec(&pending, false, &pendingPath);
+    if (st != status::kNoErr) {
+        if (pending.name[0]) (void)VXDeleteFile(&pending);  // the failure to make it is the one said
+        return Fail(tool, path, "the image file cannot be made", st);
     }
     std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFFFFFFFF);
     SampleWindow window{{reinterpret_cast<uint8_t*>(pixels.data()), w, h, w * 4, DrawPixelFormat::kARGB32}};
@@ -40,7 +53,7 @@ inline int DrawSampleToPNG(const char* tool, int w, int h, void (*draw)(QZPort*)
     QZPort* port = QZPortAlloc(&window);
     if (!port || !QZInstallContext(port)) {
         if (port) QZPortFree(port);
-        std::remove(path);
+        (void)VXDeleteFile(&pending);  // nothing was drawn
         return Fail(tool, path, "no drawing context for the image", status::kOutOfMemory);
     }
     QZSetFocus(port, -1);
@@ -49,9 +62,13 @@ inline int DrawSampleToPNG(const char* tool, int w, int h, void (*draw)(QZPort*)
     QZPortFree(port);
     auto image = DrawImage::FromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), w, h, w * 4,
                                        DrawPixelFormat::kARGB32);
-    if (!image || !image->WritePNG(path)) {
-        std::remove(path);
+    if (!image || !image->WritePNG(pendingPath)) {
+        (void)VXDeleteFile(&pending);  // not whole: the older file stays
         return Fail(tool, path, "the image could not be written");
+    }
+    if ((st = VXReplaceFile(&target, &pending)) != status::kNoErr) {
+        (void)VXDeleteFile(&pending);  // the failure to rename is the one said
+        return Fail(tool, path, "the image could not be written", st);
     }
     return 0;
 }

@@ -91,7 +91,10 @@ void Draw(QZPort* port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (tools::HelpAsked(argc, argv, "usage: text-sample <out.png>\n",
+                         "Draws text samples through the renderer and writes them as a PNG."))
+        return 0;
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: text-sample <out.png>\n");
         return 2;
     }

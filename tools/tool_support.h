@@ -3,6 +3,10 @@
 // a project as the editor does.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +16,7 @@
 #include "files/sheetspec.h"
 #include "foundation/filespec.h"
 #include "foundation/ll.h"
+#include "foundation/openfile.h"
 #include "foundation/statustext.h"
 
 namespace plexa::tools {
@@ -37,6 +42,33 @@ inline int Fail(const char* program, const char* file, const char* what) {
 inline int Fail(const char* program, const char* file, const char* what, OSStatus status) {
     std::fprintf(stderr, "%s: %s: %s: %s\n", program, file, what, DescribeStatus(status).c_str());
     return kFailed;
+}
+
+// Reads the whole input file at `path` through the one open path (a folder, a pipe or a device is
+// refused before anything blocks): true with its bytes, else false after "<program>: <path>:
+// <what>: <the reason>" on standard error.
+inline bool ReadInputFile(const char* program, const char* path, const char* what, std::string* bytes) {
+    int fd = -1;
+    OSStatus st = OpenRegularFile(path, O_RDONLY, &fd);
+    bytes->clear();
+    char buffer[65536];
+    while (st == status::kNoErr) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) bytes->append(buffer, size_t(n));
+        else if (n == 0) break;
+        else if (errno != EINTR) st = StatusFromErrno(errno);
+    }
+    if (fd >= 0) ::close(fd);
+    if (st != status::kNoErr) Fail(program, path, what, st);
+    return st == status::kNoErr;
+}
+
+// Whether the output path `path` may be written: false after "<program>: <path>: <what>: <the
+// reason>" when a folder, a pipe or a device stands there.
+inline bool OutputPathFree(const char* program, const char* path, const char* what) {
+    const OSStatus st = CheckOutputPath(path);
+    if (st != status::kNoErr) Fail(program, path, what, st);
+    return st == status::kNoErr;
 }
 
 // A failure that a sheet of the design causes, being unreadable (the last walk of the hierarchy

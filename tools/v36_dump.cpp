@@ -16,7 +16,10 @@
 using namespace plexa;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (tools::HelpAsked(argc, argv, "usage: v36-dump FILE\n",
+                         "Prints every record of a version-3.6 sheet file as the converter reads it."))
+        return 0;
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: v36-dump FILE\n");
         return 2;
     }

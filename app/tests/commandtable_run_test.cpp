@@ -59,7 +59,7 @@ protected:
     }
 
     // A window kind over the fixture's folder: its files watched, printing into it, the run ended
-    // with Quit.
+    // with Quit, which asks nothing: the fixture's changes were dropped as its window closed.
     static CommandKind Kind(const std::string& name, const std::string& docs) {
         CommandKind kind;
         kind.name = name;
@@ -255,7 +255,6 @@ TEST_F(CommandTableRun, TheSheetWindowsCommandsAct) {
              {"Edit > Undo Move", "Ctrl+Z", kSeenPixels, "{reopen}"},
          }},
     };
-    kind.epilogue = "answer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/amp.PRX"});
 }
 
@@ -297,7 +296,6 @@ TEST_F(CommandTableRun, TheLibraryEditorsCommandsAct) {
               },
               SelectionEditCases(kSeenMenus | kSeenClipboard, kCopyFromRC))},
     };
-    kind.epilogue = "answer-if Don't Save\nanswer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/Parts.LBX", docs + "/RC.SHX"});
 }
 
@@ -350,7 +348,6 @@ TEST_F(CommandTableRun, TheSymbolEditorsCommandsAct) {
                   {"Text > Left Aligned", "", kSeenPixels, "{reopen}"},
               })},
     };
-    kind.epilogue = "answer-if Don't Save\nanswer-if Don't Save\nanswer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/Parts.LBX", docs + "/RC.SHX"});
 }
 
@@ -395,7 +392,6 @@ TEST_F(CommandTableRun, TheProjectWindowsCommandsAct) {
              {"Edit > Clear", "", kSeenPixels, "{reopen}"},
          }},
     };
-    kind.epilogue = "answer-if Don't Save\nanswer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/amp.PRX", docs + "/RC.SHX"});
 }
 
@@ -425,7 +421,6 @@ TEST_F(CommandTableRun, TheLogWindowsCommandsAct) {
                         {"Window > amp", "", kSeenWindows, front},
                         {"Window > amp.PRX Messages", "", kSeenNothing, ""},
                     })}};
-    kind.epilogue = "answer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/amp.PRX"});
 }
 
@@ -470,7 +465,6 @@ TEST_F(CommandTableRun, TheSearchWindowsKeysAct) {
                     },
                     true}};
     kind.endingKey = "Ctrl+Q";
-    kind.epilogue = "answer-if Don't Save\n";
     WalkCommands(run, kind, {docs + "/amp.PRX"});
 }
 

@@ -81,7 +81,8 @@ protected:
         std::string symbols;     // its symbols alone, none selected
         std::vector<std::string> item;
     };
-    Stage Run(const std::string& sheet, const std::string& steps, const std::string& picture) {
+    // `changed`: the steps leave the sheet unlike its file, so closing it asks whether to save.
+    Stage Run(const std::string& sheet, const std::string& steps, const std::string& picture, bool changed = true) {
         const std::string copy = dir.path() + "/copy.SHX";
         // The window's state goes into the file when it closes (the top tool bar expanded, say):
         // each run starts from the sheet as written.
@@ -90,7 +91,8 @@ protected:
         const ScriptedRunResult result = run.Run("wait-window Made\nwait-drawn Made\n" + steps +
                                                      "wait-drawn Made\nscreenshot " + OutputPath(picture) +
                                                      "\nlog-menu Edit\npanel " + copy +
-                                                     "\nmenu File > Save a Copy...\nclose Made\nbutton Don't Save\n",
+                                                     "\nmenu File > Save a Copy...\nclose Made\n" +
+                                                     (changed ? "button Don't Save\n" : ""),
                                                  {sheet});
         EXPECT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
         Stage stage;
@@ -153,9 +155,9 @@ TEST_F(CreationUndoRun, EachCreationIsUndoneAndRedoneThroughTheOneUndoRecord) {
         const std::string shot = std::string("creation-undo-") + c.name;
         const std::string undo = std::string("menu Edit > Undo ") + c.action + "\n";
         const std::string redo = std::string("menu Edit > Redo ") + c.action + "\n";
-        const std::string start = c.prelude.empty() ? before : Run(sheet, c.prelude, shot + "-before.png").dump;
+        const std::string start = c.prelude.empty() ? before : Run(sheet, c.prelude, shot + "-before.png", false).dump;
         const Stage made = Run(sheet, c.prelude + c.steps, shot + ".png");
-        const Stage undone = Run(sheet, c.prelude + c.steps + undo, shot + "-undone.png");
+        const Stage undone = Run(sheet, c.prelude + c.steps + undo, shot + "-undone.png", false);
         const Stage redone = Run(sheet, c.prelude + c.steps + undo + redo, shot + "-redone.png");
         EXPECT_NE(made.dump, start);
         EXPECT_EQ(undone.dump, start);
@@ -184,7 +186,7 @@ TEST_F(CreationUndoRun, TheEarlierEditStaysThroughACreationGivenUpOrUndone) {
     const std::string givenUp = "key w\nmove " + At(192, 132) + "\nclick " + At(192, 132) + "\nmove " + At(260, 200) +
                                 "\nkey Escape\nkey t\nclick " + At(120, 560) + "\nkey Escape\n" +
                                 PaletteClick(kSelectButton);
-    const Stage given = Run(sheet, move + givenUp + "menu Edit > Undo Move\n", "creation-undo-given-up.png");
+    const Stage given = Run(sheet, move + givenUp + "menu Edit > Undo Move\n", "creation-undo-given-up.png", false);
     EXPECT_EQ(given.symbols, DumpSheet(written, kDumpSymbols));
     EXPECT_EQ(given.item, std::vector<std::string>{"  Redo Move\tenabled"});
     // A part placed and undone: the move stays (the part tool chosen let the selection go).

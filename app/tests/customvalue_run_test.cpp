@@ -96,7 +96,7 @@ TEST(CustomValueRun, ZoomPercentAndOtherTextSize) {
         "log-menu View\n"
         "menu Text > Size > Other size...\n" + Ask("Other Font Size", "20", "custom-text-size") +
         "log-menu Text\n"
-        "quit\nbutton Don't Save\n");
+        "quit\n");
     ASSERT_TRUE(result.Exited(0)) << result.status << result.errors;
     const auto has = [&](const std::string& line) {
         for (const std::string& l : result.log)

@@ -238,7 +238,7 @@ TEST_F(EditCommandsRun, UndoBackToTheSavedSheetTakesTheModifiedMarkAway) {
             "key Ctrl+Z\nlog-title Attrs\nkey Ctrl+Z\nlog-title Attrs\nkey Ctrl+Z\nlog-title Attrs\n" + moveRight +
             moveRight + "key Ctrl+Z\nlog-title Attrs\nmenu File > Save\nlog-title Attrs\n" + moveRight +
             "screenshot " + OutputPath("edit-undo-mark-moved.png") + " Attrs\nkey Ctrl+Z\nlog-title Attrs\n"
-            "screenshot " + OutputPath("edit-undo-mark-undone.png") + " Attrs\nclose Attrs\nwait-no-window Attrs\n",
+            "screenshot " + OutputPath("edit-undo-mark-undone.png") + " Attrs\nclose Attrs\n",
         {sheet});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(result.Lines("title "),

@@ -188,8 +188,9 @@ TEST_F(HierarchyRun, ReannotatingAProjectRenumbersEveryInstanceOfItsChildSheet) 
             "close ROOT\n"
             "button Save\n"
             "wait-no-window ROOT\n"
-            "close amp\n"
-            "button Save\n",
+            "close amp\n" +
+            // Annotating the top sheet alone leaves the project as it was.
+            std::string(c.descend ? "button Save\n" : ""),
             {folder + "/amp.PRX", folder + "/ROOT.SHX"});
         ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
         EXPECT_TRUE(fs::exists(shot));

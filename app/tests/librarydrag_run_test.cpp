@@ -49,8 +49,10 @@ protected:
         ScriptedRunResult result;
     };
     // The steps on the sheet window "Drop" (a copy of `sheet`), then its dump through a saved copy.
+    // `changed`: the steps leave a sheet changed, so quitting asks whether to save it.
     Outcome Run(const std::string& sheet, const std::string& steps, const std::string& picture,
-                const std::vector<std::string>& more = {}, const std::string& window = "Drop") {
+                const std::vector<std::string>& more = {}, const std::string& window = "Drop",
+                bool changed = true) {
         const std::string copy = dir.path() + "/copy.SHX";
         std::remove(copy.c_str());
         std::vector<std::string> files = {sheet};
@@ -60,7 +62,7 @@ protected:
         outcome.result = run.Run("wait-window Drop\nwait-drawn Drop\n" + steps + "wait-drawn " + window +
                                      "\nscreenshot " + OutputPath(picture) + " " + window + "\nlog-menu Edit\n" +
                                      "panel " + copy + "\nmenu-in " + window + " | File > Save a Copy...\n" +
-                                     "quit\nbutton Don't Save\n",
+                                     "quit\n" + (changed ? "button Don't Save\n" : ""),
                                  files);
         EXPECT_TRUE(outcome.result.Exited(0)) << outcome.result.status << "\n" << outcome.result.errors;
         outcome.undo = outcome.result.Lines("  Undo");
@@ -96,7 +98,8 @@ TEST_F(LibraryDragRun, AnItemDroppedOnTheSheetIsPlacedAsTheToolsClickPlacesIt) {
 
     // Undo takes it out again.
     const Outcome undone =
-        Run(sheet, std::string("drag ") + kDiodeRow + " " + drop + "\nmenu Edit > Undo Creation\n", "library-drag-undone.png");
+        Run(sheet, std::string("drag ") + kDiodeRow + " " + drop + "\nmenu Edit > Undo Creation\n", "library-drag-undone.png", {},
+            "Drop", false);
     EXPECT_EQ(undone.symbols, before);
 
     // A press that moves less than the threshold is a click on the row: the part tool chosen, the
@@ -124,7 +127,7 @@ TEST_F(LibraryDragRun, AnItemReleasedAnywhereElsePlacesNothing) {
         const Outcome outcome = Run(sheet,
                                     std::string("drag ") + kDiodeRow + " " + c.to + " hold\nlog-app-cursor\nrelease " +
                                         c.to + "\n",
-                                    std::string("library-drag-") + c.name + ".png");
+                                    std::string("library-drag-") + c.name + ".png", {}, "Drop", false);
         EXPECT_EQ(outcome.symbols, before);
         EXPECT_EQ(outcome.undo, std::vector<std::string>{"  Undo...\tdisabled"});
         EXPECT_EQ(outcome.result.Lines("app-cursor "), std::vector<std::string>{"app-cursor forbidden"});
@@ -158,7 +161,8 @@ TEST_F(LibraryDragRun, AnItemDroppedOnAnotherSheetWindowIsPlacedThere) {
     const Outcome first = Run(sheet, drag, "library-drag-other-first.png", {other}, "Drop");
     EXPECT_EQ(first.symbols, before);
     const Outcome undone =
-        Run(sheet, drag + "menu-in Other | Edit > Undo Creation\n", "library-drag-other-undone.png", {other}, "Other");
+        Run(sheet, drag + "menu-in Other | Edit > Undo Creation\n", "library-drag-other-undone.png", {other}, "Other",
+            false);
     EXPECT_EQ(undone.symbols, before);
 }
 

@@ -181,7 +181,7 @@ TEST(LibSaveRun, ALibraryCutShortByACrashIsWrittenOnlyWhenSaved) {
     const std::string open = "wait-window Plexa\nwait-drawn Plexa\n";
     ScriptedRunResult result = run.Run(open + "screenshot-screen " + alert +
                                            "\nbutton OK\nwait-window crash\nwait-drawn crash\nlog-modified crash\n"
-                                           "close crash\nwait-window Plexa\nbutton Don't Save\nwait-no-window crash\n",
+                                           "close crash\nwait-window Plexa\nbutton Don't Save\n",
                                        {crash});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(result.Lines("modified "), std::vector<std::string>{"modified yes"});
@@ -189,8 +189,7 @@ TEST(LibSaveRun, ALibraryCutShortByACrashIsWrittenOnlyWhenSaved) {
     std::string after;
     ASSERT_TRUE(ReadFile(crash, after));
     EXPECT_TRUE(after == cut) << "the library was written without a save";
-    result = run.Run(open + "button OK\nwait-window crash\nwait-drawn crash\nmenu File > Save\nclose crash\n"
-                            "wait-no-window crash\n",
+    result = run.Run(open + "button OK\nwait-window crash\nwait-drawn crash\nmenu File > Save\nclose crash\n",
                      {crash});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     const char* check[] = {"lib-tool", "check", crash.c_str()};

@@ -114,14 +114,16 @@ TEST(OpeningDocuments, DatabaseAndReportScriptAreToldByNameAndPlainTextSaysNothi
         const std::string alert = "wait-window Plexa\nwait-drawn Plexa\nlog-texts Plexa\nscreenshot " +
                                   OutputPath(std::string("opening-") + c.file + ".png") +
                                   " Plexa\nbutton OK\nwait-no-window Plexa\n";
-        // Handed over, a file that opens nothing leaves no window: the program ends by itself.
-        std::string steps = c.said.empty() ? "pause 500\nlog-windows\n" : alert;
+        // Handed over, a file that opens nothing leaves no window: the program ends by itself, with
+        // the alert's OK when there is one.
+        std::string steps = c.said.empty() ? "pause 500\nlog-windows\nquit\n"
+                                           : alert.substr(0, alert.find("wait-no-window Plexa\n"));
         if (!c.handedOver) {
             steps = "wait-window Untitled 1\nwait-drawn Untitled 1\npanel " + file + "\nmenu File > Open...\n" +
-                    (c.said.empty() ? "pause 500\n" : alert) + "log-windows\n";
+                    (c.said.empty() ? "pause 500\n" : alert) + "log-windows\nquit\n";
         }
         const ScriptedRunResult result =
-            run.Run(steps + "quit\n", c.handedOver ? std::vector<std::string>{file} : std::vector<std::string>{});
+            run.Run(steps, c.handedOver ? std::vector<std::string>{file} : std::vector<std::string>{});
         ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
         EXPECT_EQ(result.Lines("text "), c.said) << result.errors;
         // Nothing was opened.

@@ -26,28 +26,7 @@ namespace {
 
 #ifdef PLEXA_PROGRAM
 
-// A field of a PDF file's information, as poppler's pdfinfo reads it ("" without one, "?" when
-// the file cannot be read).
-std::string PdfInfo(const std::string& pdf, const std::string& field) {
-    const std::string out = pdf + ".info";
-    if (std::system(("pdfinfo '" + pdf + "' > '" + out + "' 2>/dev/null").c_str()) != 0) return "?";
-    std::string info;
-    if (!ReadFile(out, info)) return "?";
-    const size_t at = info.find(field + ":");
-    if (at == std::string::npos) return "";
-    const size_t start = info.find_first_not_of(' ', at + field.size() + 1), end = info.find('\n', at);
-    return start == std::string::npos || start >= end ? "" : info.substr(start, end - start);
-}
-
 std::string PdfTitle(const std::string& pdf) { return PdfInfo(pdf, "Title"); }
-
-// "landscape" or "portrait" by the page size pdfinfo reads ("W x H pts ...").
-std::string PdfOrientation(const std::string& pdf) {
-    const std::string size = PdfInfo(pdf, "Page size");
-    double width = 0, height = 0;
-    if (std::sscanf(size.c_str(), "%lf x %lf", &width, &height) != 2) return "? " + size;
-    return width > height ? "landscape" : "portrait";
-}
 
 TEST(PrintingRun, FilePrintWithTheProjectInFrontPrintsEachUseOfItsSheets) {
     ScriptedRun run(PLEXA_PROGRAM);
@@ -90,8 +69,7 @@ TEST(PrintingRun, PrintingEachSheetOnceIsAChoiceKeptWithTheProject) {
                                              "button Print\n"
                                              "wait-no-window Print Project\n"
                                              "wait-file " + pdf + "\n"
-                                             "close amp\n"
-                                             "wait-no-window amp\n",
+                                             "close amp\n",
                                              {"amp.PRX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << result.errors;
     std::string bytes;

@@ -32,9 +32,7 @@ TEST_F(ProjectSettingsRun, SettingsConfirmedFromASheetWindowAreWrittenToTheProje
                                              "wait-no-window amp Settings\n"
                                              "close ROOT\n"
                                              "wait-no-window ROOT\n"
-                                             "close amp\n"
-                                             "wait-no-window amp\n"
-                                             "quit\n",
+                                             "close amp\n",
                                              {folder + "/amp.PRX", folder + "/ROOT.SHX"});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     OpenFixtureProject();

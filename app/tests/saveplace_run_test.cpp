@@ -85,7 +85,7 @@ TEST_F(SavePlaceRun, ARefusedSaveNamesTheFolderAndOffersAnotherPlace) {
     const std::string picture = unprivileged.run.dir().file("alert.png");
     const ScriptedRunResult result =
         Run("screenshot-screen " + picture + "\npanel " + moved +
-            "\nbutton Save As...\nwait-no-window Plexa\nlog-title Held\nclose Held\nwait-no-window Held\n");
+            "\nbutton Save As...\nwait-no-window Plexa\nlog-title Held\nclose Held\n");
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     std::filesystem::copy_file(picture, OutputPath("save-refused-alert.png"),
                                std::filesystem::copy_options::overwrite_existing);
@@ -103,7 +103,7 @@ TEST_F(SavePlaceRun, ARefusedSaveNamesTheFolderAndOffersAnotherPlace) {
 
 TEST_F(SavePlaceRun, DeclinedTheSheetStaysModifiedAndNothingIsWritten) {
     const ScriptedRunResult result = Run("button Cancel\nwait-no-window Plexa\nlog-title Held\nclose Held\n"
-                                         "button Don't Save\nwait-no-window Held\n");
+                                         "button Don't Save\n");
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(result.Lines("title "), std::vector<std::string>{"title Held*"});
     std::string after;

@@ -89,8 +89,8 @@ TEST(ScriptedRun, AnswersAFilePanelAndPressesADialogsButton) {
                                         "windows: RC | Untitled 1"}));
 }
 
-// A step a person could not take, and a wait whose state never comes, end the run with status 3
-// and the line and reason in the log.
+// A step a person could not take, a wait whose state never comes, and a program that ends before
+// the script does, end the run with status 3 and the line and reason in the log.
 TEST(ScriptedRun, AStepThatCannotBePlayedFailsTheRun) {
     struct Case {
         const char* script;
@@ -110,6 +110,9 @@ TEST(ScriptedRun, AStepThatCannotBePlayedFailsTheRun) {
         {"wait-window Untitled*\nmove 10 10 right\nquit\n", "script failed: line 2: a move has no button", "480"},
         {"wait-window Untitled*\nclick 10 10 hold\nquit\n", "script failed: line 2: a click is not held", "480"},
         {"wait-window Untitled*\nrelease 10 10\nquit\n", "script failed: line 2: no button is held", "480"},
+        // The last window closed quits the program: the steps after the close never play.
+        {"wait-window Untitled*\nclose Untitled 1\nlog after the close\nquit\n",
+         "script failed: line 3: the program ended before this step", "480"},
     };
     for (const Case& c : cases) {
         ScriptedRun run(PLEXA_PROGRAM);

@@ -432,7 +432,6 @@ TEST_F(SheetSettingsRun, ThePrefixIsRenamedAfterTheQuestionAndMadeTheDefaultOfTh
         "panel " + fresh + "\n"
         "menu File > Save a Copy...\n"
         "quit\n"
-        "button Don't Save\n"
         "button Don't Save\n",
         {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << result.errors;

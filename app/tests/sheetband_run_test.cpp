@@ -68,7 +68,7 @@ TEST_F(SheetBandRun, ABandAtTheFitViewDrawsAsAFullRedraw) {
                                              "screenshot " + banded + " Band\n"
                                              "menu View > Redraw Window\n"
                                              "screenshot " + redrawn + " Band\n"
-                                             "close Band\nbutton Don't Save\n",
+                                             "close Band\n",
                                              {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     // The band took many gates: their highlight fills much of the sheet in both pictures.
@@ -161,7 +161,7 @@ TEST_F(SheetBandRun, SelectAllAtTheFitViewDrawsAsAFullRedraw) {
                                              "screenshot " + selected + " Everything\n"
                                              "menu View > Redraw Window\n"
                                              "screenshot " + redrawn + " Everything\n"
-                                             "close Everything\nbutton Don't Save\n",
+                                             "close Everything\n",
                                              {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_GT(CountPicturePixels(redrawn, Highlight), 40000);

@@ -131,7 +131,7 @@ TEST_F(SheetPanRun, AMiddleButtonDragMovesTheViewByTheDrag) {
         ScriptedRun run(PLEXA_PROGRAM);
         const ScriptedRunResult result = run.Run("wait-window Panned\nwait-drawn Panned\n"
                                                  "drag 500 450 400 390" + std::string(drag.words) + "\n"
-                                                 "close Panned\nwait-no-window Panned\n",
+                                                 "close Panned\n",
                                                  {at});
         ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
         int32_t scale = 0, h = 0, v = 0;

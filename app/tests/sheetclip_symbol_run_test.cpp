@@ -62,7 +62,7 @@ TEST_F(SheetClipToSymbolRun, ASheetSymbolAndWiresBecomeABoxPortOutlinesPinsAndLi
                                              "menu Edit > Paste\nwait-drawn Parts : Gate\n"
                                              "screenshot " + picture + " Parts : Gate\n"
                                              "key Ctrl+S\nclose Parts : Gate\nwait-no-window Parts : Gate\n"
-                                             "close Parts\nwait-no-window Parts\nquit\n",
+                                             "close Parts\n",
                                              {libraryPath, sheetPath});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
 

@@ -41,9 +41,12 @@ TEST_F(SheetDragRun, ADragUndoneRedoneAndUndoneAgain) {
         const std::string copy = dir.path() + "/copy" + std::to_string(run) + ".SHX";
         std::string last = script;
         if (run == 3) last += "screenshot " + OutputPath("sheet-drag-undone-again.png") + "\n";
+        // Undone, the sheet is as its file: its close asks nothing.
+        const bool changed = run % 2 == 0;
         ScriptedRun program(PLEXA_PROGRAM);
-        const ScriptedRunResult result = program.Run(
-            last + "panel " + copy + "\nmenu File > Save a Copy...\nclose Drag\nbutton Don't Save\n", {at});
+        const ScriptedRunResult result = program.Run(last + "panel " + copy + "\nmenu File > Save a Copy...\nclose Drag\n" +
+                                                         (changed ? "button Don't Save\n" : ""),
+                                                     {at});
         ASSERT_TRUE(result.Exited(0)) << run << " " << result.status << "\n" << result.errors;
         SheetRecord* saved = Load(copy);
         ASSERT_NE(saved, nullptr) << copy;

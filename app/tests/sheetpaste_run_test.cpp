@@ -51,8 +51,8 @@ TEST_F(SheetPasteRun, ThreePastesLandOneStepApart) {
 
 // A part copied alone (its wire not selected) takes the wire on its pin along, as copies do; the
 // pasted wire's net, whose name MID the sheet has, takes a fresh name, and its label, which
-// would show that name nobody chose, is pasted hidden: no new label appears. With Shift held the
-// part goes alone.
+// would show that name nobody chose, is pasted hidden: no new label appears. Copied with Shift
+// held, the part goes alone.
 TEST_F(SheetPasteRun, ACopiedPartTakesItsWiresButAddsNoLabel) {
     const int32_t id = AddGateSymbolDefinition(drawing);
     ASSERT_GE(id, 0);
@@ -80,7 +80,10 @@ TEST_F(SheetPasteRun, ACopiedPartTakesItsWiresButAddsNoLabel) {
                                                  {at});
         EXPECT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
         SheetRecord* saved = Load(copy);
-        return saved ? DumpSheet(saved, kDumpSignals | kDumpTexts) : std::string();
+        if (!saved) return std::string();
+        // The part itself was pasted, with or without its wire.
+        EXPECT_EQ(DumpSheet(saved, kDumpSymbols).substr(0, 10), "symbols 3\n") << picture;
+        return DumpSheet(saved, kDumpSignals | kDumpTexts);
     };
     const std::string original = "  S1 \"MID\" bounds (192,132)-(361,241)\n"
                                  "    pin 0: serial 1 node 2\n"
@@ -96,7 +99,7 @@ TEST_F(SheetPasteRun, ACopiedPartTakesItsWiresButAddsNoLabel) {
                   "texts 2\n"
                   "  T1 kind 0x0001 owner S1 flags 0x0020 at (266,131) \"MID\"\n"
                   "  T2 kind 0x0001 owner S2 flags 0x0028 at (302,167) \"SIG001\"\n");
-    EXPECT_EQ(pasted("key Ctrl+Shift+C\n", "sheet-paste-part-alone.png"),
+    EXPECT_EQ(pasted("move 500 400 Shift\nmenu Edit > Copy\n", "sheet-paste-part-alone.png"),
               "signals 1\n" + original + "texts 1\n  T1 kind 0x0001 owner S1 flags 0x0020 at (266,131) \"MID\"\n");
 }
 

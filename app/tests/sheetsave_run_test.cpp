@@ -83,7 +83,7 @@ TEST_F(SheetSaveRun, ASaveClearsTheSelection) {
         "key Ctrl+S\nlog-menu Edit\nscreenshot " + shots[1] + " Picked\n" + select +
         "screenshot " + shots[2] + " Picked\n"
         "panel " + copy + "\nmenu File > Save a Copy...\nlog-menu Edit\nscreenshot " + shots[3] + " Picked\n"
-        "close Picked\nbutton Don't Save\nwait-no-window Picked\n",
+        "close Picked\nbutton Don't Save\n",
         {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(result.Lines("  Clear\t"), (std::vector<std::string>{"  Clear\tenabled", "  Clear\tdisabled",

@@ -38,13 +38,15 @@ protected:
         return at;
     }
     // Runs the steps on the sheet, saves a copy and returns the copy's signals and wires.
+    // `changed`: the steps leave the sheet unlike its file, so closing it asks whether to save.
     std::string RunAndDump(const std::string& sheet, const std::string& steps, const std::string& picture,
-                           uint32_t parts = kDumpSignals) {
+                           uint32_t parts = kDumpSignals, bool changed = true) {
         const std::string copy = dir.path() + "/copy.SHX";
         ScriptedRun run(PLEXA_PROGRAM);
         const ScriptedRunResult result = run.Run("wait-window Wires\nwait-drawn Wires\n" + steps + "screenshot " +
                                                      OutputPath(picture) + "\npanel " + copy +
-                                                     "\nmenu File > Save a Copy...\nclose Wires\nbutton Don't Save\n",
+                                                     "\nmenu File > Save a Copy...\nclose Wires\n" +
+                                                     (changed ? "button Don't Save\n" : ""),
                                                  {sheet});
         EXPECT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
         SheetRecord* saved = Load(copy);
@@ -146,7 +148,7 @@ TEST_F(SheetWiresRun, EscapeAfterOneClickLeavesTheSheetAsItWas) {
     // After Escape a click on empty sheet starts nothing.
     EXPECT_EQ(RunAndDump(sheet, "key w\nmove " + At(192, 132) + "\nclick " + At(192, 132) + "\nmove " + At(300, 200) +
                                     "\nkey Escape\nmove " + At(420, 300) + "\nclick " + At(420, 300) + "\n",
-                         "sheet-wire-escaped.png", kDumpSignals | kDumpSymbols),
+                         "sheet-wire-escaped.png", kDumpSignals | kDumpSymbols, false),
               before);
 }
 
@@ -201,7 +203,7 @@ TEST_F(SheetWiresRun, TheMiddleOfAnAcrossDownAcrossWireMovesSidewaysOnly) {
     EXPECT_NE(moved.find("W1 pin 0 - pin 1: (192,132) (324,132) (324,240) (360,240)\n"), std::string::npos) << moved;
     // Undone, the wire is as it was.
     const std::string undone = RunAndDump(sheet, "drag " + At(276, 186) + " " + At(324, 210) + "\nmenu Edit > Undo Wire Change\n",
-                                          "sheet-wire-middle-undone.png");
+                                          "sheet-wire-middle-undone.png", kDumpSignals, false);
     EXPECT_EQ(undone, DumpSheet(drawing, kDumpSignals));
 }
 

@@ -276,8 +276,7 @@ TEST_F(ShippedPartsRun, ThePartsShowTheirDesignatorAndValueOnTheSheetInPrintAndI
         "close ROOT\n"
         "button Save\n"
         "wait-no-window ROOT\n"
-        "close amp\n"
-        "button Save\n",
+        "close amp\n",
         {"amp.PRX", "ROOT.SHX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     for (const std::string& picture : {shot, zoomed}) EXPECT_TRUE(fs::exists(picture)) << picture;

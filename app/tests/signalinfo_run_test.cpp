@@ -130,7 +130,7 @@ TEST_F(SignalInfoRun, AMergeFromTheSignalDialogUndoesToTheSheetAsItWas) {
         "click 341 434\n"  // between the wires: the label the double click selected is let go
         "screenshot " + undoneShot + " Nets\n"
         "panel " + undone + "\nmenu File > Save a Copy...\n"
-        "close Nets\nbutton Don't Save\n",
+        "close Nets\n",
         {at});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     SheetRecord* back = Load(undone);

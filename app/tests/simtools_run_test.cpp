@@ -121,8 +121,7 @@ TEST_F(SimulatorToolBarRun, RunAndAGraphChosenOnTheBarGoToTheSimulator) {
                                           "click 463 128\n"  // the graph list: "v(out)"
                                           "button OK\n"
                                           "close ROOT\n"
-                                          "close amp\n"
-                                          "button Don't Save\n");
+                                          "close amp\n");
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     // The editor asked for the analyses; then, the sheet having changed since the netlist was
     // made, it made the netlist again (closing and opening the circuit in the simulator), ran the

@@ -126,8 +126,7 @@ TEST_F(UpdateSignalNamesRun, ResequenceNamesRenumbersTheDefaultNamesFromTheFirst
         "menu File > Save a Copy...\n"
         "close ROOT\n"
         "button Don't Save\n"
-        "close amp\n"
-        "button Don't Save\n",
+        "close amp\n",
         {"amp.PRX", "ROOT.SHX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     std::string bytes;
@@ -172,8 +171,7 @@ TEST_F(ReplacePartsRun, TheReplacedPartIsDeletedWithTheUndoOfItsMove) {
         "menu File > Save a Copy...\n"
         "close ROOT\n"
         "button Don't Save\n"
-        "close amp\n"
-        "answer-if Don't Save\n",
+        "close amp\n",
         {"amp.PRX", "ROOT.SHX"}, folder);
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(result.Lines("  Undo"), (std::vector<std::string>{"  Undo Move\tenabled", "  Undo Move\tdisabled"}));

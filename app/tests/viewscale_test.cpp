@@ -102,9 +102,11 @@ TEST_F(ViewScaleRun, ZoomCommandsPinchesAndTheWheelThroughTheProgram) {
         paths.push_back(WriteSheet(s.name, s.scale));
         script += std::string("wait-window ") + s.name + "\nwait-drawn " + s.name + "\n";
     }
-    for (const Sheet& s : sheets)
-        script += std::string("menu Window > ") + s.name + "\n" + s.steps + "close " + s.name + "\nwait-no-window " +
-                  s.name + "\n";
+    // Closing the last window ends the program, and the script with it.
+    for (const Sheet& s : sheets) {
+        script += std::string("menu Window > ") + s.name + "\n" + s.steps + "close " + s.name + "\n";
+        if (&s != &std::end(sheets)[-1]) script += std::string("wait-no-window ") + s.name + "\n";
+    }
     ScriptedRun run(PLEXA_PROGRAM);
     const ScriptedRunResult result = run.Run(script, paths);
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;

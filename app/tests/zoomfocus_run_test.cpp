@@ -108,8 +108,7 @@ TEST_F(ZoomFocusRun, ScaleToFitShowsEveryItemOfALargeSheet) {
                                              "screenshot " + before + " Large\n"
                                              "menu View > Scale to Fit\n"
                                              "screenshot " + fitted + " Large\n"
-                                             "close Large\n"
-                                             "wait-no-window Large\n",
+                                             "close Large\n",
                                              {path});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     int32_t scale = 0, h = 0, v = 0;
@@ -160,8 +159,7 @@ TEST_F(ZoomFocusRun, ZoomInCentresOnTheSelection) {
                                              "screenshot " + kept + " Plain\n"
                                              "close Selected\n"
                                              "wait-no-window Selected\n"
-                                             "close Plain\n"
-                                             "wait-no-window Plain\n",
+                                             "close Plain\n",
                                              {selected, plain});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     int32_t scale = 0, h = 0, v = 0;
@@ -196,8 +194,7 @@ TEST_F(ZoomFocusRun, ZoomInFollowsTheTextBeingTyped) {
                                              "menu View > Zoom In\n"
                                              "screenshot " + zoomed + " Typed\n"
                                              "close Typed\n"
-                                             "button Don't Save\n"
-                                             "wait-no-window Typed\n",
+                                             "button Don't Save\n",
                                              {path});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     const auto painted = [](uint32_t r, uint32_t g, uint32_t b) { return r + g + b < 3 * 200; };

@@ -84,7 +84,9 @@ TEST_F(ZoomToolRun, AreaClickUndoAndPanThroughTheProgram) {
         if (std::string(s.name) == "Click") script += "screenshot " + OutputPath("zoomtool-click.png") + " Click\n";
         if (std::string(s.name) == "AreaUndo") script += "screenshot " + undoAfter + " AreaUndo\n";
         if (std::string(s.name) == "Pan") script += "screenshot " + pannedShot + " Pan\n";
-        script += std::string("close ") + s.name + "\nwait-no-window " + s.name + "\n";
+        script += std::string("close ") + s.name + "\n";
+        // Closing the last window ends the program, and the script with it.
+        if (&s != &std::end(sheets)[-1]) script += std::string("wait-no-window ") + s.name + "\n";
     }
     ScriptedRun run(PLEXA_PROGRAM);
     const ScriptedRunResult result = run.Run(script, paths);
@@ -131,7 +133,7 @@ TEST_F(ZoomToolRun, AFoundSignalWiderThanTheWindowIsShownWhole) {
         "click 340 84\ntype WIDE\n"
         "button Find\n"
         "wait-no-window Find and Change\n"
-        "close Wide\nwait-no-window Wide\n",
+        "close Wide\n",
         {path});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     const int32_t scale = Stored(path).scale;

@@ -233,7 +233,8 @@ TEST(Program, ABatchRunPrintsALinePerFileAndSucceedsOnlyWhenEveryFileConverted) 
         line("OneLength.SCM", damaged) +
         line("Folder", "skipped: It is a folder, not a file.") +
         line("Locked.SCM", "failed: You do not have permission to read the file.") +
-        line("ro/Blocked.SCM", "failed: You do not have permission to do that.") +
+        line("ro/Blocked.SCM", "failed: \"" + dir.file("ro/Blocked (Plexa)") +
+                                   "\" cannot be written: You do not have permission to do that.") +
         line("Missing.SCM", "failed: The file could not be found.");
     EXPECT_EQ(Contents(work.file("out")), expected) << Contents(work.file("err"));
     // Each failure is a line on the standard error too.

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -577,6 +578,42 @@ TEST_F(V36SheetConvertTest, SheetsOfTheSameNameGetDistinctOutputs) {
     ProjectConversion result;
     EXPECT_EQ(ConvertV36ProjectFile(&project, &result), status::kNoErr);
     EXPECT_EQ(result.sheetNames, (std::vector<std::string>{"A.SHX", "A 2.SHX"}));
+}
+
+// A conversion that meets a full disk at any byte of what it writes fails and leaves the folder
+// of its sources as it was: no "NAME (Plexa)" folder holding some of its files, nothing pending
+// beside it; the folder of an earlier conversion keeps its files byte for byte.
+TEST_F(V36SheetConvertTest, AFullDiskLeavesNoPartOfTheProjectFolder) {
+    Write("A.SCM", WriteV36SheetDesc(GateSheet(true)));
+    Write("B.SCM", WriteV36SheetDesc(GateSheet(false)));
+    const FileSpec project = WriteProject("Logic.SPR", {"A.SCM", "B.SCM"});
+    const auto snapshot = [&] {
+        std::string all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+            std::string bytes;
+            if (entry.is_regular_file()) ReadFile(entry.path().string(), bytes);
+            all += entry.path().string() + "\n" + bytes + "\n";
+        }
+        return all;
+    };
+    int64_t total = 0;
+    {
+        FullDisk measure(-1);
+        ASSERT_EQ(ConvertV36ProjectFile(&project, nullptr), 0);
+        total = GetFileBytesWritten();
+    }
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier conversion" : "a first conversion");
+        if (!earlier) std::filesystem::remove_all(dir_.file("Logic (Plexa)"));
+        else ASSERT_EQ(ConvertV36ProjectFile(&project, nullptr), 0);
+        const std::string before = snapshot();
+        for (int64_t room : FullDiskPoints(total, 12)) {
+            SCOPED_TRACE(testing::Message() << "room " << room << " of " << total);
+            FullDisk disk(room);
+            EXPECT_NE(ConvertV36ProjectFile(&project, nullptr), 0);
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
 }
 
 TEST_F(V36SheetConvertTest, ASingleSheetMakesAProjectOfItsOwn) {

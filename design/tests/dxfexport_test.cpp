@@ -16,6 +16,7 @@
 #include "app/root.h"
 #include "design/dxfexport.h"
 #include "foundation/filespec.h"
+#include "foundation/openfile.h"
 #include "graphics/dxf.h"
 #include "graphics/grafprocs.h"
 #include "model/elements.h"
@@ -23,6 +24,7 @@
 #include "model/symboldata.h"
 #include "model/symboldraw.h"
 #include "model/tests/net_fixture.h"
+#include "tests/support/foundation_testing.h"
 
 namespace plexa::test {
 namespace {
@@ -412,6 +414,36 @@ TEST_F(DXFExportTest, AnExistingFileIsReplacedWhole) {
     ASSERT_TRUE(ReadFile(path, bytes));
     EXPECT_EQ(bytes.find('x' + std::string(10, 'x')), std::string::npos);
     EXPECT_EQ(bytes.substr(bytes.size() - 8), "0\r\nEOF\r\n");
+}
+
+// An export that meets a full disk at any byte fails and leaves the older file of its name byte for
+// byte, with nothing of its own beside it.
+TEST_F(DXFExportTest, AFullDiskLeavesTheOlderFileWhole) {
+    BuildFixture();
+    const std::string path = dir_.file("old.dxf");
+    const std::string older = "the older drawing\r\n";
+    ASSERT_TRUE(WriteFile(path, older));
+    const FileSpec spec = Spec(path);
+    int64_t total = 0;
+    {
+        FullDisk measure(-1);
+        ASSERT_EQ(WriteDXFSheet(drawing, &spec), 0);
+        total = GetFileBytesWritten();
+    }
+    ASSERT_GT(total, 0);
+    const std::vector<std::string> names = FolderNames(dir_.path());
+    for (int64_t room : FullDiskPoints(total, 12)) {
+        SCOPED_TRACE(testing::Message() << "room " << room << " of " << total);
+        ASSERT_TRUE(WriteFile(path, older));
+        {
+            FullDisk disk(room);
+            EXPECT_EQ(WriteDXFSheet(drawing, &spec), status::kDiskFull);
+        }
+        std::string bytes;
+        ASSERT_TRUE(ReadFile(path, bytes));
+        EXPECT_EQ(bytes, older);
+        EXPECT_EQ(FolderNames(dir_.path()), names);
+    }
 }
 
 TEST(DXFExportName, ListedExtensionsAreReplacedInAnyCase) {

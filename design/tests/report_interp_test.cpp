@@ -2,6 +2,7 @@
 // CALL (with the nesting limit), COPY, output files and the built-in functions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "design/report_interp.h"
 #include "foundation/heap.h"
 #include "foundation/memory.h"
+#include "foundation/openfile.h"
 #include "design/tests/report_test_support.h"
+#include "tests/support/foundation_testing.h"
 
 namespace plexa::test {
 namespace {
@@ -177,6 +180,70 @@ TEST_F(ReportRunTest, OutputFilesAndLinePos) {
     EXPECT_EQ(out, "abc3\r0+");
     // A folder that does not exist.
     EXPECT_EQ(RunScript("SETFILE \"nowhere/out.txt\""), status::kFolderNotFound);
+}
+
+// A run whose output cannot be written whole (the disk fills up at any byte of it) fails, naming
+// the output, and leaves the last good output as it was with nothing of its own beside it; an
+// output that was whole before the next one opened keeps its new text. Without the full disk the
+// same runs replace the output.
+TEST_F(ReportRunTest, AFullDiskLeavesTheLastGoodOutput) {
+    Write("part.txt", std::string(3000, 'p'));
+    const std::string lastGood = "last good\n";
+    const struct {
+        const char* what;
+        std::string script;
+        std::string written;  // out.txt after the run without a full disk
+        bool first = false;   // a.txt is written whole before out.txt opens
+    } cases[] = {
+        {"SETFILE", "SETFILE \"out.txt\"; WRITE REPEAT(\"x\", 200); WRITE \"end\"", std::string(200, 'x') + "end"},
+        {"APPENDFILE", "APPENDFILE \"out.txt\"; WRITE REPEAT(\"y\", 200)", lastGood + std::string(200, 'y')},
+        {"COPY", "SETFILE \"out.txt\"; COPY \"./part.txt\"", std::string(3000, 'p')},
+        {"a second output", "SETFILE \"a.txt\"; WRITE \"a\"; SETFILE \"out.txt\"; WRITE REPEAT(\"z\", 100)",
+         std::string(100, 'z'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(dir_.file("a.txt").c_str());
+        Write("out.txt", lastGood);
+        int64_t total = 0;
+        std::string out;
+        {
+            FullDisk measure(-1);
+            ASSERT_EQ(RunScript(c.script, &out), 0);
+            total = GetFileBytesWritten();
+        }
+        EXPECT_EQ(out, c.written);
+        ASSERT_GE(total, int64_t(c.written.size()));  // every byte of the output meets the disk's limit
+        const std::vector<std::string> names = FolderNames(dir_.path());
+        for (int64_t room : FullDiskPoints(total, 8)) {
+            SCOPED_TRACE(testing::Message() << "room " << room << " of " << total);
+            std::remove(dir_.file("a.txt").c_str());
+            Write("out.txt", lastGood);
+            OSStatus st;
+            {
+                FullDisk disk(room);
+                st = RunScript(c.script, &out);
+            }
+            // A first output meets the full disk when there is no room at all, else it is whole.
+            const bool firstWhole = c.first && room > 0;
+            EXPECT_EQ(st, status::kDiskFull);
+            EXPECT_EQ(GetReportOutputFailure(), dir_.file(c.first && room == 0 ? "a.txt" : "out.txt"));
+            EXPECT_EQ(out, lastGood);
+            std::string a;
+            if (firstWhole) {
+                EXPECT_TRUE(ReadFile(dir_.file("a.txt"), a));
+                EXPECT_EQ(a, "a");
+            } else {
+                EXPECT_FALSE(ReadFile(dir_.file("a.txt"), a));  // nothing of the run is left
+            }
+            std::vector<std::string> left = FolderNames(dir_.path());
+            std::erase(left, "a.txt");
+            std::vector<std::string> expected = names;
+            std::erase(expected, "a.txt");
+            EXPECT_EQ(left, expected);
+        }
+        EXPECT_TRUE(Alerts().empty());
+    }
 }
 
 TEST_F(ReportRunTest, CircuitFilesAreClosedInTheSimulatorFirst) {

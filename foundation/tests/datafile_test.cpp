@@ -1,6 +1,8 @@
 #include "foundation/datafile.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 
 #include "foundation/datetime.h"
 #include "foundation/openfile.h"
+#include "foundation/statustext.h"
 #include "foundation/tempfiles.h"
 #include "tests/support/testing.h"
 #include "tests/support/unprivileged.h"
@@ -559,6 +562,104 @@ TEST(TempFiles, ForkedChildLeavesNoFolderBehind) {
     ASSERT_FALSE(path.empty());
     struct stat info {};
     EXPECT_NE(::lstat(path.c_str(), &info), 0) << path;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// What killed runs leave is removed by a later run, and nothing of a run that lives: a run folder
+// marked as locked while its run lives goes when its lock is free, one still locked (here by this
+// process through a second open) or one without the mark stays; beside a document, a temporary
+// whose run has ended goes when a temporary is made there again, one of a live run stays, and the
+// new one carries the run's pid and the document's name, cut to fit without splitting a character.
+TEST(TempFiles, LeftoversOfEndedRunsAreRemovedAndThoseOfLiveRunsKept) {
+    VXRemoveSessionTempDirectory();
+    TempDir root;
+    const std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ASSERT_EQ(::setenv("TMPDIR", root.path().c_str(), 1), 0);
+    const std::string head = std::string(GetTempFilesBundleIdentifier()) + ".";
+    for (const char* name : {"Stale1", "Alive1", "NoMark"}) {
+        ASSERT_EQ(::mkdir(root.file(head + name).c_str(), 0700), 0);
+        if (std::string(name) != "NoMark") {
+            ASSERT_TRUE(WriteFile(root.file(head + name + "/.owner"), "1\n"));
+        }
+        ASSERT_TRUE(WriteFile(root.file(head + name + "/com.orvix.Plexa.DFB8ABCDE.tmp"), "left"));
+    }
+    const int held = ::open(root.file(head + "Alive1").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    RemoveStaleTemporaries();
+    EXPECT_FALSE(Exists(root.file(head + "Stale1")));
+    EXPECT_TRUE(Exists(root.file(head + "Alive1")));
+    EXPECT_TRUE(Exists(root.file(head + "NoMark")));
+    ::close(held);
+
+    // This run's own folder is marked and locked: another sweep leaves it.
+    DirectoryRef folder;
+    ASSERT_EQ(VXGetTempDirectory(&folder), 0);
+    const std::string own(folder.bytes, folder.length);
+    EXPECT_EQ(own.rfind(root.path() + "/", 0), 0u) << own;
+    RemoveStaleTemporaries();
+    EXPECT_TRUE(Exists(own));
+    VXRemoveSessionTempDirectory();
+    if (saved.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", saved.c_str(), 1);
+
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    TempDir dir;
+    const std::string stale = head + "Sch8ABCDE." + std::to_string(ended) + ".amp.SHX.tmp";
+    const std::string live = head + "Sch8ABCDF.1.amp.SHX.tmp";
+    const std::string other = head + "Sch8ABCE0.tmp";  // no pid: never taken for a leftover
+    for (const std::string& name : {stale, live, other}) ASSERT_TRUE(WriteFile(dir.file(name), "x"));
+    const std::string document = std::string(140, 'a') + "\xE2\x82\xAC" + ".SHX";
+    FileSpec spec;
+    ASSERT_EQ(FileSpecFromURL(dir.file(document), &spec, false, nullptr), 0);
+    ASSERT_EQ(CreateTemporaryFileBeside("Sch", &spec), 0);
+    EXPECT_FALSE(Exists(dir.file(stale)));
+    EXPECT_TRUE(Exists(dir.file(live)));
+    EXPECT_TRUE(Exists(dir.file(other)));
+    const std::string made = spec.name;
+    const std::string pid = "." + std::to_string(::getpid()) + ".";
+    ASSERT_EQ(made.rfind(head + "Sch", 0), 0u) << made;
+    EXPECT_NE(made.find(pid + "aaaa"), std::string::npos) << made;
+    EXPECT_EQ(made.substr(made.size() - 4), ".tmp");
+    EXPECT_LT(made.size(), size_t(kFileSpecNameCapacity));
+    EXPECT_EQ(made.find("\xE2\x82.tmp"), std::string::npos) << "half a character";
+    EXPECT_EQ(made.find("\xE2.tmp"), std::string::npos) << "half a character";
+    ASSERT_EQ(::unlink(dir.file(made).c_str()), 0);
+    ASSERT_EQ(FileSpecFromURL(dir.file("amp.SHX"), &spec, false, nullptr), 0);
+    ASSERT_EQ(CreateTemporaryFileBeside("Sch", &spec), 0);
+    EXPECT_EQ(std::string(spec.name).substr(head.size() + 9), pid + "amp.SHX.tmp");
+}
+
+// When neither a temporary folder nor the document's own folder takes a temporary file, the
+// failure names each folder tried and what is wrong with it.
+TEST(TempFiles, NoFolderForATemporaryNamesEveryFolderTried) {
+    VXRemoveSessionTempDirectory();
+    TempDir dir;
+    const std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ASSERT_EQ(::setenv("TMPDIR", dir.file("missing").c_str(), 1), 0);
+    ASSERT_TRUE(WriteFile(dir.file("plain"), "not a folder"));
+    const std::string plain = dir.file("plain");
+    SetSystemTempRoots({plain.c_str()});
+    FileSpec document, spec;
+    ASSERT_EQ(::mkdir(dir.file("gone").c_str(), 0755), 0);
+    ASSERT_EQ(FileSpecFromURL(dir.file("gone/lib.LBX"), &document, false, nullptr), 0);
+    ASSERT_EQ(::rmdir(dir.file("gone").c_str()), 0);
+    EXPECT_EQ(CreateTemporaryDataFileNear("DFB", &document, &spec), status::kNoTempFolder);
+    EXPECT_EQ(spec.directory.length, 0u);
+    const std::string said = DescribeStatus(status::kNoTempFolder);
+    for (const std::string& folder : {dir.file("missing"), plain, dir.file("gone")})
+        EXPECT_NE(said.find(folder + ": "), std::string::npos) << said;
+    EXPECT_NE(said.find("could not be found"), std::string::npos) << said;
+    SetSystemTempRoots({"/tmp", "/var/tmp"});
+    if (saved.empty()) ::unsetenv("TMPDIR");
+    else ::setenv("TMPDIR", saved.c_str(), 1);
 }
 
 }  // namespace

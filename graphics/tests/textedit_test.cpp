@@ -269,6 +269,27 @@ TEST_F(TextEditTest, WrappedLinesStartOnCharacterBoundaries) {
     }
 }
 
+// An emoji typed as its two UTF-16 halves, as the window delivers it, goes in whole: after text
+// of each kind and at each wrap width no line starts, and the caret does not stand, between the
+// halves.
+TEST_F(TextEditTest, ACharacterTypedAsItsTwoHalvesWrapsWhole) {
+    const std::string smile = "\xF0\x9F\x98\x80";
+    for (const std::string& text : {std::string(), std::string("aaaa"), std::string("aa aa"), "a" + smile}) {
+        for (const int32_t width : {1, Width("a"), Width("aa"), Width("aaaa") + 1, Width("aaaa a")}) {
+            SCOPED_TRACE("'" + text + "' in " + std::to_string(width));
+            VXTERecord* te = Make(width, text);
+            VXTEActivate(te);
+            VXTESetSelect(int32_t(te->length), int32_t(te->length), te);
+            for (int k = 0; k < 3; ++k) {
+                VXTEKey(0xD83D, te);
+                VXTEKey(0xDE00, te);
+            }
+            EXPECT_EQ(Text(te), text + smile + smile + smile);
+            EXPECT_EQ(OffBoundaries(te), std::vector<std::string>{});
+        }
+    }
+}
+
 // A paste that makes one character of the text before and after it (the two halves of a flag)
 // leaves the caret after that character, so that what is typed next does not split it.
 TEST_F(TextEditTest, APasteThatJoinsACharacterLeavesTheCaretAfterIt) {

@@ -1,6 +1,7 @@
 #include "library/lib_tool.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -11,6 +12,7 @@
 #include "library/libfile.h"
 #include "model/libitem.h"
 #include "library/tests/library_testing.h"
+#include "tests/support/unprivileged.h"
 
 namespace plexa {
 namespace {
@@ -107,6 +109,25 @@ TEST_F(LibTool, ExtractAndDelete) {
     EXPECT_EQ(out_, "deleted CAP\ndeleted U1\n");
     ASSERT_EQ(Run({"list", lib}), 0);
     EXPECT_EQ(out_, "R1\n");
+}
+
+// A library that may be read but not written lists and checks; a change is refused as one of a
+// read-only library, not as a library that cannot be opened, and leaves it as it was.
+TEST_F(LibTool, AReadOnlyLibraryIsReadAndOnlyItsChangeRefused) {
+    const std::string lib = Library("lib.LBX", {{"R1"}, {"C1", "CAP"}});
+    ASSERT_EQ(::chmod(lib.c_str(), 0444), 0);
+    std::string before;
+    ASSERT_TRUE(ReadFile(lib, before));
+    test::WithoutPermissionOverride asUser;
+    ASSERT_EQ(Run({"list", lib}), 0) << err_;
+    EXPECT_EQ(out_, "C1\nCAP (alias of C1)\nR1\n");
+    EXPECT_EQ(Run({"check", lib}), 0) << err_;
+    EXPECT_EQ(Run({"delete", lib, "R1"}), 1);
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(err_, "lib-tool: " + lib + ": cannot be changed: the library is read-only (You do not have permission to do that.)\n");
+    std::string after;
+    ASSERT_TRUE(ReadFile(lib, after));
+    EXPECT_TRUE(after == before) << "the library changed";
 }
 
 TEST_F(LibTool, CheckTellsSoundFromDamaged) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/app_platform.h"
+#include "platform/input_platform.h"
 #include "platform/tests/platform_fixture.h"
 #include "platform/window_platform.h"
 #include "platform/window_platform_qt.h"
@@ -196,6 +197,41 @@ TEST_F(PlatformWindows, TheWindowAtAPointIsTheFrontMostShownThere) {
     EXPECT_EQ(PlatformWindowAtScreenPoint(f.x + 10, f.y + 10), 11);
     PlatformWindowDestroy(front);
     PlatformWindowDestroy(back);
+}
+
+}  // namespace
+}  // namespace plexa::test
+
+namespace plexa::test {
+namespace {
+
+// A key whose text is one character of two UTF-16 units (an emoji) reaches the toolkit as both
+// halves, in order; a key of one unit as that unit alone.
+TEST_F(PlatformWindows, AKeyOfTwoUnitsDeliversBothHalves) {
+    PlatformWindow* window =
+        PlatformWindowCreate(9, PlatformWindowKind::kDocument, 0, "w", {0, 0, 200, 100});
+    ASSERT_NE(window, nullptr);
+    static std::vector<uint16_t> typed;
+    const PlatformInputSink before = PlatformGetInputSink();
+    PlatformSetInputSink([](const PlatformInputEvent& e) {
+        if (e.kind == PlatformInputKind::kKeyDown) typed.push_back(e.character);
+    });
+    const struct {
+        QString text;
+        std::vector<uint16_t> units;
+    } cases[] = {
+        {QString::fromUtf8("\xF0\x9F\x98\x80"), {0xD83D, 0xDE00}},
+        {QString::fromUtf8("\xC3\xA9"), {0xE9}},
+        {QString("a"), {'a'}},
+    };
+    for (const auto& c : cases) {
+        typed.clear();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c.text);
+        QCoreApplication::sendEvent(PlatformWindowContentWidget(window), &press);
+        EXPECT_EQ(typed, c.units) << c.text.toStdString();
+    }
+    PlatformSetInputSink(before);
+    PlatformWindowDestroy(window);
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 #include "graphics/regions.h"
 #include "model/sheetdump.h"
 #include "model/signals.h"
+#include "model/wires.h"
+#include "model/textframes.h"
 #include "model/texts.h"
 #include "platform/testseam_platform.h"
+#include "sheeteditor/sheetundoaction.h"
 #include "sheeteditor/tests/sheetselect_testing.h"
 
 namespace plexa::test {
@@ -79,6 +82,75 @@ TEST_F(SheetMove, AMoveCarriesTheNetSymbolAndItsTexts) {
     EXPECT_EQ(Placement(ground), "(120,150) t0");
     EXPECT_EQ(Placement(other), "(300,300) t0");
     EXPECT_EQ(At(label->position), "(140,80)");
+}
+
+// Each moved symbol takes its own texts and frame and none of another's: two selected symbols with
+// texts, one left where it is with its text, a free text, and a selected text of a moved symbol,
+// which moves once. Undo puts everything back; a turn carries the same texts.
+TEST_F(SheetMove, MovedSymbolsTakeTheirOwnTextsOnly) {
+    const int32_t id = Definition();
+    SymbolRecord* a = Place(id, 100, 100, kSymbolFlagSelected);
+    SymbolRecord* b = Place(id, 200, 100, kSymbolFlagSelected);
+    SymbolRecord* still = Place(id, 300, 300);
+    const auto text = [&](SymbolRecord* owner, uint16_t kind, Point at, const char* string) {
+        TextRecord* t = CreateDrawingText(sheet, kind, 0, at, string);
+        if (owner) t->owner = TextOwnerSerial(owner->serial);
+        return t;
+    };
+    text(a, kTextKindDesignator, {90, 100}, "U1");
+    text(b, kTextKindSymbolAttribute, {140, 200}, "4k7");
+    text(still, kTextKindSymbolAttribute, {340, 300}, "1M");
+    text(nullptr, kTextKindFree, {50, 50}, "note");
+    text(a, kTextKindSymbolAttribute, {140, 100}, "10k");
+    TextRecord* chosen = text(b, kTextKindDesignator, {90, 200}, "U2");
+    chosen->flags |= kTextFlagSelected;
+    const char frameText[] = "b's frame";
+    TextFrameHandle frame = CreateTextFrame(frameText, int32_t(sizeof frameText - 1), 0);
+    ASSERT_NE(frame, nullptr);
+    (*frame)->owner = b->serial;
+    (*frame)->position = {160, 200};
+    LLAppend(sheet->textFrameList, frame);
+    const uint32_t sections = kDumpSymbols | kDumpTexts | kDumpFrames;
+    const std::string before = DumpSheet(sheet, sections);
+
+    MoveDrawingSelection(sheet, 20, -10);
+    EXPECT_EQ(DumpSheet(sheet, kDumpTexts),
+              "texts 6\n"
+              "  T1 kind 0x0017 owner serial 2 flags 0x0120 at (220,80) \"U2\"\n"
+              "  T2 kind 0x0016 owner serial 1 flags 0x0020 at (120,130) \"10k\"\n"
+              "  T3 kind 0x0000 flags 0x0020 at (50,50) \"note\"\n"
+              "  T4 kind 0x0016 owner serial 3 flags 0x0020 at (300,340) \"1M\"\n"
+              "  T5 kind 0x0016 owner serial 2 flags 0x0020 at (220,130) \"4k7\"\n"
+              "  T6 kind 0x0017 owner serial 1 flags 0x0020 at (120,80) \"U1\"\n");
+    EXPECT_EQ(At((*frame)->position), "(220,150)");
+    UndoSheetAction(sheet);
+    EXPECT_EQ(DumpSheet(sheet, sections), before);
+
+    TransformDrawingSelection(sheet, {100, 150}, kTransformRotateRight);
+    const std::string turned = DumpSheet(sheet, kDumpTexts);
+    EXPECT_NE(turned.find("(300,340) \"1M\""), std::string::npos) << turned;
+    EXPECT_NE(turned.find("(50,50) \"note\""), std::string::npos) << turned;
+    EXPECT_EQ(turned.find("(200,140) \"4k7\""), std::string::npos) << turned;
+    EXPECT_EQ(turned.find("(100,140) \"10k\""), std::string::npos) << turned;
+    UndoSheetAction(sheet);
+    EXPECT_EQ(DumpSheet(sheet, sections), before);
+}
+
+// A net's label goes with the net's wire when the symbols at both ends move, beside a net without
+// labels that moves too.
+TEST_F(SheetMove, ALabelGoesWithItsMovedWire) {
+    const int32_t id = Definition();
+    Place(id, 100, 100, kSymbolFlagSelected);
+    Place(id, 200, 100, kSymbolFlagSelected);
+    Place(id, 100, 300, kSymbolFlagSelected);
+    Place(id, 200, 300, kSymbolFlagSelected);
+    SignalHandle labelled = driver->Draw({{100, 100}, {100, 200}});
+    driver->Draw({{300, 100}, {300, 200}});
+    TextRecord* label = CreateSignalWireLabel(sheet, labelled, FirstWire((*labelled)->wires), 0, false);
+    ASSERT_NE(label, nullptr);
+    const Point before = label->position;
+    MoveDrawingSelection(sheet, 20, -10);
+    EXPECT_EQ(At(label->position), At(Point{int16_t(before.v - 10), int16_t(before.h + 20)}));
 }
 
 TEST_F(SheetMove, HandlesAndTheSelectionRegionGoWithAMovedOrTurnedElement) {

@@ -1,9 +1,11 @@
 // Sheet undo: the menu texts, commit rules, the order of replay, and seeded runs of edits each
-// undone and redone against the sheet dump.
+// undone and redone twice against the sheet dump.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
+#include "foundation/assert.h"
 #include "graphics/regions.h"
 #include "model/sheetselected.h"
 #include "sheeteditor/sheetmove.h"
@@ -45,28 +47,105 @@ TEST(SheetUndoText, MenuTextsByKindAndDirection) {
 
 TEST_F(SheetUndo, AnActionWithoutOperationsIsNotCommittedAndTheOldOneIsGone) {
     SymbolRecord* r = Part("R1", At(0, 0), {});
-    StartSheetUndoCollection(sheet, kUndoActionMove);
+    SheetUndoCommit move(sheet, kUndoActionMove);
     CollectUndoMoveSheetItem(sheet, kUndoItemSymbol, r, At(10, 0), 0);
     r->position.h = 10;
-    AcceptSheetUndoCollection(sheet);
+    move.Accept();
     EXPECT_EQ(UndoText(), "Undo Move");
-    StartSheetUndoCollection(sheet, kUndoActionDelete);
-    AcceptSheetUndoCollection(sheet);
+    SheetUndoCommit empty(sheet, kUndoActionDelete);
+    empty.Accept();
     EXPECT_EQ(GetSheetUndoRecord(sheet)->actionKind, kUndoActionNone);
     UndoSheetAction(sheet);
     EXPECT_EQ(r->position.h, 10);
+}
+
+// A commit dropped unaccepted leaves the sheet's action as it was; one that joins an open
+// collection adds to it and leaves accepting to the opener; a kind of 0 opens nothing.
+TEST_F(SheetUndo, ACommitSettlesOnlyWhatItOpened) {
+    SymbolRecord* r = Part("R1", At(0, 0), {});
+    {
+        SheetUndoCommit move(sheet, kUndoActionMove);
+        CollectUndoMoveSheetItem(sheet, kUndoItemSymbol, r, At(10, 0), 0);
+        r->position.h = 10;
+        move.Accept();
+    }
+    {
+        SheetUndoCommit dropped(sheet, kUndoActionDelete);
+        CollectUndoMoveSheetItem(sheet, kUndoItemSymbol, r, At(5, 0), 0);
+        EXPECT_TRUE(dropped.Collecting());
+    }
+    EXPECT_FALSE(IsCollectingSheetUndo(sheet));
+    EXPECT_EQ(UndoText(), "Undo Move");
+    {
+        SheetUndoCommit outer(sheet, kUndoActionTransformation);
+        {
+            SheetUndoCommit inner(sheet, kUndoActionWireChange, SheetUndoOpen::kJoin);
+            EXPECT_FALSE(inner.Owns());
+            CollectUndoMoveSheetItem(sheet, kUndoItemSymbol, r, At(10, 0), 0);
+            r->position.h = 20;
+            inner.Accept();
+        }
+        EXPECT_TRUE(outer.Collecting());
+        outer.Accept();
+    }
+    EXPECT_EQ(UndoText(), "Undo Transformation");
+    {
+        SheetUndoCommit none(sheet, kUndoActionNone);
+        EXPECT_FALSE(none.Collecting());
+        none.Accept();
+    }
+    EXPECT_EQ(UndoText(), "Undo Transformation");
+    UndoSheetAction(sheet);
+    EXPECT_EQ(r->position.h, 10);
+}
+
+// The undo state's checker stops at each broken rule; the state after a real action passes.
+TEST_F(SheetUndo, TheUndoCheckerStopsAtABrokenRule) {
+    if (!PLEXA_ASSERTS_ON) GTEST_SKIP() << "checks are off in this build";
+    SymbolRecord* r = Part("R1", At(0, 0), {});
+    {
+        SheetUndoCommit move(sheet, kUndoActionMove);
+        CollectUndoMoveSheetItem(sheet, kUndoItemSymbol, r, At(10, 0), 0);
+        move.Accept();
+    }
+    CheckSheetUndo(sheet);
+    SheetUndoState* state = GetSheetUndoState(sheet);
+    const struct {
+        const char* rule;
+        std::function<void()> breakIt;
+    } cases[] = {
+        {"open.ops.empty", [&] { state->collecting.ops.emplace_back(); }},
+        {"breakOutTableCollected", [&] { state->breakOutTableCollected = true; }},
+        {"open.owner == sheet", [&] { state->collecting.actionKind = kUndoActionPaste; }},
+        {"committed.ops.empty", [&] {
+             state->committed.ops.clear();
+         }},
+        {"replaying", [&] {
+             ClearSheetUndoAction(sheet);
+             state->replaying = true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_DEATH(
+            {
+                c.breakIt();
+                CheckSheetUndo(sheet);
+            },
+            c.rule);
+    }
 }
 
 TEST_F(SheetUndo, RedoReplaysTheOperationsInTheOrderTheyWereMade) {
     SymbolRecord* r = Part("R1", At(40, 20), {});
     const std::string before = Dump();
     // A quarter turn about (0, 0), then a move to the right: the two do not commute.
-    StartSheetUndoCollection(sheet, kUndoActionTransformation);
+    SheetUndoCommit commit(sheet, kUndoActionTransformation);
     TransformSymbolInstance(r, At(0, 0), 1);
     CollectUndoMoveSheetItem(sheet, kUndoItemSymbol, r, At(0, 0), 1);
     r->position.h = int16_t(r->position.h + 12);
     CollectUndoMoveSheetItem(sheet, kUndoItemSymbol, r, At(12, 0), 0);
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
     const std::string after = Dump();
     ASSERT_NE(after, before);
     UndoSheetAction(sheet);
@@ -108,13 +187,13 @@ TEST_F(SheetUndo, ASignalModificationOfManySignalsRenamesEveryOneBack) {
         signals.push_back(signal);
     }
     const std::string before = Dump();
-    StartSheetUndoCollection(sheet, kUndoActionSignalModification);
+    SheetUndoCommit commit(sheet, kUndoActionSignalModification);
     for (size_t i = 0; i < signals.size(); ++i) {
         CollectUndoSheetChangeItemString(sheet, kUndoItemSignal, signals[i], (*signals[i])->name, 3);
         SetSignalName(signals[i], sheet->stringBlock, ("NET" + std::to_string(i)).c_str());
         UpdateSignalNames(sheet, signals[i], nullptr);
     }
-    AcceptSheetUndoCollection(sheet);
+    commit.Accept();
     const std::string after = Dump();
     EXPECT_NE(after.find("\"NET5\""), std::string::npos);
     UndoSheetAction(sheet);
@@ -203,6 +282,11 @@ TEST_P(SeededEdits, EachEditUndoesToTheDumpBeforeAndRedoesToTheDumpAfter) {
         ASSERT_EQ(Dump(), before) << "undo of " << names[kind] << " at step " << step;
         UndoSheetAction(sheet);
         ASSERT_EQ(Dump(), after) << "redo of " << names[kind] << " at step " << step;
+        // The redo kept the places the items go back to: a second undo and redo give the same.
+        UndoSheetAction(sheet);
+        ASSERT_EQ(Dump(), before) << "second undo of " << names[kind] << " at step " << step;
+        UndoSheetAction(sheet);
+        ASSERT_EQ(Dump(), after) << "second redo of " << names[kind] << " at step " << step;
     }
 }
 

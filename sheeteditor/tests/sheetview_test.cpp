@@ -311,9 +311,9 @@ TEST_F(SheetView, ModifiedStatusByReason) {
         sheet->modifiedFlags = c.before;
         VXSetWindowModified(sheet->window, c.before != 0);
         // A move to undo, and a search under way in the sheet.
-        StartSheetUndoCollection(sheet, kUndoActionMove);
+        SheetUndoCommit commit(sheet, kUndoActionMove);
         CollectUndoMoveSheetItem(sheet, kUndoItemText, text, {0, 1}, 0);
-        AcceptSheetUndoCollection(sheet);
+        commit.Accept();
         ASSERT_EQ(GetSheetUndoRecord(sheet)->actionKind, kUndoActionMove);
         lv->sheet = sheet;
         lv->nextText = text;

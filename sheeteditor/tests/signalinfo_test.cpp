@@ -264,10 +264,10 @@ TEST_F(SignalRenameUndoTest, RenamesMergesAndSplitsUndoAndRedo) {
             Rect area;
             VXSetEmptyRect(&area);
             const uint8_t fragmentOnly = 1;
-            StartSheetUndoCollection(sheet, kUndoActionSignalModification);
+            SheetUndoCommit commit(sheet, kUndoActionSignalModification);
             // It commits the action it collected.
-            if (c.port) ModifySignalInfo(sheet, a, nullptr, -1, port, nullptr, c.name, c.show, nullptr, &area);
-            else ModifySignalInfo(sheet, a, far, 0, nullptr, nullptr, c.name, c.show,
+            if (c.port) ModifySignalInfo(commit, a, nullptr, -1, port, nullptr, c.name, c.show, nullptr, &area);
+            else ModifySignalInfo(commit, a, far, 0, nullptr, nullptr, c.name, c.show,
                                   c.fragment ? &fragmentOnly : nullptr, &area);
         });
     }

@@ -18,6 +18,7 @@
 #include "files/sheetcontents.h"
 #include "files/sheetstore.h"
 #include "files/tests/hierarchy_testing.h"
+#include "foundation/assert.h"
 #include "foundation/filespec.h"
 #include "foundation/heap.h"
 #include "foundation/ll.h"
@@ -41,11 +42,13 @@
 #include "platform/testseam_platform.h"
 #include "platform/window_platform.h"
 #include "sheeteditor/drawingwindow.h"
+#include "sheeteditor/sheetkeys.h"
 #include "sheeteditor/sheetopen.h"
 #include "sheeteditor/signaljoin.h"
 #include "sheeteditor/sheetundo.h"
 #include "sheeteditor/sheetundoaction.h"
 #include "sheeteditor/sheetview.h"
+#include "toolkit/vx_events.h"
 #include "sheeteditor/sheetwindow.h"
 #include "sheeteditor/tests/dialogs_testing.h"
 #include "sheeteditor/tests/sheet_windows_testing.h"
@@ -259,6 +262,62 @@ TEST_F(WireTracking, CancelAfterOneClickLeavesTheSheetAsItWas) {
     RedrawSheetWindow(sheet);
     VXWaitUpdateWindows();
     CancelWireCreation(sheet);
+    EXPECT_EQ(Nets(), "signals 1\n"
+                      "  S1 \"SIG001\" flags 0x0001 bounds (108,96)-(169,145)\n"
+                      "    pin 0: serial 2 node 1 flags 0x02\n"
+                      "    W1 pin 0 - free: (108,96) (168,96) (168,144)\n");
+}
+
+// The edit state's checker stops at each broken rule: a wire in progress without its creating
+// flag, one in a net's list, a tracking state shown without the overlay. The state it checks
+// after real clicks and moves passes.
+TEST_F(WireTracking, TheEditStateCheckerStopsAtABrokenRule) {
+    if (!PLEXA_ASSERTS_ON) GTEST_SKIP() << "checks are off in this build";
+    // The first window stays behind the second, where the wires are drawn.
+    SheetRecord* other = sheet;
+    sheet = sheets.New();
+    ASSERT_NE(sheet, nullptr);
+    sheet->selectedTool = kDrawToolWire;
+    Place(At(60, 84));
+    SignalHandle signal = NamedWire(At(108, 96), At(168, 144), "A");
+    ASSERT_NE(signal, nullptr);
+    MoveClick(At(108, 96));
+    Move(At(168, 120));
+    ASSERT_TRUE(IsWireCreationInProgress(sheet));
+    ASSERT_TRUE(SheetHasOverlay(sheet));
+    CheckSheetEditState(sheet);
+    CheckSheetEditState(other);
+    WireInProgress& w = WireStateOf(sheet);
+    const struct {
+        const char* rule;
+        SheetRecord* checked;
+        std::function<void()> breakIt;
+    } cases[] = {
+        {"kWireFlagCreating", sheet, [&] { (*w.wire)->flags &= uint16_t(~kWireFlagCreating); }},
+        {"IsWireInList", sheet, [&] { LLAppend((*signal)->wires, w.wire); }},
+        {"visible", other, [&] { WireStateOf(other).current.visible = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        EXPECT_DEATH(
+            {
+                c.breakIt();
+                CheckSheetEditState(c.checked);
+            },
+            c.rule);
+    }
+}
+
+// A double click is the current tool's: the wire tool's ends the wire where its clicks left it
+// (the select tool's would look for something to open under the point).
+TEST_F(WireTracking, TheWireToolsDoubleClickEndsTheWire) {
+    Place(At(60, 84));
+    MoveClick(At(108, 96));
+    MoveClick(At(168, 144));
+    ASSERT_TRUE(IsWireCreationInProgress(sheet));
+    VXEventRecord twice = VXClearedEvent(kVXDoubleClickEvent);
+    EXPECT_EQ(DoDoubleClick(sheet, &twice), 1);
+    EXPECT_FALSE(IsWireCreationInProgress(sheet));
     EXPECT_EQ(Nets(), "signals 1\n"
                       "  S1 \"SIG001\" flags 0x0001 bounds (108,96)-(169,145)\n"
                       "    pin 0: serial 2 node 1 flags 0x02\n"

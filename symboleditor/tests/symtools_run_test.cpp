@@ -25,7 +25,8 @@ namespace {
 class SymToolsRun : public LibEditorTest {
 protected:
     // Opens the library's first item, plays the steps in its window, saves it with the library,
-    // closes it and the library and quits; the dump of the stored first item.
+    // closes it and the library, the last window, with which the program ends; the dump of the
+    // stored first item.
     // With a grid, the item's symbol keeps that grid (the editor takes it).
     // `before` plays first, with the files `more` opened beside the library; it ends with the
     // library's window in front.
@@ -81,9 +82,7 @@ protected:
                               "close Parts : Gate\n"
                               "wait-no-window Parts : Gate\n"
                               "key Ctrl+S\n"
-                              "close Parts\n"
-                              "wait-no-window Parts\n"
-                              "quit\n",
+                              "close Parts\n",
                           files);
         EXPECT_TRUE(result_.Exited(0)) << result_.status << "\n" << result_.errors;
         LibraryItem* item = Stored();

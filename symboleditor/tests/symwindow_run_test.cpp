@@ -50,9 +50,7 @@ TEST_F(SymWindowRun, ALibraryItemOpensInItsWindowAndClosesBackIntoTheLibrary) {
         "close Parts : Gate\n"
         "wait-no-window Parts : Gate\n"
         "key Ctrl+S\n"
-        "close Parts\n"
-        "wait-no-window Parts\n"
-        "quit\n",
+        "close Parts\n",
         {path});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     const std::vector<std::string> windows = result.Lines("windows:");
@@ -81,9 +79,7 @@ TEST_F(SymWindowRun, ASheetsNewFileSymbolGetsItsPortsAsPinsAndIsSavedWithTheShee
         "close RC : RC\n"
         "wait-no-window RC : RC\n"
         "key Ctrl+S\n"
-        "close RC\n"
-        "wait-no-window RC\n"
-        "quit\n",
+        "close RC\n",
         {sheet});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     std::string bytes;
@@ -143,7 +139,7 @@ TEST_F(SymWindowRun, ANewFileSymbolIsNamedInItsDialogAndItsTextsFollowTheDefault
         "click 20 417\nbutton OK\nwait-no-window RC Settings\n"
         "screenshot " + after + " " + editor + "\n"
         "close " + editor + "\nwait-no-window " + editor + "\n"
-        "close RC\nbutton Don't Save\nwait-no-window RC\nquit\n",
+        "close RC\nbutton Don't Save\n",
         {sheet});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     EXPECT_EQ(result.Lines("windows:"),

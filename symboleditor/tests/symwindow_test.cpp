@@ -190,13 +190,13 @@ TEST_F(SymWindow, UndoAndRedoOfAPinSwapKeepThePinTextsOnThePinInTheView) {
     Handle data = ElementAs<NodeElement>(pin)->pinData;
     const auto owner = [](TextRecord* text) { return reinterpret_cast<ElementRecord*>(text->owner); };
 
-    StartSymbolEditorUndoCollection(editor, kSymUndoReshape);
+    SymUndoCommit commit(editor, kSymUndoReshape);
     CollectUndoMoveSymbolEditorItem(editor, kSymUndoItemText, name, Point{0, 4}, 0);
     CollectUndoSwapSymbolEditorItem(editor, kSymUndoItemElement, pin);
     pin->points.point1 = Point{12, 96};
     CalcElementBounds(pin);
     OffsetTextElement(name, 4, 0);
-    AcceptSymbolEditorUndoCollection(editor);
+    commit.Accept();
 
     UndoSymbolEditorAction(editor);
     auto* restored = static_cast<ElementRecord*>(LLFirst(editor->elements));  // enters at the head
@@ -229,14 +229,14 @@ TEST_F(SymWindow, AnActionWithoutOperationsIsNotKeptAndRemovedItemsComeBack) {
     ElementRecord* box = static_cast<ElementRecord*>(LLFirst(editor->elements));
     box->flags |= kElementSelected;
     ASSERT_TRUE(TransformSymbolEditorSelection(editor, kSelectionCentre, 4));
-    StartSymbolEditorUndoCollection(editor, kSymUndoMove);
-    AcceptSymbolEditorUndoCollection(editor);
+    SymUndoCommit empty(editor, kSymUndoMove);
+    empty.Accept();
     EXPECT_EQ(GetSymbolEditorUndoKind(editor), 0);  // the previous action is gone all the same
 
-    StartSymbolEditorUndoCollection(editor, kSymUndoDelete);
+    SymUndoCommit remove(editor, kSymUndoDelete);
     ASSERT_TRUE(LLRemoveOrFree(editor->elements, box, nullptr, false));
     CollectUndoSymbolEditorItemExistance(editor, kSymUndoItemElement, box, false);
-    AcceptSymbolEditorUndoCollection(editor);
+    remove.Accept();
     EXPECT_EQ(editor->elements->count, 0u);
     UndoSymbolEditorAction(editor);
     EXPECT_EQ(LLFirst(editor->elements), box);

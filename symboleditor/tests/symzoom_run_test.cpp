@@ -203,9 +203,7 @@ TEST_F(SymZoomFitRun, ScaleToFitAndOptionClickBackFromZoomArea) {
                                              "screenshot " + back + " Parts : Gate\n"
                                              "close Parts : Gate\n"
                                              "wait-no-window Parts : Gate\n"
-                                             "close Parts\n"
-                                             "wait-no-window Parts\n"
-                                             "quit\n",
+                                             "close Parts\n",
                                              {path});
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
     // Opened at 100 percent the title block lies outside the window.

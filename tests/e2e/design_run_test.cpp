@@ -482,8 +482,8 @@ TEST_F(DesignRun, Step3SpiceScriptFromTheScriptsMenuAndTheSimulatedNodes) {
         "wait-no-window Simora Hierarchical\n"
         "log-windows\n"
         "close ROOT\n"
-        "close amp\n"
-        "button Don't Save\n",
+        // The export changed no annotation: the project closes without a question.
+        "close amp\n",
         {Path("amp.PRX"), Path("ROOT.SHX")});
     ASSERT_TRUE(result.Exited(0)) << Explain(result);
     std::string netlist;
@@ -640,8 +640,8 @@ TEST_F(DesignRun, Step5APinAddedInTheSymbolEditorReachesTheNetlistThroughUpdateP
         "button Run\n"
         "wait-no-window Simora Hierarchical\n"
         "close ROOT\n"
-        "close amp\n"
-        "button Save\n",
+        // The root's save stored its new annotation in the project: it closes without a question.
+        "close amp\n",
         {Path("amp.PRX"), Path("ROOT.SHX")});
     ASSERT_TRUE(result.Exited(0)) << Explain(result);
     EXPECT_TRUE(Logged(result, "  Update Parts...\tenabled"));

@@ -65,10 +65,11 @@ private:
 };
 
 // The script's end for a run that opened the file symbol of a sheet in its editor (the window
-// titled "SHEET : SHEET"): the editor closed, then the sheet without saving, then the program.
+// titled "SHEET : SHEET"): the editor closed, then the sheet without saving; the sheet's was the
+// last window, so the program ends with it.
 inline std::string CloseFileSymbolAndSheet(const std::string& sheet) {
     return "close " + sheet + " : " + sheet + "\nwait-no-window " + sheet + " : " + sheet + "\nclose " + sheet +
-           "\nbutton Don't Save\nwait-no-window " + sheet + "\nquit\n";
+           "\nbutton Don't Save\n";
 }
 
 }  // namespace plexa::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -77,6 +78,24 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+std::string PdfInfo(const std::string& pdf, const std::string& field) {
+    const std::string out = pdf + ".info";
+    if (std::system(("pdfinfo '" + pdf + "' > '" + out + "' 2>/dev/null").c_str()) != 0) return "?";
+    std::string info;
+    if (!ReadFile(out, info)) return "?";
+    const size_t at = info.find(field + ":");
+    if (at == std::string::npos) return "";
+    const size_t start = info.find_first_not_of(' ', at + field.size() + 1), end = info.find('\n', at);
+    return start == std::string::npos || start >= end ? "" : info.substr(start, end - start);
+}
+
+std::string PdfOrientation(const std::string& pdf) {
+    const std::string size = PdfInfo(pdf, "Page size");
+    double width = 0, height = 0;
+    if (std::sscanf(size.c_str(), "%lf x %lf", &width, &height) != 2) return "? " + size;
+    return width > height ? "landscape" : "portrait";
 }
 
 std::string LinesHolding(const std::string& text, const std::string& part) {

@@ -67,6 +67,12 @@ std::string LinesHolding(const std::string& text, const std::string& part);
 // those spaces.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
 
+// A field of a PDF file's information, as poppler's pdfinfo reads it ("" without one, "?" when
+// the file cannot be read).
+std::string PdfInfo(const std::string& pdf, const std::string& field);
+// "landscape" or "portrait" by the page size pdfinfo reads ("W x H pts ...").
+std::string PdfOrientation(const std::string& pdf);
+
 // A kept fuzzing input, fuzz/corpus/<stem>/<file>, made by the project's own writer: the check
 // fails when the file no longer holds what the writer makes now; with PLEXA_WRITE_SEEDS set the
 // file is written instead. A seed that holds something of the machine that wrote it (a folder's

@@ -66,6 +66,14 @@ protected:
         VXSetShellRequestFailureProc(nullptr);
         ToolkitTest::TearDown();
     }
+    // A fresh request queue whose open requests are only recorded, and the document "doc" in
+    // the folder to hand in.
+    static bool TakeOpenRequests(const TempDir& dir) {
+        VXResetShellRequestsForTesting(true);
+        VXSetShellMessageProcs(nullptr, OpenProc, nullptr, nullptr, nullptr);
+        gLastDocumentQuits = 0;
+        return WriteFile(dir.file("doc"), "x");
+    }
     int Launch(std::vector<std::string> arguments, VXStartupHook hook = Startup) {
         std::vector<char*> argv;
         for (std::string& arg : arguments) argv.push_back(arg.data());
@@ -121,11 +129,8 @@ TEST_F(ShellRequests, HoldAndReleaseTable) {
     };
     const Step steps[] = {{+1, false, 1}, {+1, false, 2}, {-1, false, 1},
                           {-1, true, 0},  {-1, true, 0}};
-    VXResetShellRequestsForTesting(true);
-    VXSetShellMessageProcs(nullptr, OpenProc, nullptr, nullptr, nullptr);
-    gLastDocumentQuits = 0;
     TempDir dir;
-    ASSERT_TRUE(WriteFile(dir.file("doc"), "x"));
+    ASSERT_TRUE(TakeOpenRequests(dir));
     bool posted = false;
     for (const Step& step : steps) {
         VXSetShellRequestsOnHold(step.change > 0);
@@ -149,11 +154,8 @@ TEST_F(ShellRequests, HoldAndReleaseTable) {
 }
 
 TEST_F(ShellRequests, ManyRequestsPostOneRunner) {
-    VXResetShellRequestsForTesting(true);
-    VXSetShellMessageProcs(nullptr, OpenProc, nullptr, nullptr, nullptr);
-    gLastDocumentQuits = 0;
     TempDir dir;
-    ASSERT_TRUE(WriteFile(dir.file("doc"), "x"));
+    ASSERT_TRUE(TakeOpenRequests(dir));
     for (int16_t i = 0; i < 5; ++i)
         EXPECT_EQ(status::kNoErr, VXPostShellRequestAction(kVXShellOpenFile, dir.file("doc").c_str(), i, 5));
     EXPECT_TRUE(VXShellRequestRunnerPending());

@@ -181,6 +181,64 @@ TEST_F(ToolsTest, ReportRunKeepsTheProjectReadOnlyForAScriptThatOnlyReads) {
     EXPECT_EQ(Bytes("amp.PRX"), before);
 }
 
+// A report whose netlist cannot be written whole (a file-size limit stops its writes as a full disk
+// does) fails naming the netlist, and leaves the last good netlist and the project byte for byte,
+// with nothing of its own beside them; the same run with room replaces the netlist.
+TEST_F(ToolsTest, AReportRunWhoseOutputFailsLeavesTheLastGoodOutputAndTheProject) {
+    ASSERT_TRUE(WriteFile(Path("net.SXP"), "DATABASE (CROSSREF); SETFILE \"amp.cir\"; i = 0;\n"
+                                           "WHILE i < 40 { WRITE REPEAT(\"*\", 60) : \"\\n\"; i += 1 }\n"));
+    ASSERT_TRUE(WriteFile(Path("amp.cir"), "last good\n"));
+    const std::string project = Bytes("amp.PRX");
+    const std::vector<std::string> names = FolderNames(dir_.path());
+    // Writes past 512 bytes fail (and do not end the process).
+    const ToolRun limited = Tool("report-run", {"amp.PRX", "net.SXP"}, "trap '' XFSZ; ulimit -f 1;");
+    EXPECT_EQ(limited.exit, 1) << limited.err;
+    const std::vector<std::string> said = limited.Messages("report-run");
+    ASSERT_FALSE(said.empty()) << limited.err;
+    EXPECT_EQ(said.back().rfind("report-run: " + Path("amp.cir") + ": the script's output file cannot be written", 0), 0u)
+        << said.back();
+    EXPECT_EQ(Bytes("amp.cir"), "last good\n");
+    EXPECT_TRUE(Bytes("amp.PRX") == project);
+    EXPECT_EQ(FolderNames(dir_.path()), names);
+
+    const ToolRun run = Tool("report-run", {"amp.PRX", "net.SXP"});
+    EXPECT_EQ(run.exit, 0) << run.err;
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += std::string(60, '*') + "\r";  // the script's \n is written as CR
+    EXPECT_EQ(Bytes("amp.cir"), lines);
+    EXPECT_EQ(FolderNames(dir_.path()), names);
+}
+
+// A tool whose output cannot be written whole (writes past 512 bytes fail, as on a full disk)
+// fails naming the output and leaves an older file of its name byte for byte, with nothing of its
+// own beside it.
+TEST_F(ToolsTest, AToolWhoseOutputFailsLeavesTheOlderFile) {
+    const struct {
+        const char* tool;
+        std::vector<std::string> arguments;  // the output last
+    } cases[] = {
+        {"dxf-sample", {"out.dxf"}},
+        {"render-sample", {"out.png"}},
+        {"text-sample", {"out.png"}},
+        {"gui-compile", {SourcePath("resources/gui/views.txt"), "out.gui"}},
+        {"lib-make", {SourcePath("resources/libraries/Basic Parts.txt"), "out.LBX"}},
+    };
+    for (const auto& c : cases) {
+        const std::string output = c.arguments.back();
+        SCOPED_TRACE(std::string(c.tool) + " " + output);
+        ASSERT_TRUE(WriteFile(Path(output), "older\n"));
+        const std::vector<std::string> names = FolderNames(dir_.path());
+        const ToolRun run = Tool(c.tool, c.arguments, "trap '' XFSZ; ulimit -f 1;");
+        EXPECT_EQ(run.exit, 1) << run.err;
+        const std::vector<std::string> said = run.Messages(c.tool);
+        ASSERT_FALSE(said.empty()) << run.err;
+        EXPECT_EQ(said.back().rfind(std::string(c.tool) + ": " + output + ": ", 0), 0u) << said.back();
+        EXPECT_EQ(Bytes(output), "older\n");
+        EXPECT_EQ(FolderNames(dir_.path()), names);
+        fs::remove(Path(output));
+    }
+}
+
 // Every failure: a non-zero exit and one line "<tool>: <file>: <what failed>: <the status's
 // message>" (or, without a status, what failed), never a bare status number.
 TEST_F(ToolsTest, FailuresNameTheFileAndSayWhatTheStatusMeans) {
@@ -265,8 +323,8 @@ TEST_F(ToolsTest, FailuresNameTheFileAndSayWhatTheStatusMeans) {
     EXPECT_EQ(Bytes("amp.PRX"), project);
 }
 
-// What is not a regular file, given where a file is read (a pipe, a folder, a device), is refused
-// at once with a reason that says what it is: no tool waits in the open of a pipe that nobody
+// What is not a regular file, given where a file is read or written (a pipe, a folder, a device),
+// is refused at once with a reason that says what it is, and stays as it was: no tool waits in the open of a pipe that nobody
 // writes to (the runs are limited by `timeout`, so that a tool that waits fails the test instead
 // of hanging it).
 TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) {
@@ -274,6 +332,8 @@ TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) 
     fs::create_directory(Path("folder"));
     ASSERT_EQ(Tool("lib-tool", {"create", "parts.LBX"}).exit, 0);
     const std::string bom = SourcePath("resources/scripts/Bill of Materials.SXP");
+    const std::string gui = SourcePath("resources/gui/Framework.txt");
+    const std::string parts = SourcePath("resources/libraries/Basic Parts.txt");
     const std::string notRegular = "It is not a regular file.", folder = "It is a folder, not a file.";
     const struct {
         std::string input, meaning;
@@ -284,6 +344,10 @@ TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) 
         {"netlist-dump", "@"},        {"report-run", "@", bom},      {"report-run", "amp.PRX", "@"},
         {"lib-tool", "list", "@"},    {"lib-tool", "check", "@"},    {"lib-tool", "extract", "@", "R", "r.txt"},
         {"lib-tool", "add", "parts.LBX", "@"},
+        {"dlist-dump", "@"},          {"gui-compile", "@", "out.gui"}, {"lib-make", "@", "out.LBX"},
+        // where a file is written
+        {"gui-compile", gui, "@"},    {"lib-make", parts, "@"},      {"render-sample", "@"},
+        {"dxf-sample", "@"},          {"lib-tool", "create", "@"},
     };
     for (const auto& input : inputs) {
         for (const std::vector<std::string>& run : runs) {
@@ -300,18 +364,24 @@ TEST_F(ToolsTest, InputsThatAreNoRegularFilesAreRefusedAtOnceNamingWhatTheyAre) 
             EXPECT_NE(said.back().find(input.meaning), std::string::npos) << said.back();
         }
     }
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+    EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 }
 
 // Every tool named here answers --help with its usage on standard output and ends with 0, rather
 // than taking it for a file; an option's value it cannot take is named with what it must be.
 TEST_F(ToolsTest, HelpIsAnsweredAndABadOptionValueIsNamed) {
-    for (const char* tool : {"sheet-dump", "project-dump", "netlist-dump", "report-run", "lib-tool"}) {
+    for (const char* tool : {"sheet-dump", "project-dump", "netlist-dump", "report-run", "lib-tool", "lib-make",
+                             "dlist-dump", "dynfile-dump", "v36-dump", "report-compile", "gui-compile",
+                             "render-sample", "text-sample", "dxf-sample"}) {
         SCOPED_TRACE(tool);
         const ToolRun help = Tool(tool, {"--help"});
         EXPECT_EQ(help.exit, 0);
         EXPECT_EQ(help.out.rfind(std::string("usage: ") + tool, 0), 0u) << help.out;
         EXPECT_EQ(help.err, "");
     }
+    // A tool that writes a file takes no option for the file's name.
+    EXPECT_FALSE(fs::exists(Path("--help")));
     const ToolRun limit = Tool("report-run", {"--time-limit", "abc", "amp.PRX", "x.SXP"});
     EXPECT_EQ(limit.exit, 2);
     EXPECT_NE(limit.err.find("report-run: --time-limit abc: the time limit is a whole number of seconds"),
