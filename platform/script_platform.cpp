@@ -314,6 +314,15 @@ void Parse(const std::string& text, std::vector<Step>& steps) {
             need(step.path.size() >= 2);
             step.verb = Verb::kMenu;
             step.lenient = true;
+        } else if (verb == "menu-held") {
+            const std::vector<std::string> parts = Split(rest, '|');
+            need(parts.size() == 2 && !parts[0].empty());
+            Modifiers(Words(parts[0]), 0, step);
+            if (step.doubleClick || step.hold || step.button != Qt::LeftButton) Fail(line, "only keys are held as an item is chosen");
+            step.text.clear();
+            step.path = Split(parts[1], '>');
+            need(step.path.size() >= 2);
+            step.verb = Verb::kMenu;
         } else if (verb == "menu-in") {
             const std::vector<std::string> parts = Split(rest, '|');
             need(parts.size() == 2 && !parts[0].empty());
@@ -663,7 +672,8 @@ void PlayMenu(const Step& step) {
             menu = action->menu();
             if (!menu->isVisible()) Fail(step.line, "the sub-menu " + where + " does not open");
         } else {
-            SendKey(menu, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), step.line);
+            // The item is chosen with the keys of a menu-held step down.
+            SendKey(menu, Qt::Key_Return, step.mods, QStringLiteral("\r"), step.line);
         }
     }
 }

@@ -44,6 +44,9 @@
 //   try-menu MENU > ITEM [> ITEM]
 //                              the same, but a missing or disabled item (or menu) writes
 //                              "menu skipped "MENU > ITEM" missing|disabled" and the run goes on
+//   menu-held MODS | MENU > ITEM [> ITEM]
+//                              the same, chosen with the keys MODS (among Shift Ctrl Alt Meta)
+//                              held down
 //   menu-in TITLE | MENU > ITEM [> ITEM]
 //                              the same from the menu bar of the window with the title, in
 //                              front or not

@@ -99,7 +99,7 @@ TEST_F(SheetPasteRun, ACopiedPartTakesItsWiresButAddsNoLabel) {
                   "texts 2\n"
                   "  T1 kind 0x0001 owner S1 flags 0x0020 at (266,131) \"MID\"\n"
                   "  T2 kind 0x0001 owner S2 flags 0x0028 at (302,167) \"SIG001\"\n");
-    EXPECT_EQ(pasted("move 500 400 Shift\nmenu Edit > Copy\n", "sheet-paste-part-alone.png"),
+    EXPECT_EQ(pasted("menu-held Shift | Edit > Copy\n", "sheet-paste-part-alone.png"),
               "signals 1\n" + original + "texts 1\n  T1 kind 0x0001 owner S1 flags 0x0020 at (266,131) \"MID\"\n");
 }
 
