@@ -462,14 +462,21 @@ void CopyAll(benchmark::State& state) {
 }
 BENCHMARK(CopyAll)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-// Select All and the command on the sheet in its window, the window updated; undone outside the
-// timing.
+// Select All and the command on the sheet in its window (or a paste of the whole sheet), the
+// window updated; undone outside the timing.
 template <int kCommand, bool kTexts = false, bool kAnnotated = false>
 void SelectAllThen(benchmark::State& state) {
     const int n = int(state.range(0));
     SheetRecord* sheet = SheetOf(n, false, kTexts, kAnnotated);
-    for (auto _ : state) {
+    if (kCommand == 4) {  // the paste of the whole sheet, copied once
         DoSelectAll(kSheetKind, sheet, false);
+        CopySheetSelection(sheet, false);
+        ClearDrawingSelection(sheet);
+        VXWaitUpdateWindows();
+    }
+    for (auto _ : state) {
+        if (kCommand == 4) PasteIntoSheet(sheet);
+        else DoSelectAll(kSheetKind, sheet, false);
         if (kCommand == 0) CutSheetSelection(sheet, false);
         else if (kCommand == 1) (void)DeleteSheetSelection(sheet, kUndoActionDelete, false, false);
         else if (kCommand == 2) DuplicateSheetSelection(sheet, false);
@@ -505,28 +512,7 @@ BENCHMARK(PartsDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMi
 void AnnotatedPartsDuplicate(benchmark::State& state) { SelectAllThen<2, true, true>(state); }
 BENCHMARK(AnnotatedPartsDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-void AnnotatedPartsPaste(benchmark::State& state) {
-    const int n = int(state.range(0));
-    SheetRecord* sheet = SheetOf(n, false, true, true);
-    DoSelectAll(kSheetKind, sheet, false);
-    CopySheetSelection(sheet, false);
-    ClearDrawingSelection(sheet);
-    VXWaitUpdateWindows();
-    for (auto _ : state) {
-        PasteIntoSheet(sheet);
-        VXWaitUpdateWindows();
-        state.PauseTiming();
-        if (sheet->symbolList->count != uint32_t(2 * n)) std::abort();
-        UndoSheetAction(sheet);
-        ReleaseSheetUndo(sheet);
-        ClearDrawingSelection(sheet);
-        VXWaitUpdateWindows();
-        if (sheet->symbolList->count != uint32_t(n)) std::abort();
-        state.ResumeTiming();
-    }
-    state.SetComplexityN(n);
-    ReleaseClipboard();
-}
+void AnnotatedPartsPaste(benchmark::State& state) { SelectAllThen<4, true, true>(state); }
 BENCHMARK(AnnotatedPartsPaste)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void PartsDuplicateUndo(benchmark::State& state) {

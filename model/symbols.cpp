@@ -428,16 +428,26 @@ int32_t DoesRefDesExistInSheet(SheetRecord* sheet, const SymbolRecord* skip, con
     return 0;
 }
 
-void GetUniqueSheetRefDes(SheetRecord* sheet, const SymbolRecord* symbol, char* text, BitArray bits) {
-    if (!text) return;
-    char prefix[kSymbolTextSize];
-    StrNCpy(prefix, sizeof prefix, text, kSymbolTextSize - 1);
+namespace {
+
+// The prefix a free designator is made of: the one in `text`, else the component's or the
+// symbol's, else "Item".
+void UniqueRefDesPrefix(SheetRecord* sheet, const SymbolRecord* symbol, const char* text, char* prefix) {
+    StrNCpy(prefix, kSymbolTextSize, text, kSymbolTextSize - 1);
     StringBlock block = BlockOf(sheet);
     if (!prefix[0] && symbol) {
         if (symbol->component) GetCompRefPrefix(symbol->component, block, prefix);
         else GetSymbolRefPrefix(symbol, block, prefix);
     }
     if (!prefix[0]) std::strcpy(prefix, "Item");
+}
+
+}  // namespace
+
+void GetUniqueSheetRefDes(SheetRecord* sheet, const SymbolRecord* symbol, char* text, BitArray bits) {
+    if (!text) return;
+    char prefix[kSymbolTextSize];
+    UniqueRefDesPrefix(sheet, symbol, text, prefix);
 
     BitArray used = bits;
     if (used) std::memset(*used, 0, SizeOfHandle(used));
@@ -538,13 +548,7 @@ bool SheetRefDesIndex::Exists(const SymbolRecord* skip, const char* designator) 
 void SheetRefDesIndex::Unique(const SymbolRecord* symbol, char* text) const {
     if (!text) return;
     char prefix[kSymbolTextSize];
-    StrNCpy(prefix, sizeof prefix, text, kSymbolTextSize - 1);
-    StringBlock block = BlockOf(sheet_);
-    if (!prefix[0] && symbol) {
-        if (symbol->component) GetCompRefPrefix(symbol->component, block, prefix);
-        else GetSymbolRefPrefix(symbol, block, prefix);
-    }
-    if (!prefix[0]) std::strcpy(prefix, "Item");
+    UniqueRefDesPrefix(sheet_, symbol, text, prefix);
     const std::string folded = Folded(prefix);
     int32_t number = 1;
     if (const auto found = prefixes_.find(folded); found != prefixes_.end()) {
