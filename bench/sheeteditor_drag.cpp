@@ -36,6 +36,8 @@
 #include "bench/gate_grid.h"
 #include "bench/sheet_windows.h"
 #include "foundation/ll.h"
+#include "model/annotation.h"
+#include "model/components.h"
 #include "model/sheet.h"
 #include "model/sheetindex.h"
 #include "model/sheetselected.h"
@@ -126,9 +128,8 @@ void AddGround(SheetRecord* sheet, int32_t mapId, SymbolRecord* gate) {
 // A part's designator above its body and its value below it, both owned by the part, as placing a
 // part from the shipped library makes them (each new text goes to the head of the sheet's list;
 // the builder turns the list round afterwards, so that the texts follow their parts' order).
-void AddPartTexts(SheetRecord* sheet, SymbolRecord* symbol) {
+void AddPartTexts(SheetRecord* sheet, SymbolRecord* symbol, const std::string& designator) {
     const Point p = symbol->position;
-    const std::string designator = "U" + std::to_string(symbol->serial);
     const struct {
         uint16_t kind;
         Point at;
@@ -143,13 +144,23 @@ void AddPartTexts(SheetRecord* sheet, SymbolRecord* symbol) {
     }
 }
 
-SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false, bool texts = false) {
+// With `annotated`, the parts are sections of one installed component annotated R1..Rn, as placing
+// a shipped resistor and annotating the sheet gives, their designator texts showing that.
+SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false, bool texts = false, bool annotated = false) {
     SheetRecord* sheet = window ? NewSchematicDrawing() : CreateDrawing();
     if (!sheet) std::abort();
     sheet->sheetBounds = Rect{0, 0, 32000, 32000};
     sheet->view.gridSpacing = 1;
     const int32_t id = test::AddGateSymbolDefinition(sheet);
     std::vector<SymbolRecord*> symbols;
+    ComponentRecord* component = nullptr;
+    if (annotated) {
+        ComponentRecord* made = CreateComponent(1, 1, 1, 1, 1);
+        if (!made) std::abort();
+        SetCompRefPrefix(made, sheet->stringBlock, "R");
+        component = InstallCompInSheet(sheet, made);
+        if (!component) std::abort();
+    }
     for (int i = 0; i < n; ++i) {
         SymbolRecord* symbol = CreateSymbol();
         symbol->mapId = id;
@@ -157,7 +168,13 @@ SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false, boo
         symbol->position = At(i);
         symbol->serial = uint32_t(i + 1);
         AddSymbolToSheet(sheet, symbol);
-        if (texts) AddPartTexts(sheet, symbol);
+        std::string designator = "U" + std::to_string(symbol->serial);
+        if (component) {
+            symbol->component = component;
+            designator = "R" + std::to_string(i + 1);
+            if (!SetSymbolAnnotation(sheet, symbol->serial, designator.c_str(), 0)) std::abort();
+        }
+        if (texts) AddPartTexts(sheet, symbol, designator);
         symbols.push_back(symbol);
     }
     for (int i = 0; i + 1 < n; ++i) {
@@ -185,10 +202,10 @@ SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false, boo
 // One sheet per size (and with or without a net symbol on each gate, with or without the parts'
 // texts), kept for the whole run, its window brought to the front and active as the one a person
 // works in: a window left behind by a later size would draw without its selection.
-SheetRecord* SheetOf(int n, bool grounds = false, bool texts = false) {
-    static std::map<std::tuple<int, bool, bool>, SheetRecord*> sheets;
-    SheetRecord*& sheet = sheets[{n, grounds, texts}];
-    if (!sheet) sheet = BuildConnected(n, true, grounds, texts);
+SheetRecord* SheetOf(int n, bool grounds = false, bool texts = false, bool annotated = false) {
+    static std::map<std::tuple<int, bool, bool, bool>, SheetRecord*> sheets;
+    SheetRecord*& sheet = sheets[{n, grounds, texts, annotated}];
+    if (!sheet) sheet = BuildConnected(n, true, grounds, texts, annotated);
     else ShowWhole(sheet, n);
     VXSelectWindow(sheet->window);
     VXWaitUpdateWindows();
@@ -445,14 +462,21 @@ void CopyAll(benchmark::State& state) {
 }
 BENCHMARK(CopyAll)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-// Select All and the command on the sheet in its window, the window updated; undone outside the
-// timing.
-template <int kCommand, bool kTexts = false>
+// Select All and the command on the sheet in its window (or a paste of the whole sheet), the
+// window updated; undone outside the timing.
+template <int kCommand, bool kTexts = false, bool kAnnotated = false>
 void SelectAllThen(benchmark::State& state) {
     const int n = int(state.range(0));
-    SheetRecord* sheet = SheetOf(n, false, kTexts);
-    for (auto _ : state) {
+    SheetRecord* sheet = SheetOf(n, false, kTexts, kAnnotated);
+    if (kCommand == 4) {  // the paste of the whole sheet, copied once
         DoSelectAll(kSheetKind, sheet, false);
+        CopySheetSelection(sheet, false);
+        ClearDrawingSelection(sheet);
+        VXWaitUpdateWindows();
+    }
+    for (auto _ : state) {
+        if (kCommand == 4) PasteIntoSheet(sheet);
+        else DoSelectAll(kSheetKind, sheet, false);
         if (kCommand == 0) CutSheetSelection(sheet, false);
         else if (kCommand == 1) (void)DeleteSheetSelection(sheet, kUndoActionDelete, false, false);
         else if (kCommand == 2) DuplicateSheetSelection(sheet, false);
@@ -481,6 +505,15 @@ void PartsSelectAll(benchmark::State& state) { SelectAllThen<3, true>(state); }
 void PartsDuplicate(benchmark::State& state) { SelectAllThen<2, true>(state); }
 BENCHMARK(PartsSelectAll)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PartsDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// The same on annotated parts R1..Rn: Select All and Duplicate, and the whole sheet copied (outside
+// the timing) and pasted into itself, each copy renumbered to the next free designator; undone
+// outside the timing.
+void AnnotatedPartsDuplicate(benchmark::State& state) { SelectAllThen<2, true, true>(state); }
+BENCHMARK(AnnotatedPartsDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+void AnnotatedPartsPaste(benchmark::State& state) { SelectAllThen<4, true, true>(state); }
+BENCHMARK(AnnotatedPartsPaste)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void PartsDuplicateUndo(benchmark::State& state) {
     const int n = int(state.range(0));

@@ -3,6 +3,7 @@
 #include "model/symbols.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -427,16 +428,26 @@ int32_t DoesRefDesExistInSheet(SheetRecord* sheet, const SymbolRecord* skip, con
     return 0;
 }
 
-void GetUniqueSheetRefDes(SheetRecord* sheet, const SymbolRecord* symbol, char* text, BitArray bits) {
-    if (!text) return;
-    char prefix[kSymbolTextSize];
-    StrNCpy(prefix, sizeof prefix, text, kSymbolTextSize - 1);
+namespace {
+
+// The prefix a free designator is made of: the one in `text`, else the component's or the
+// symbol's, else "Item".
+void UniqueRefDesPrefix(SheetRecord* sheet, const SymbolRecord* symbol, const char* text, char* prefix) {
+    StrNCpy(prefix, kSymbolTextSize, text, kSymbolTextSize - 1);
     StringBlock block = BlockOf(sheet);
     if (!prefix[0] && symbol) {
         if (symbol->component) GetCompRefPrefix(symbol->component, block, prefix);
         else GetSymbolRefPrefix(symbol, block, prefix);
     }
     if (!prefix[0]) std::strcpy(prefix, "Item");
+}
+
+}  // namespace
+
+void GetUniqueSheetRefDes(SheetRecord* sheet, const SymbolRecord* symbol, char* text, BitArray bits) {
+    if (!text) return;
+    char prefix[kSymbolTextSize];
+    UniqueRefDesPrefix(sheet, symbol, text, prefix);
 
     BitArray used = bits;
     if (used) std::memset(*used, 0, SizeOfHandle(used));
@@ -455,6 +466,106 @@ void GetUniqueSheetRefDes(SheetRecord* sheet, const SymbolRecord* symbol, char* 
         number = FirstClearBit(used);
         if (number <= 0) number = kNoFreeRefDes;
         if (!bits) DisposeBitArray(used);
+    }
+    const std::string designator = std::string(prefix) + std::to_string(number);
+    StrNCpy(text, kSymbolTextSize, designator.c_str(), kSymbolTextSize - 1);
+}
+
+namespace {
+
+std::string Folded(const char* text) {
+    std::string folded(text);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return folded;
+}
+
+}  // namespace
+
+SheetRefDesIndex::SheetRefDesIndex(SheetRecord* sheet) : sheet_(sheet) {
+    for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet ? sheet->symbolList : nullptr)); s; s = s->next) Add(s, 1);
+}
+
+void SheetRefDesIndex::Refresh(const SymbolRecord* symbol) {
+    Add(symbol, -1);
+    Add(symbol, 1);
+}
+
+// by 1 reads the symbol's designators and counts them; by -1 takes back what was counted.
+void SheetRefDesIndex::Add(const SymbolRecord* symbol, int32_t by) {
+    Entry& entry = entries_[symbol];
+    if (by > 0) {
+        entry = Entry{};
+        if (symbol->component || IsSheetSymbol(symbol)) {
+            char text[kAnnotationTextSize] = {};
+            (void)GetSymbolAnnotation(sheet_, symbol->serial, text);  // "" without one
+            entry.annotation = text;
+        }
+        if (!IsPortSymbol(symbol)) {
+            char text[kSymbolTextSize] = {};
+            SymbolDesignator(sheet_, symbol, text);
+            entry.designator = Folded(text);
+            const int32_t n = SplitAlphaNumericString(text, true, nullptr, nullptr, 0);
+            if (n > 0 && n < kUniqueRefDesLimit) {
+                entry.prefix = Folded(text);
+                entry.number = n;
+            }
+        }
+    }
+    if (!entry.annotation.empty()) annotations_[entry.annotation] += by;
+    if (!IsPortSymbol(symbol)) designators_[entry.designator] += by;
+    if (entry.number > 0) {
+        Numbers& numbers = prefixes_[entry.prefix];
+        const auto n = size_t(entry.number);
+        if (numbers.count.size() <= n) numbers.count.resize(n + 1);
+        if (numbers.used.size() <= n / 64) numbers.used.resize(n / 64 + 1);
+        numbers.count[n] += by;
+        if (numbers.count[n] > 0) numbers.used[n / 64] |= uint64_t(1) << (n % 64);
+        else numbers.used[n / 64] &= ~(uint64_t(1) << (n % 64));
+    }
+    if (by < 0) entries_.erase(symbol);
+}
+
+bool SheetRefDesIndex::OtherHasAnnotation(const SymbolRecord* skip, const char* annotation) const {
+    if (!annotation || !annotation[0]) return false;
+    const auto found = annotations_.find(annotation);
+    int32_t count = found == annotations_.end() ? 0 : found->second;
+    const auto own = entries_.find(skip);
+    if (own != entries_.end() && own->second.annotation == annotation) --count;
+    return count > 0;
+}
+
+bool SheetRefDesIndex::Exists(const SymbolRecord* skip, const char* designator) const {
+    if (!sheet_ || !designator) return false;
+    const std::string folded = Folded(designator);
+    const auto found = designators_.find(folded);
+    int32_t count = found == designators_.end() ? 0 : found->second;
+    const auto own = entries_.find(skip);
+    if (own != entries_.end() && !IsPortSymbol(skip) && own->second.designator == folded) --count;
+    return count > 0;
+}
+
+void SheetRefDesIndex::Unique(const SymbolRecord* symbol, char* text) const {
+    if (!text) return;
+    char prefix[kSymbolTextSize];
+    UniqueRefDesPrefix(sheet_, symbol, text, prefix);
+    const std::string folded = Folded(prefix);
+    int32_t number = 1;
+    if (const auto found = prefixes_.find(folded); found != prefixes_.end()) {
+        const Numbers& numbers = found->second;
+        // The lowest number no other symbol uses: the symbol's own counts as free.
+        number = int32_t(numbers.used.size() * 64);
+        for (size_t w = 0; w < numbers.used.size(); ++w) {
+            const uint64_t bits = numbers.used[w] | (w == 0 ? 1 : 0);
+            if (bits != ~uint64_t(0)) {
+                number = int32_t(w * 64) + std::countr_one(bits);
+                break;
+            }
+        }
+        const auto own = entries_.find(symbol);
+        if (own != entries_.end() && own->second.number > 0 && own->second.prefix == folded &&
+            numbers.count[size_t(own->second.number)] == 1)
+            number = std::min(number, own->second.number);
     }
     const std::string designator = std::string(prefix) + std::to_string(number);
     StrNCpy(text, kSymbolTextSize, designator.c_str(), kSymbolTextSize - 1);

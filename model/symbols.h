@@ -28,6 +28,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/rectmath.h"
 #include "foundation/stringblock.h"
@@ -116,6 +119,38 @@ int32_t DoesRefDesExistInSheet(SheetRecord* sheet, const SymbolRecord* skip, con
 // component's or the symbol's prefix, else "Item"), written back into it. `bits`, when given, is
 // cleared and used as the table of numbers in use.
 void GetUniqueSheetRefDes(SheetRecord* sheet, const SymbolRecord* symbol, char* text, BitArray bits);
+// The designators of a sheet's symbols, read once, for many look-ups while symbols take new
+// designators (a paste of a whole sheet): each answer is the one the walk of the symbol list above
+// gives. Refresh a symbol after its annotation or reference name changed.
+class SheetRefDesIndex {
+public:
+    explicit SheetRefDesIndex(SheetRecord* sheet);
+    void Refresh(const SymbolRecord* symbol);
+    // Another component or sheet symbol than `skip` has `annotation` as its stored annotation (exactly).
+    bool OtherHasAnnotation(const SymbolRecord* skip, const char* annotation) const;
+    // As DoesRefDesExistInSheet.
+    bool Exists(const SymbolRecord* skip, const char* designator) const;
+    // As GetUniqueSheetRefDes without a table of numbers.
+    void Unique(const SymbolRecord* symbol, char* text) const;
+
+private:
+    struct Entry {
+        std::string annotation;  // of a component or sheet symbol; empty without one
+        std::string designator;  // folded; empty for a port
+        std::string prefix;      // folded, with number > 0
+        int32_t number = 0;
+    };
+    struct Numbers {
+        std::vector<int32_t> count;  // by number
+        std::vector<uint64_t> used;  // bit n: count[n] > 0
+    };
+    void Add(const SymbolRecord* symbol, int32_t by);
+    SheetRecord* sheet_;
+    std::unordered_map<const SymbolRecord*, Entry> entries_;
+    std::unordered_map<std::string, int32_t> annotations_;
+    std::unordered_map<std::string, int32_t> designators_;
+    std::unordered_map<std::string, Numbers> prefixes_;
+};
 void GetSymbolsDisplayDesignator(SheetRecord* sheet, const SymbolRecord* symbol, char* designator);
 // 0 when nothing changed, 5 when the designator or slot did; changed areas join *area.
 int32_t ChangeSymbolsAnnotation(SheetRecord* sheet, SymbolRecord* symbol, const char* designator,

@@ -68,16 +68,6 @@ std::map<uint32_t, uint32_t> CalcNewSymbolNumbers(SheetRecord* sheet, const Clip
 
 bool SymbolNeedsDesignator(const SymbolRecord* s) { return s->component || (s->flags & kSymbolFlagSheet); }
 
-bool OtherHasDesignator(SheetRecord* sheet, const SymbolRecord* skip, const char* designator) {
-    for (auto* s = ListNext<SymbolRecord>(sheet->symbolList, nullptr); s; s = ListNext(sheet->symbolList, s)) {
-        if (s == skip || !SymbolNeedsDesignator(s)) continue;
-        char text[kAnnotationTextSize] = {};
-        (void)GetSymbolAnnotation(sheet, s->serial, text);  // "" without one
-        if (text[0] && std::strcmp(text, designator) == 0) return true;
-    }
-    return false;
-}
-
 struct PasteRun {
     PasteRun(SheetRecord* into, ClipboardRecord* from, Point at)
         : sheet(into), clip(from), p(at), clipSymbols(from->content->symbolList) {
@@ -115,6 +105,7 @@ void PasteAnnotation(PasteRun& run) {
     int32_t instanceId = 0;
     bool noSlots = false;
     (void)GetSheetContextAnnotationInfo(sheet, &instanceId, &noSlots);  // the map is read below
+    SheetRefDesIndex taken(sheet);  // kept in step with every designator given below
     for (size_t i = 0; i < run.symbols.size(); ++i) {
         SymbolRecord* s = run.symbols[i];
         if (!SymbolNeedsDesignator(s)) continue;
@@ -130,6 +121,7 @@ void PasteAnnotation(PasteRun& run) {
         if (sheet->project && !CanAutoAnnotateSymbol(sheet, s)) {
             if (ownCut || keptInSheets) (void)SetSymbolAnnotation(sheet, s->serial, designator, slot);  // none without an entry
             else (void)SetSymbolAnnotation(sheet, s->serial, nullptr, -1);
+            taken.Refresh(s);
             continue;
         }
         const bool sections = s->component && s->component->sectionCount >= 2;
@@ -137,25 +129,27 @@ void PasteAnnotation(PasteRun& run) {
         char fresh[kSymbolTextSize] = {};
         if (found != renamed.end()) {
             std::snprintf(fresh, sizeof fresh, "%s", found->second.c_str());
-        } else if (!OtherHasDesignator(sheet, s, designator)) {
+        } else if (!taken.OtherHasAnnotation(s, designator)) {
             std::snprintf(fresh, sizeof fresh, "%s", designator);
         } else {
             std::snprintf(fresh, sizeof fresh, "%s", designator);
             RefDesToPrefix(fresh);
-            GetUniqueSheetRefDes(sheet, s, fresh, nullptr);
+            taken.Unique(s, fresh);
         }
         if (sections) renamed.emplace(designator, fresh);
         (void)SetSymbolAnnotation(sheet, s->serial, fresh, slot);  // none without an entry
+        taken.Refresh(s);
     }
     // Designators of other symbols that are taken already.
     for (SymbolRecord* s : run.symbols) {
         if (s->component || (s->flags & (kSymbolFlagPort | kSymbolFlagSheet))) continue;
         char designator[kSymbolTextSize] = {};
         GetSymbolRefName(s, sheet->stringBlock, designator);
-        if (!designator[0] || !DoesRefDesExistInSheet(sheet, s, designator)) continue;
+        if (!designator[0] || !taken.Exists(s, designator)) continue;
         RefDesToPrefix(designator);
-        GetUniqueSheetRefDes(sheet, s, designator, nullptr);
+        taken.Unique(s, designator);
         SetSymbolRefName(s, sheet->stringBlock, designator);
+        taken.Refresh(s);
     }
 }
 

@@ -2,6 +2,10 @@
 // signal merging, undo of a paste, and a pasted sheet through its file.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "files/project.h"
@@ -205,6 +209,77 @@ TEST_F(SheetPaste, ATwoSectionComponentKeepsAFreeDesignator) {
     }
     EXPECT_EQ(designators, (std::vector<std::string>{"U1 slot 0", "U1 slot 1"}));
 }
+
+// Parts copied from one sheet and pasted into an annotated one: the designators each pasted part
+// takes, in the order of the paste; the sheet's own keep theirs. A part is "R" or "U" (two sections) with its annotation and slot,
+// or a plain symbol with its reference name ("=name").
+struct AnnotatedPasteCase {
+    const char* name;
+    std::vector<std::pair<const char*, int32_t>> sheet, clip;
+    const char* designators;  // the target's after the paste
+};
+
+class AnnotatedPaste : public SheetPaste, public ::testing::WithParamInterface<AnnotatedPasteCase> {
+protected:
+    void Fill(SheetRecord* on, const std::vector<std::pair<const char*, int32_t>>& parts, uint32_t flags) {
+        std::map<std::string, ComponentRecord*> made;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const auto& [designator, slot] = parts[i];
+            const Point at = At(int16_t(96 + 48 * i), 96);
+            if (designator[0] == '=') {
+                Part(designator + 1, at, {}, flags, on);
+                continue;
+            }
+            const bool twoSections = designator[0] == 'U' || designator[0] == 'u';
+            ComponentRecord*& component = made[twoSections ? designator : "R"];
+            if (!component) {
+                ComponentRecord* c = CreateComponent(1, 1, 1, twoSections ? 2 : 1, 1);
+                ASSERT_NE(c, nullptr);
+                SetCompRefPrefix(c, on->stringBlock, twoSections ? "U" : "R");
+                component = InstallCompInSheet(on, c);
+            }
+            SymbolRecord* s = Part(nullptr, at, {}, flags, on);
+            s->component = component;
+            ASSERT_TRUE(SetSymbolAnnotation(on, s->serial, designator, slot));
+        }
+    }
+};
+
+TEST_P(AnnotatedPaste, PastedPartsTakeTheirOwnOrTheFirstFreeDesignator) {
+    const AnnotatedPasteCase& c = GetParam();
+    Fill(sheet, c.clip, kSymbolFlagSelected);
+    CopySheetSelection(sheet, false);
+    SheetRecord* into = NewSheet();
+    ASSERT_NE(into, nullptr);
+    Fill(into, c.sheet, 0);
+    PasteIntoSheet(into);
+    // The designators in the sheet's dump, in the order of its symbols, a section's with its slot.
+    std::istringstream dump(Dump(into, kDumpSymbols));
+    std::string designators;
+    for (std::string line; std::getline(dump, line);) {
+        const size_t at = line.find(" designator \"");
+        if (at == std::string::npos) continue;
+        const size_t from = at + 13, to = line.find('"', from);
+        std::string designator = line.substr(from, to - from);
+        if (const size_t slot = line.find(" slot ", to); slot != std::string::npos)
+            designator += "." + line.substr(slot + 6);
+        designators += (designators.empty() ? "" : " ") + designator;
+    }
+    EXPECT_EQ(designators, c.designators);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designators, AnnotatedPaste,
+    ::testing::Values(
+        AnnotatedPasteCase{"FreeKept", {{"R1", 0}, {"R2", 0}}, {{"R7", 0}}, "R1.0 R2.0 R7.0"},
+        AnnotatedPasteCase{"TakenRenumbered", {{"R1", 0}, {"R3", 0}, {"R4", 0}}, {{"R3", 0}, {"R1", 0}},
+                           "R1.0 R3.0 R4.0 R2.0 R5.0"},
+        AnnotatedPasteCase{"SectionsShare", {{"U1", 0}, {"U1", 1}, {"U3", 0}}, {{"U1", 0}, {"U1", 1}, {"U2", 0}},
+                           "U1.0 U1.1 U3.0 U2.0 U2.1 U4.0"},
+        AnnotatedPasteCase{"PrefixCase", {{"R1", 0}, {"r2", 0}}, {{"r1", 0}, {"R1", 0}}, "R1.0 r2.0 r1.0 R3.0"},
+        AnnotatedPasteCase{"PlainRefNameTaken", {{"R1", 0}, {"=R2", 0}}, {{"=r2", 0}, {"=Q1", 0}, {"=R1", 0}},
+                           "R1.0 R2 r3 Q1 R4"}),
+    [](const ::testing::TestParamInfo<AnnotatedPasteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SheetPaste, APlainNetWithATakenNameIsRenamedAndAPortNetJoins) {
     SymbolRecord* r = Resistor();
