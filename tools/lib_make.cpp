@@ -329,10 +329,9 @@ int Run(const char* textPath, const char* libraryPath) {
         return tools::Fail(kProgram, libraryPath, "names no file", st);
     // The library is made under a pending name beside its file and takes the file's place only
     // when it is whole: a failure leaves an older library of that name as it was.
-    OSStatus st = CheckOutputPath(NormalizePath(libraryPath));
-    if (st) return tools::Fail(kProgram, libraryPath, "cannot be made", st);
     FileSpec pending = spec;
-    if ((st = CreateTemporaryFileBeside("Lib", &pending)))
+    OSStatus st = CreateTemporaryFileBeside("Lib", &pending);
+    if (st)
         return tools::Fail(kProgram, libraryPath, "cannot be made", st);
     if ((st = CreateLibraryFile(&pending))) {
         (void)VXDeleteFile(&pending);  // the failure to make it is the one told

@@ -34,7 +34,6 @@ inline int DrawSampleToPNG(const char* tool, int w, int h, void (*draw)(QZPort*)
     FileSpec target{}, pending{};
     std::string pendingPath;
     OSStatus st = ToolFileSpec(path, &target);
-    if (st == status::kNoErr) st = CheckOutputPath(NormalizePath(path));
     if (st == status::kNoErr) {
         pending = target;
         st = CreateTemporaryFileBeside("Png", &pending);
