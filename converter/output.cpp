@@ -1,7 +1,6 @@
 // Output names, output folders and the replacement of older output files.
 #include "converter/output.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -182,22 +181,10 @@ void AbandonOutputFile(OutputFile* file) {
 
 namespace {
 
-// The names in a folder, "." and ".." left out; false when it cannot be read.
-bool FolderEntries(const std::string& path, std::vector<std::string>* names) {
-    DIR* folder = ::opendir(path.c_str());
-    if (!folder) return false;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names->push_back(entry->d_name);
-    }
-    ::closedir(folder);
-    return true;
-}
-
 // Moves the files of the pending folder into the existing target folder, each over its namesake.
 OSStatus MoveIntoFolder(const std::string& from, const std::string& to, const char* logged) {
     std::vector<std::string> names;
-    if (!FolderEntries(from, &names)) return StatusFromErrno(errno);
+    if (!FolderNames(from, &names)) return StatusFromErrno(errno);
     for (const std::string& name : names) {
         const std::string target = to + "/" + name;
         struct stat info {};
@@ -238,19 +225,10 @@ OSStatus CommitOutputFolder(OutputFolder* folder, const char* logged) {
     const std::string from = OutputPath(&folder->pending), to = OutputPath(&folder->target);
     OSStatus st = status::kParamErr;
     if (!from.empty() && !to.empty()) {
-        st = status::kNoErr;
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-            const int error = errno;
-            struct stat info {}, link {};
-            if (::stat(to.c_str(), &info) == 0)  // a link to a folder is that folder
-                st = S_ISDIR(info.st_mode) ? MoveIntoFolder(from, to, logged) : status::kDuplicateName;
-            else if (::lstat(to.c_str(), &link) == 0)  // a link that leads nowhere
-                st = status::kDuplicateName;
-            else if (error == EINVAL || error == ENOSYS)  // a file system without the flag
-                st = ::rename(from.c_str(), to.c_str()) == 0 ? status::kNoErr : StatusFromErrno(errno);
-            else
-                st = StatusFromErrno(error);
-        }
+        st = RenameNoReplace(from, to);
+        struct stat info {};
+        if (st == status::kDuplicateName && ::stat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            st = MoveIntoFolder(from, to, logged);  // a link to a folder is that folder
     }
     if (st != status::kNoErr) {
         AbandonOutputFolder(folder);

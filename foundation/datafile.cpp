@@ -102,22 +102,6 @@ bool FolderIsEmpty(const std::string& path) {
     return empty;
 }
 
-// Renames without replacing an existing item: -48 when the destination exists (unless it is the
-// source itself under a name that differs in case, on a file system that ignores case).
-OSStatus RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return status::kNoErr;
-    const int error = errno;
-    struct stat info {};
-    if (error == EEXIST) {
-        if (!SameItem(from, to)) return status::kDuplicateName;
-    } else if (error == EINVAL || error == ENOSYS) {
-        if (LstatPath(to, &info) && !SameItem(from, to)) return status::kDuplicateName;
-    } else {
-        return StatusFromErrno(error);
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0 ? status::kNoErr : StatusFromErrno(errno);
-}
-
 OSStatus WriteAll(int fd, const char* bytes, size_t count) {
     while (count > 0) {
         const ssize_t n = WriteFileBytes(fd, bytes, count);
@@ -175,6 +159,28 @@ OSStatus CreateExclusive(const std::string& path) {
 }
 
 }  // namespace
+
+OSStatus RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return status::kNoErr;
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST) {
+        if (!SameItem(from, to)) return status::kDuplicateName;
+    } else if (error == EINVAL || error == ENOSYS) {
+        if (LstatPath(to, &info) && !SameItem(from, to)) return status::kDuplicateName;
+    } else {
+        return StatusFromErrno(error);
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0 ? status::kNoErr : StatusFromErrno(errno);
+}
+
+bool FolderNames(const std::string& path, std::vector<std::string>* names) {
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder) return false;
+    *names = NamesIn(folder);
+    ::closedir(folder);
+    return true;
+}
 
 // ---- Data files ----
 

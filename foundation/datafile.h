@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/filespec.h"
 
@@ -58,6 +59,12 @@ OSStatus VXDeleteFile(const FileSpec* spec);
 // Removes a file, or a folder with its content; up to 3 attempts 2 ticks apart.
 OSStatus DeleteItemAtURL(const std::string& location);
 OSStatus FileRename(const FileSpec* spec, const char* newName);
+// Renames the item at path `from` to `to` without replacing an item there: -48 when one stands
+// there (unless it is `from` itself under a name that differs in case).
+OSStatus RenameNoReplace(const std::string& from, const std::string& to);
+// The names in the folder at `path`, "." and ".." left out, in byte order; false when the folder
+// cannot be read.
+bool FolderNames(const std::string& path, std::vector<std::string>* names);
 
 constexpr uint32_t kCopyReplace = 1;
 constexpr uint32_t kCopyKeepDates = 2;

@@ -1,7 +1,6 @@
 // The run's temporary folder and temporary file names (see tempfiles.h).
 #include "foundation/tempfiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -63,13 +62,10 @@ bool IsRunFolderName(const std::string& name) {
 // marked as locked while its run lives, and the lock is free. A folder without the mark (made by
 // another build, or being made) is left alone.
 void RemoveStaleRunFoldersIn(const std::string& root) {
-    DIR* listing = ::opendir(root.c_str());
-    if (!listing) return;
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing))
-        if (IsRunFolderName(entry->d_name)) names.push_back(entry->d_name);
-    ::closedir(listing);
+    if (!FolderNames(root, &names)) return;
     for (const std::string& name : names) {
+        if (!IsRunFolderName(name)) continue;
         const std::string path = (root == "/" ? "" : root) + "/" + name;
         if (path == gTempFolder) continue;
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -152,16 +148,12 @@ bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 // Removes the temporaries in `folder` that a run of this user made beside a document and left
 // behind when it ended (killed in the middle of a save): their names carry the run's pid.
 void RemoveStaleTemporariesBeside(const std::string& folder) {
-    DIR* listing = ::opendir(folder.c_str());
-    if (!listing) return;
+    std::vector<std::string> names;
+    if (!FolderNames(folder, &names)) return;
     const std::string head = gBundleIdentifier + ".";
-    std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(listing)) {
-        const pid_t pid = PidInBesideName(entry->d_name, head);
-        if (pid > 0 && pid != ::getpid() && !ProcessRuns(pid)) stale.push_back(entry->d_name);
-    }
-    ::closedir(listing);
-    for (const std::string& name : stale) {
+    for (const std::string& name : names) {
+        const pid_t pid = PidInBesideName(name, head);
+        if (pid <= 0 || pid == ::getpid() || ProcessRuns(pid)) continue;
         const std::string path = (folder == "/" ? "" : folder) + "/" + name;
         struct stat info {};
         if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
