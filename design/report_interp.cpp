@@ -237,13 +237,11 @@ OSStatus EndOutput(ReportState& rpt, bool keep) {
 
 // The bytes of the file at `path` (when there is one) at the start of the output: an appended
 // output is the old file and what the run adds.
-void CopyIntoOutput(ReportState& rpt, const std::string& path, mode_t* mode) {
+void CopyIntoOutput(ReportState& rpt, const std::string& path) {
     int fd = -1;
     const OSStatus opened = OpenRegularFile(path, O_RDONLY, &fd);
     if (opened == status::kNotFound) return;
     Signal(opened);
-    struct stat info {};
-    if (::fstat(fd, &info) == 0) *mode = info.st_mode & 07777;
     char buffer[8192];
     OSStatus st = status::kNoErr;
     for (;;) {
@@ -284,14 +282,11 @@ void OpenOutput(ReportState& rpt, bool append) {
     Signal(CreateURLFromFileSpec(&pending, false, &pendingPath));
     Signal(OpenFileStream(pendingPath.c_str(), false, &rpt.output));
     Signal(SetStreamBufferSize(rpt.output, kOutputBufferSize));
-    // The permissions of the file it replaces, else those of a new file.
-    mode_t mode = ::umask(0);
-    ::umask(mode);
-    mode = 0666 & ~mode;
+    // The pending file was made with a new file's permissions; one that replaces a file takes its.
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
-    if (append) CopyIntoOutput(rpt, path, &mode);
-    (void)::fchmod(rpt.output->target.fd, mode);  // a file left at 0600 is still whole
+    const bool replaces = ::stat(path.c_str(), &info) == 0;
+    if (append) CopyIntoOutput(rpt, path);
+    if (replaces) (void)::fchmod(rpt.output->target.fd, info.st_mode & 07777);  // a file left as new is still whole
     rpt.outputFailure.clear();
     rpt.linePos = 0;
 }
