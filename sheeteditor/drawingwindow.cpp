@@ -44,11 +44,13 @@ constexpr const char* kSheetExtension = ".SHX";
 
 // The mouse event with its short point in sheet (pad) coordinates, as the tools and the cursor
 // take it; the long pair keeps the window's point, which the toolkit's own tracking starts from.
-VXEventRecord InSheetCoordinates(VXWindowRecordTag* window, const VXEventRecord* event) {
+// The event's point in sheet units; inPane (when given) tells whether it lies in the sheet pane.
+VXEventRecord InSheetCoordinates(VXWindowRecordTag* window, const VXEventRecord* event, bool* inPane = nullptr) {
     VXEventRecord in = *event;
     _LPNT content{}, pad{};
     VXWindowPointToPanelContent(window, event->u.mouse.longH, event->u.mouse.longV, &content);
-    (void)TranslateMousePt(window, &content, &pad);  // the pane is checked by the click
+    const int32_t pane = TranslateMousePt(window, &content, &pad);  // a click checks the pane itself
+    if (inPane) *inPane = pane == -1;
     in.u.mouse.h = int16_t(std::clamp<int32_t>(pad.h, -32000, 32000));
     in.u.mouse.v = int16_t(std::clamp<int32_t>(pad.v, -32000, 32000));
     return in;
@@ -231,9 +233,9 @@ int32_t SheetViewEventHandler(VXWindowRecordTag* window, VXEventRecord* event) {
         case kVXCharEvent:
             return DoKey(sheet, event);
         case kVXMouseMovedEvent: {
-            TrackSheetMouseEvent(sheet, event->u.mouse.longH, event->u.mouse.longV);
-            const VXEventRecord moved = InSheetCoordinates(window, event);
-            UpdateViewCursor(sheet, &moved);
+            bool inPane = false;
+            const VXEventRecord moved = InSheetCoordinates(window, event, &inPane);
+            DoMouseMoved(sheet, &moved, inPane);
             return 1;
         }
         case kVXWheelEvent:

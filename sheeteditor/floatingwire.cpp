@@ -58,7 +58,7 @@ void ConnectFloatingWire(SheetRecord* sheet) {
     w.start = start;
     w.wire = link;
     PlayConnectSound();
-    if (!FinishSignalCreation(sheet, &t) && w.wire) {
+    if (!FinishSignalCreation(sheet, w, &t) && w.wire) {
         DestroyWire(w.wire);
         w.wire = nullptr;
     }

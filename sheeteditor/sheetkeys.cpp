@@ -586,17 +586,24 @@ int32_t SelectToolDoubleClick(SheetRecord* sheet, VXEventRecord* event) {
 }
 
 // Every tool of the sheet pane, one entry each (the drawing-element tools share one).
+// The columns: first and last tool id, click, double click, key, cancel, tracking, cursor.
 constexpr SheetTool kSheetTools[] = {
-    {kDrawToolSelect, kDrawToolSelect, SelectToolClick, SelectToolDoubleClick, SelectToolKey, nullptr},
-    {kDrawToolText, kDrawToolText, TextToolClick, nullptr, nullptr, nullptr},
-    {kDrawToolWire, kDrawToolWire, WireToolClick, WireToolDoubleClick, WireToolKey, EndWireInProgress},
-    {kDrawToolBuss, kDrawToolBuss, WireToolClick, WireToolDoubleClick, WireToolKey, EndWireInProgress},
-    {kDrawToolLibraryPart, kDrawToolLibraryPart, LibraryPartClick, nullptr, LibraryPartKey, EndWireInProgress},
-    {kDrawToolSubSheet, kDrawToolSubSheet, SubSheetClick, nullptr, nullptr, nullptr},
-    {kDrawToolLine, kDrawToolArc, DragCreateElement, nullptr, nullptr, nullptr},
-    {kDrawToolPolygon, kDrawToolPolygon, PolygonClick, nullptr, nullptr, nullptr},
-    {kDrawToolVoltageLabel, kDrawToolVoltageLabel, VoltageLabelClick, nullptr, nullptr, nullptr},
-    {kDrawToolGraphSignals, kDrawToolGraphSignals, GraphSignalsClick, nullptr, nullptr, nullptr},
+    {kDrawToolSelect, kDrawToolSelect, SelectToolClick, SelectToolDoubleClick, SelectToolKey, nullptr, nullptr,
+     SelectToolCursorAt},
+    {kDrawToolText, kDrawToolText, TextToolClick, nullptr, nullptr, nullptr, nullptr, TextToolCursorAt},
+    {kDrawToolWire, kDrawToolWire, WireToolClick, WireToolDoubleClick, WireToolKey, EndWireInProgress,
+     TrackSheetMouseMovement, nullptr},
+    {kDrawToolBuss, kDrawToolBuss, WireToolClick, WireToolDoubleClick, WireToolKey, EndWireInProgress,
+     TrackSheetMouseMovement, nullptr},
+    {kDrawToolLibraryPart, kDrawToolLibraryPart, LibraryPartClick, nullptr, LibraryPartKey, EndWireInProgress,
+     TrackSheetMouseMovement, nullptr},
+    {kDrawToolSubSheet, kDrawToolSubSheet, SubSheetClick, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {kDrawToolLine, kDrawToolArc, DragCreateElement, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {kDrawToolPolygon, kDrawToolPolygon, PolygonClick, nullptr, nullptr, nullptr, TrackSheetMouseMovement, nullptr},
+    {kDrawToolVoltageLabel, kDrawToolVoltageLabel, VoltageLabelClick, nullptr, nullptr, nullptr,
+     TrackSheetMouseMovement, nullptr},
+    {kDrawToolGraphSignals, kDrawToolGraphSignals, GraphSignalsClick, nullptr, nullptr, nullptr,
+     TrackSheetMouseMovement, nullptr},
 };
 
 }  // namespace
@@ -662,6 +669,17 @@ void DoMouseClick(SheetRecord* sheet, VXEventRecord* event) {
     }
     SetupFlashingSignal(sheet, nullptr, nullptr);
     if (const SheetTool* tool = FindSheetTool(sheet->selectedTool)) tool->click(sheet, event);
+}
+
+void DoMouseMoved(SheetRecord* sheet, const VXEventRecord* event, bool inPane) {
+    if (!sheet || !event || !sheet->window) return;
+    const Point mouse{event->u.mouse.v, event->u.mouse.h};
+    const SheetTool* tool = FindSheetTool(sheet->selectedTool);
+    if (tool && tool->track) tool->track(sheet, mouse, sheet->pathToggleRequest, inPane ? 255 : 0);
+    else if (SheetHasOverlay(sheet)) CloseTrackingOverlay();
+    SetRulerGuidePositions(sheet->window, mouse.h, mouse.v);
+    if (!sheet->zoomMode && tool && tool->cursor) VXSetWindowCursor(sheet->window, tool->cursor(sheet, mouse));
+    sheet->pathToggleRequest = 0;
 }
 
 int32_t DoDoubleClick(SheetRecord* sheet, VXEventRecord* event) {

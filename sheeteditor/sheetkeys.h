@@ -36,6 +36,14 @@ struct SheetTool {
     // Escape: ends what the tool is in the middle of; false when nothing was, and the select tool
     // is chosen instead. None: the select tool is chosen.
     bool (*cancel)(SheetRecord* sheet);
+    // The pointer moving over the window with no button held (a point in sheet units; inView 255
+    // inside the sheet pane, bit 0 of toggleRequest flips the leg order): what the tool shows
+    // following it (the terminal under it, the legs the next click adds, the part being placed).
+    // None: nothing follows the pointer, and what another tool showed is closed.
+    void (*track)(SheetRecord* sheet, Point mouse, uint32_t toggleRequest, int32_t inView);
+    // The cursor over a point of the pane where it depends on what lies there. None: the tool's
+    // cursor set when it was chosen stays.
+    int32_t (*cursor)(SheetRecord* sheet, Point where);
 };
 // The entry of a tool id; null for a tool without one.
 const SheetTool* FindSheetTool(uint16_t tool);
@@ -44,6 +52,9 @@ const SheetTool* FindSheetTool(uint16_t tool);
 int32_t DoKey(SheetRecord* sheet, VXEventRecord* event);
 // A mouse-down or double click in the sheet window.
 void DoMouseClick(SheetRecord* sheet, VXEventRecord* event);
+// The pointer moved (the event's point in sheet units; inPane: it lies in the sheet pane): the
+// tool's tracking, the rulers' guides and the tool's cursor.
+void DoMouseMoved(SheetRecord* sheet, const VXEventRecord* event, bool inPane);
 // The current tool's double click: 1 when it opened or did something, 0 when nothing was under
 // the pointer or the tool does nothing with one.
 int32_t DoDoubleClick(SheetRecord* sheet, VXEventRecord* event);

@@ -434,33 +434,21 @@ void CalcSheetIdleInterval(SheetRecord* sheet) {
     VXSetWindowIdleInterval(sheet->window, SheetIdleInterval(sheet), 0);
 }
 
-void UpdateViewCursor(SheetRecord* sheet, const VXEventRecord* event) {
-    if (!sheet || !event || !sheet->window) return;
-    const int16_t h = event->u.mouse.h, v = event->u.mouse.v;
-    SetRulerGuidePositions(sheet->window, h, v);
-    if (!sheet->zoomMode) {
-        if (sheet->selectedTool == kSelectTool) {
-            const bool overHandle = HitTestItemModifiers(sheet, Point{v, h}) >= 0;
-            VXSetWindowCursor(sheet->window, overHandle ? kSheetCursorCross : kSheetCursorArrow);
-        } else if (sheet->selectedTool == kDrawToolText) {
-            VXTERecord* te = EditorOf(sheet);
-            int32_t cursor = kSheetCursorIBeam;
-            if (te) {
-                LRect grow, display;
-                CalcTEGrowHandle(te, &grow);
-                InsetRect32(&grow, -1, -1);
-                CalcTEDisplayFrame(te, &display);
-                InsetRect32(&display, -3, -3);
-                const auto inside = [&](const LRect& r) {
-                    return v >= r.top && v < r.bottom && h >= r.left && h < r.right;
-                };
-                cursor = inside(grow) ? kSheetCursorCross
-                                      : inside(display) ? kSheetCursorIBeam : kSheetCursorArrow;
-            }
-            VXSetWindowCursor(sheet->window, cursor);
-        }
-    }
-    sheet->pathToggleRequest = 0;
+int32_t SelectToolCursorAt(SheetRecord* sheet, Point where) {
+    return HitTestItemModifiers(sheet, where) >= 0 ? kSheetCursorCross : kSheetCursorArrow;
+}
+
+int32_t TextToolCursorAt(SheetRecord* sheet, Point where) {
+    VXTERecord* te = EditorOf(sheet);
+    if (!te) return kSheetCursorIBeam;
+    const int16_t h = where.h, v = where.v;
+    LRect grow, display;
+    CalcTEGrowHandle(te, &grow);
+    InsetRect32(&grow, -1, -1);
+    CalcTEDisplayFrame(te, &display);
+    InsetRect32(&display, -3, -3);
+    const auto inside = [&](const LRect& r) { return v >= r.top && v < r.bottom && h >= r.left && h < r.right; };
+    return inside(grow) ? kSheetCursorCross : inside(display) ? kSheetCursorIBeam : kSheetCursorArrow;
 }
 
 }  // namespace plexa

@@ -83,7 +83,10 @@ void DoIdleTasks(SheetRecord* sheet);
 uint32_t SheetIdleInterval(const SheetRecord* sheet);
 // Sets the window's idle interval to SheetIdleInterval's.
 void CalcSheetIdleInterval(SheetRecord* sheet);
-// Pointer movement in the pane: the cursor by tool and what lies under the pointer.
-void UpdateViewCursor(SheetRecord* sheet, const VXEventRecord* event);
+// The cursors of the select and text tools over a point of the pane (sheet units): the select
+// tool shows a cross over a handle, the text tool a cross over its editor's grow box, an I-beam
+// over its text and an arrow elsewhere.
+int32_t SelectToolCursorAt(SheetRecord* sheet, Point where);
+int32_t TextToolCursorAt(SheetRecord* sheet, Point where);
 
 }  // namespace plexa

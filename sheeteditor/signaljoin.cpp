@@ -230,9 +230,8 @@ bool GetCachedNetSymbolSignalName(SheetRecord* sheet, char* name) {
     return *name != 0;
 }
 
-int32_t FinishSignalCreation(SheetRecord* sheet, const TrackTerminal* endTerminal) {
+int32_t FinishSignalCreation(SheetRecord* sheet, WireInProgress& w, const TrackTerminal* endTerminal) {
     if (!sheet) return 1;
-    WireInProgress& w = WireStateOf(sheet);
     WireHandle wire = w.wire;
     if (!wire || ((*wire)->flags & kWireFlagBuss)) return 1;
     TrackTerminal start = w.start;

@@ -14,6 +14,7 @@ namespace plexa {
 struct SheetRecord;
 struct SymbolRecord;
 struct TrackTerminal;
+struct WireInProgress;
 struct VXEventRecord;
 struct VXWindowRecordTag;
 
@@ -22,7 +23,7 @@ constexpr uint16_t kCombineDialogTemplate = 1044;
 
 // 1 when the wire was finished (or there was nothing to finish), 0 when a question was refused:
 // nothing has changed then, and the caller puts the wire back as it was before the click.
-int32_t FinishSignalCreation(SheetRecord* sheet, const TrackTerminal* endTerminal);
+int32_t FinishSignalCreation(SheetRecord* sheet, WireInProgress& wire, const TrackTerminal* endTerminal);
 // 0 refuse, 1 the first signal survives, 2 the second.
 int32_t AskCombinedSurvivor(SheetRecord* sheet, SignalHandle first, SignalHandle second);
 int32_t CombineDialogHandler(VXWindowRecordTag* dialog, VXEventRecord* event);

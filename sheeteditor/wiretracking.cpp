@@ -66,7 +66,7 @@ void InvalArea(SheetRecord* sheet, const Rect& area) {
     if (!VXEmptyRect(&area)) InvalSheetWindowArea(sheet, &area);
 }
 
-bool IsCreating(SheetRecord* sheet) { return WireStateOf(sheet).wire != nullptr; }
+bool IsCreating(const WireInProgress& w) { return w.wire != nullptr; }
 
 bool IsBussWire(WireHandle wire) { return wire && ((*wire)->flags & kWireFlagBuss); }
 
@@ -153,7 +153,7 @@ void RenderSheetOverlay(VXWindowRecordTag* window, void*) {
     const MouseTrackRecord& r = w.current;
     if (!r.visible) return;
     const uint16_t tool = sheet->selectedTool;
-    const int32_t placement = NetSymbolPlacement(sheet);
+    const int32_t placement = NetSymbolPlacement(sheet, w);
     const bool wireTool = tool == kDrawToolVoltageLabel || tool == kDrawToolGraphSignals ||
                           tool == kDrawToolWire || tool == kDrawToolBuss || placement != 0;
     if (!wireTool && tool != kDrawToolLibraryPart) return;
@@ -169,7 +169,7 @@ void RenderSheetOverlay(VXWindowRecordTag* window, void*) {
     }
     const TrackTerminal& t = r.terminal;
     bool mark = t.kind != 0 && GetWireTrackingHooks().showTerminalMark && GetWireTrackingHooks().showTerminalMark();
-    if (mark && IsCreating(sheet) && (t.kind == kTermSignalPin || t.kind == kTermBussPin) &&
+    if (mark && IsCreating(w) && (t.kind == kTermSignalPin || t.kind == kTermBussPin) &&
         t.kind == w.start.kind && t.object == w.start.object && t.node == w.start.node)
         mark = false;
     const bool bussMode = IsBussLineMode(sheet) != 0;
@@ -224,8 +224,7 @@ bool BuildIntersectPath(Point* path, int32_t direction, const Point segment[2]) 
     return true;
 }
 
-void CalcSignalCreationPath(SheetRecord* sheet, Point mouse, MouseTrackRecord* r) {
-    const WireInProgress& w = WireStateOf(sheet);
+void CalcSignalCreationPath(SheetRecord* sheet, const WireInProgress& w, Point mouse, MouseTrackRecord* r) {
     r->legs = 0;
     if (!w.wire || !GetWireCorner(w.wire, -1, &r->path[0])) return;
     const Point p0 = r->path[0];
@@ -265,8 +264,7 @@ void CalcSignalCreationPath(SheetRecord* sheet, Point mouse, MouseTrackRecord* r
     r->hitMask &= uint16_t(~kTermBreakOut);
 }
 
-void CalcBussLineCreationPath(SheetRecord* sheet, Point mouse, MouseTrackRecord* r) {
-    const WireInProgress& w = WireStateOf(sheet);
+void CalcBussLineCreationPath(SheetRecord* sheet, const WireInProgress& w, Point mouse, MouseTrackRecord* r) {
     r->legs = 0;
     if (!w.wire || !GetWireCorner(w.wire, -1, &r->path[0])) return;
     const Point p0 = r->path[0];
@@ -418,22 +416,26 @@ uint16_t HitTestTerminal(SheetRecord* sheet, Point point, uint16_t hitMask, Mous
 
 int32_t NetSymbolPlacement(SheetRecord* sheet) {
     if (!sheet || sheet->selectedTool != kDrawToolLibraryPart) return 0;
+    return NetSymbolPlacement(sheet, WireStateOf(sheet));
+}
+
+int32_t NetSymbolPlacement(SheetRecord* sheet, const WireInProgress& w) {
+    if (!sheet || sheet->selectedTool != kDrawToolLibraryPart) return 0;
     if (!IsSignalWireMode(sheet) && !IsBussLineMode(sheet)) return 0;
-    const WireInProgress& w = WireStateOf(sheet);
-    if (IsCreating(sheet) && (w.start.kind == kTermSignalPin || w.start.kind == kTermBussPin) &&
+    if (IsCreating(w) && (w.start.kind == kTermSignalPin || w.start.kind == kTermBussPin) &&
         w.start.netSymbol)
         return 2;
     return 1;
 }
 
-void CalcMouseTrackingState(SheetRecord* sheet, Point mouse, MouseTrackRecord* r) {
+void CalcMouseTrackingState(SheetRecord* sheet, const WireInProgress& w, Point mouse, MouseTrackRecord* r) {
     *r = MouseTrackRecord{};
     const uint16_t tool = sheet->selectedTool;
     if (tool == kDrawToolPolygon) {
         r->visible = CalcPolyCreationPath(sheet, mouse, r) ? 1 : 0;
         return;
     }
-    const int32_t placement = NetSymbolPlacement(sheet);
+    const int32_t placement = NetSymbolPlacement(sheet, w);
     bool imageFlag = false;
     if (tool == kDrawToolLibraryPart) {
         if (gTrackingSymbolImage.stale) BuildTrackingSymbolImage(sheet, gPlaceTransformation);
@@ -449,16 +451,16 @@ void CalcMouseTrackingState(SheetRecord* sheet, Point mouse, MouseTrackRecord* r
         return;
     const bool bussMode = IsBussLineMode(sheet) != 0;
     uint16_t mask;
-    if (IsCreating(sheet) && placement == 1) mask = 0;
+    if (IsCreating(w) && placement == 1) mask = 0;
     else if (bussMode) mask = kTermBussPin | kTermBussWire;
     else if (tool == kDrawToolGraphSignals) mask = kTermSignalPin | kTermSignalWire;
     else if (tool == kDrawToolVoltageLabel) mask = kTermSignalWire;
-    else mask = uint16_t(kTermSignalPin | kTermSignalWire | (IsCreating(sheet) ? kTermBreakOut : 0));
+    else mask = uint16_t(kTermSignalPin | kTermSignalWire | (IsCreating(w) ? kTermBreakOut : 0));
     r->hitMask = mask;
     const uint16_t kind = HitTestTerminal(sheet, mouse, mask, r);
-    if (IsCreating(sheet)) {
-        if (bussMode) CalcBussLineCreationPath(sheet, mouse, r);
-        else CalcSignalCreationPath(sheet, mouse, r);
+    if (IsCreating(w)) {
+        if (bussMode) CalcBussLineCreationPath(sheet, w, mouse, r);
+        else CalcSignalCreationPath(sheet, w, mouse, r);
     } else {
         r->legs = 0;
         r->path[0] = r->terminal.point;
@@ -466,8 +468,8 @@ void CalcMouseTrackingState(SheetRecord* sheet, Point mouse, MouseTrackRecord* r
     r->visible = ((kind != 0 && r->terminal.kind != 0) || imageFlag || r->legs > 0) ? 1 : 0;
 }
 
-bool IsNewTrackingState(SheetRecord* sheet, const MouseTrackRecord* r) {
-    const MouseTrackRecord& c = WireStateOf(sheet).current;
+bool IsNewTrackingState(const WireInProgress& w, const MouseTrackRecord* r) {
+    const MouseTrackRecord& c = w.current;
     if (r->visible != c.visible || r->legs != c.legs || r->terminal.kind != c.terminal.kind) return true;
     for (int32_t i = std::min<int32_t>(r->legs, 3); i >= 0; --i)
         if (!Same(r->path[i], c.path[i])) return true;
@@ -483,21 +485,21 @@ void TrackSheetMouseMovement(SheetRecord* sheet, Point mouse, uint32_t toggleReq
     }
     WireInProgress& w = WireStateOf(sheet);
     w.lastMouse = mouse;
-    if ((toggleRequest & 1) && !(IsCreating(sheet) && w.current.terminal.kind == kTermBreakOut))
+    if ((toggleRequest & 1) && !(IsCreating(w) && w.current.terminal.kind == kTermBreakOut))
         w.pathOption ^= 1;
     MouseTrackRecord r;
-    CalcMouseTrackingState(sheet, mouse, &r);
-    if (!IsNewTrackingState(sheet, &r)) return;
-    if (r.terminal.kind == kTermNone && (r.legs > 0 || (!IsCreating(sheet) && NetSymbolPlacement(sheet) != 0))) {
+    CalcMouseTrackingState(sheet, w, mouse, &r);
+    if (!IsNewTrackingState(w, &r)) return;
+    if (r.terminal.kind == kTermNone && (r.legs > 0 || (!IsCreating(w) && NetSymbolPlacement(sheet, w) != 0))) {
         // The path may end exactly on a terminal that the mouse itself is not over.
         MouseTrackRecord probe = r;
         const Point end = r.path[r.legs];
         if (HitTestTerminal(sheet, end, r.hitMask, &probe) && Same(probe.terminal.point, end)) {
             r.terminal = probe.terminal;
-            if (r.terminal.kind == kTermBreakOut) CalcSignalCreationPath(sheet, mouse, &r);
+            if (r.terminal.kind == kTermBreakOut) CalcSignalCreationPath(sheet, w, mouse, &r);
         }
     }
-    if (!IsNewTrackingState(sheet, &r)) return;
+    if (!IsNewTrackingState(w, &r)) return;
     VXWindowRecordTag* window = sheet->window;
     if (gOverlayOwnerID == window->windowID) {
         // Only where the overlay drew and where it draws now: the area kept when it was drawn
@@ -516,16 +518,6 @@ void TrackSheetMouseMovement(SheetRecord* sheet, Point mouse, uint32_t toggleReq
     w.overlayArea = TrackingOverlayArea(r);
     VXBeginOverlayForPanes(window, kSheetPaneOverlay, RenderSheetOverlay, nullptr);
     gOverlayOwnerID = window->windowID;
-}
-
-void TrackSheetMouseEvent(SheetRecord* sheet, int32_t x, int32_t y) {
-    if (!sheet || !sheet->window) return;
-    _LPNT content{}, pad{};
-    VXWindowPointToPanelContent(sheet->window, x, y, &content);
-    const int32_t pane = TranslateMousePt(sheet->window, &content, &pad);
-    const Point mouse{int16_t(std::clamp<int32_t>(pad.v, -32000, 32000)),
-                      int16_t(std::clamp<int32_t>(pad.h, -32000, 32000))};
-    TrackSheetMouseMovement(sheet, mouse, sheet->pathToggleRequest, pane == -1 ? 255 : 0);
 }
 
 void RecordMouseClickTrackingState(SheetRecord* sheet) {
@@ -667,9 +659,8 @@ void BeginCreation(SheetRecord* sheet, bool buss) {
     InvalArea(sheet, area);
 }
 
-bool StartWire(SheetRecord* sheet, const TrackTerminal& t, uint16_t flags) {
+bool StartWire(SheetRecord* sheet, WireInProgress& w, const TrackTerminal& t, uint16_t flags) {
     CheckSheetEditState(sheet);
-    WireInProgress& w = WireStateOf(sheet);
     WireHandle wire = CreateWire(nullptr);
     if (!wire) return false;
     if (!InsertWireCorner(wire, t.point, -1)) {
@@ -691,14 +682,13 @@ bool StartWire(SheetRecord* sheet, const TrackTerminal& t, uint16_t flags) {
 void EndWireOfOtherSheet(SheetRecord* sheet) {
     for (bool visible : {true, false})
         for (SheetRecord* open : SheetWindowSheets(visible))
-            if (open != sheet && open->editState && WireStateOf(open).wire) CancelWireCreation(open);
+            if (open != sheet && IsWireCreationInProgress(open)) CancelWireCreation(open);
 }
 
 // The click state when it stands for a terminal still on the sheet (the sheet may have changed
 // since the mouse was tracked: a terminal gone is not used).
-bool ClickTerminal(SheetRecord* sheet, MouseTrackRecord* click) {
-    if (!sheet) return false;
-    *click = WireStateOf(sheet).atClick;
+bool ClickTerminal(SheetRecord* sheet, const WireInProgress& w, MouseTrackRecord* click) {
+    *click = w.atClick;
     return !Same(click->terminal.point, kNoPoint) && IsTrackTerminalOnSheet(sheet, click->terminal);
 }
 
@@ -735,12 +725,13 @@ bool IsStartPin(const WireInProgress& w, const TrackTerminal& t) {
 
 void CreateSignalClick(SheetRecord* sheet) {
     CheckSheetEditState(sheet);
-    MouseTrackRecord click;
-    if (!ClickTerminal(sheet, &click)) return;
-    EndWireOfOtherSheet(sheet);
+    if (!sheet) return;
     WireInProgress& w = WireStateOf(sheet);
+    MouseTrackRecord click;
+    if (!ClickTerminal(sheet, w, &click)) return;
+    EndWireOfOtherSheet(sheet);
     TrackTerminal t = click.terminal;
-    const int32_t placement = NetSymbolPlacement(sheet);
+    const int32_t placement = NetSymbolPlacement(sheet, w);
     char name[kSignalNameSize];
     if (!w.wire) {
         BeginCreation(sheet, false);
@@ -768,7 +759,7 @@ void CreateSignalClick(SheetRecord* sheet) {
             default:
                 return;
         }
-        (void)StartWire(sheet, t, kWireFlagCreating);  // out of memory: nothing starts
+        (void)StartWire(sheet, w, t, kWireFlagCreating);  // out of memory: nothing starts
         return;
     }
     if (click.legs <= 0 || IsBussWire(w.wire)) return;
@@ -812,7 +803,7 @@ void CreateSignalClick(SheetRecord* sheet) {
     InvalArea(sheet, (*w.wire)->bounds);
     if (t.kind == kTermSignalPin || t.kind == kTermSignalWire || t.kind == kTermBreakOut) {
         WireHandle drawn = w.wire;
-        if (!FinishSignalCreation(sheet, &t)) {
+        if (!FinishSignalCreation(sheet, w, &t)) {
             // A question was refused: the wire goes on as it was before the click (a net symbol
             // placed by the click stays, the action that undo takes back).
             InvalArea(sheet, (*drawn)->bounds);
@@ -828,12 +819,13 @@ void CreateSignalClick(SheetRecord* sheet) {
 
 void CreateBussClick(SheetRecord* sheet) {
     CheckSheetEditState(sheet);
-    MouseTrackRecord click;
-    if (!ClickTerminal(sheet, &click)) return;
-    EndWireOfOtherSheet(sheet);
+    if (!sheet) return;
     WireInProgress& w = WireStateOf(sheet);
+    MouseTrackRecord click;
+    if (!ClickTerminal(sheet, w, &click)) return;
+    EndWireOfOtherSheet(sheet);
     TrackTerminal t = click.terminal;
-    const int32_t placement = NetSymbolPlacement(sheet);
+    const int32_t placement = NetSymbolPlacement(sheet, w);
     if (!w.wire) {
         BeginCreation(sheet, true);
         switch (t.kind) {
@@ -848,7 +840,7 @@ void CreateBussClick(SheetRecord* sheet) {
             default:
                 return;
         }
-        (void)StartWire(sheet, t, kWireFlagCreating | kWireFlagBuss);  // out of memory: nothing starts
+        (void)StartWire(sheet, w, t, kWireFlagCreating | kWireFlagBuss);  // out of memory: nothing starts
         return;
     }
     if (click.legs <= 0 || !IsBussWire(w.wire)) return;
@@ -880,14 +872,13 @@ void CreateBussClick(SheetRecord* sheet) {
     }
     AppendPath(w.wire, click);
     InvalArea(sheet, (*w.wire)->bounds);
-    if (t.kind == kTermBussWire || t.kind == kTermBussPin) FinishBussCreation(sheet, &t);
+    if (t.kind == kTermBussWire || t.kind == kTermBussPin) FinishBussCreation(sheet, w, &t);
     if (placingCommit) placingCommit->Accept();
 }
 
-void FinishBussCreation(SheetRecord* sheet, const TrackTerminal* endTerminal) {
+void FinishBussCreation(SheetRecord* sheet, WireInProgress& w, const TrackTerminal* endTerminal) {
     CheckSheetEditState(sheet);
     if (!sheet) return;
-    WireInProgress& w = WireStateOf(sheet);
     WireHandle wire = w.wire;
     if (!IsBussWire(wire)) return;
     TrackTerminal start = w.start;
@@ -975,7 +966,7 @@ bool CanConnectFloatingWire(SheetRecord* sheet, bool adopt) {
     return true;
 }
 
-bool IsWireCreationInProgress(SheetRecord* sheet) { return sheet && sheet->editState && WireStateOf(sheet).wire; }
+bool IsWireCreationInProgress(SheetRecord* sheet) { return sheet && sheet->editState && sheet->editState->wire.wire; }
 
 bool IsWireCreationInProgress() {
     VXWindowRecordTag* window = FrontSheetWindow();
@@ -985,12 +976,12 @@ bool IsWireCreationInProgress() {
 void CancelWireCreation(SheetRecord* sheet) {
     CheckSheetEditState(sheet);
     if (!IsWireCreationInProgress(sheet)) return;
-    WireInProgress& w = WireStateOf(sheet);
+    WireInProgress& w = sheet->editState->wire;
     CloseTrackingOverlay();
     const bool buss = IsBussWire(w.wire);
     if (buss) {
-        FinishBussCreation(sheet, nullptr);
-    } else if (!FinishSignalCreation(sheet, nullptr) && w.wire) {
+        FinishBussCreation(sheet, w, nullptr);
+    } else if (!FinishSignalCreation(sheet, w, nullptr) && w.wire) {
         // Only a net symbol's name can still be refused here; the wire is dropped then.
         DestroyWire(w.wire);
         w.wire = nullptr;
@@ -1005,7 +996,7 @@ void CancelWireCreation(SheetRecord* sheet) {
 
 void UpdateWireCreation(SheetRecord* sheet) {
     if (!IsWireCreationInProgress(sheet)) return;
-    const WireInProgress& w = WireStateOf(sheet);
+    const WireInProgress& w = sheet->editState->wire;
     if (CountWireSegments(w.wire) > 0) DrawWire(w.wire, sheet->breakOutTable, 0);
     if (w.start.kind == kTermSignalWire && w.start.junction) DrawJunctionDot(w.start.point, 0);
 }

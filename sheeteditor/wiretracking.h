@@ -36,17 +36,20 @@ struct VXWindowRecordTag;
 // inView is 255 when the mouse is inside the sheet pane.
 void TrackSheetMouseMovement(SheetRecord* sheet, Point mousePoint, uint32_t toggleRequest,
                              int32_t inView);
-// The tracking step of a mouse-moved event of the sheet window (window coordinates).
-void TrackSheetMouseEvent(SheetRecord* sheet, int32_t x, int32_t y);
-void CalcMouseTrackingState(SheetRecord* sheet, Point mousePoint, MouseTrackRecord* record);
-bool IsNewTrackingState(SheetRecord* sheet, const MouseTrackRecord* record);
+// The wire functions below work on the wire in progress they are given: the sheet's own
+// (WireStateOf), fetched once by the event that calls them.
+void CalcMouseTrackingState(SheetRecord* sheet, const WireInProgress& wire, Point mousePoint,
+                            MouseTrackRecord* record);
+bool IsNewTrackingState(const WireInProgress& wire, const MouseTrackRecord* record);
 // The terminal kind found (fields of the record's terminal filled).
 uint16_t HitTestTerminal(SheetRecord* sheet, Point point, uint16_t hitMask,
                          MouseTrackRecord* record);
 void SnapWireSegmentPointToGrid(SheetRecord* sheet, WireHandle wire, int16_t* segmentIndex,
                                 Point* point);
-void CalcSignalCreationPath(SheetRecord* sheet, Point mousePoint, MouseTrackRecord* record);
-void CalcBussLineCreationPath(SheetRecord* sheet, Point mousePoint, MouseTrackRecord* record);
+void CalcSignalCreationPath(SheetRecord* sheet, const WireInProgress& wire, Point mousePoint,
+                            MouseTrackRecord* record);
+void CalcBussLineCreationPath(SheetRecord* sheet, const WireInProgress& wire, Point mousePoint,
+                              MouseTrackRecord* record);
 bool CalcPolyCreationPath(SheetRecord* sheet, Point mousePoint, MouseTrackRecord* record);
 void BuildOrientPath(Point* path, int32_t direction, int32_t length);
 bool BuildIntersectPath(Point* path, int32_t direction, const Point segment[2]);
@@ -70,10 +73,11 @@ void InvalidateTrackingSymbolImage();
 // 0 an ordinary tool; 1 the place tool with a wire symbol; 2 the same while the wire under
 // construction started at a net symbol placed for it.
 int32_t NetSymbolPlacement(SheetRecord* sheet);
+int32_t NetSymbolPlacement(SheetRecord* sheet, const WireInProgress& wire);
 
 void CreateSignalClick(SheetRecord* sheet);
 void CreateBussClick(SheetRecord* sheet);
-void FinishBussCreation(SheetRecord* sheet, const TrackTerminal* endTerminal);
+void FinishBussCreation(SheetRecord* sheet, WireInProgress& wire, const TrackTerminal* endTerminal);
 bool IsWireCreationInProgress(SheetRecord* sheet);
 // The front sheet window's.
 bool IsWireCreationInProgress();

@@ -222,7 +222,7 @@ TEST_F(WireTracking, TheOverlayShowsTheProposedLegsAndTheTerminal) {
     // The same grid point again is no new state.
     const MouseTrackRecord before = WireStateOf(sheet).current;
     Move(At(241, 311));
-    EXPECT_FALSE(IsNewTrackingState(sheet, &before));
+    EXPECT_FALSE(IsNewTrackingState(WireStateOf(sheet), &before));
     RedrawSheetWindow(sheet);
     VXWaitUpdateWindows();
     ASSERT_TRUE(PlatformWindowGrabPNG(sheet->window->platformWindow, OutputPath("wire-tracking.png")));
