@@ -94,8 +94,12 @@ XDesktop::XDesktop(const std::string& home) : home_(home), scratch_(home + "/.x-
     if (!Until([&] { std::string out;
                      return Run("xprop -root _NET_SUPPORTING_WM_CHECK", &out) == 0 &&
                             out.find("window id") != std::string::npos; },
-               std::chrono::seconds(120)))
-        error_ = "the window manager did not start on " + display_;
+               std::chrono::seconds(120))) {
+        std::string log;
+        ReadFile(scratch_ + "/openbox.log", log);
+        error_ = "the window manager did not start on " + display_ + (manager_->Running() ? "" : " (it ended)") +
+                 ": " + log;
+    }
 }
 
 XDesktop::~XDesktop() {
