@@ -28,6 +28,7 @@
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/textframes.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "sheeteditor/sheetview.h"
 #include "toolkit/vx_alerts.h"

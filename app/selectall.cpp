@@ -6,6 +6,7 @@
 #include "model/elements.h"
 #include "model/modelhooks.h"
 #include "model/sheet.h"
+#include "model/sheetnets.h"
 #include "model/sheetselected.h"
 #include "model/signals.h"
 #include "model/busses.h"

@@ -17,6 +17,7 @@
 #include "model/sheet.h"
 #include "model/textframes.h"
 #include "model/texts.h"
+#include "model/themeapply.h"
 #include "model/themes.h"
 #include "sheeteditor/sheetselect.h"
 #include "symboleditor/symeditor.h"

@@ -19,6 +19,7 @@
 #include "foundation/ll.h"
 #include "graphics/grafport.h"
 #include "graphics/grafprocs.h"
+#include "model/sheetnets.h"
 #include "model/sheetindex.h"
 #include "model/signals.h"
 #include "model/symbols.h"

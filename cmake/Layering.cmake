@@ -1,6 +1,7 @@
 # The layering rule, checked over the sources at configure time (and by the CTest test "layering",
 # which runs this file as a script: cmake -DPLEXA_SOURCE_DIR=<top> -P cmake/Layering.cmake; the
-# test "layering_rule" checks the rule itself on small trees, cmake/LayeringTest.cmake).
+# test "layering_rule" checks the rule itself on small trees, cmake/LayeringTest.cmake; the test
+# "layering_modules" checks the modules inside a folder, cmake/ModuleCycles.cmake).
 #
 # A folder includes only its own headers and those of the folders below it:
 #   platform < foundation < graphics < {toolkit | model < files < library < design}
@@ -126,4 +127,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE AND PLEXA_TESTS)
   add_test(NAME layering_rule
            COMMAND ${CMAKE_COMMAND} -DPLEXA_LAYERING_WORK=${PROJECT_BINARY_DIR}/layering-cases
                    -P ${PROJECT_SOURCE_DIR}/cmake/LayeringTest.cmake)
+  # Inside the folders that stand in layers, the modules include each other without a cycle.
+  add_test(NAME layering_modules
+           COMMAND ${CMAKE_COMMAND} -DPLEXA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/ModuleCycles.cmake)
 endif()

@@ -31,6 +31,7 @@
 #include "model/pindata.h"
 #include "model/symboldata.h"
 #include "model/textframes.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "model/themes.h"
 

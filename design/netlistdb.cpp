@@ -32,6 +32,7 @@
 #include "model/fieldexpand.h"
 #include "model/modelhooks.h"
 #include "model/pindata.h"
+#include "model/portnames.h"
 #include "model/sheet.h"
 #include "model/signals.h"
 #include "model/symbols.h"

@@ -22,6 +22,7 @@
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/symboltexts.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 
 namespace plexa {

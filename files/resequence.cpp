@@ -16,6 +16,7 @@
 #include "foundation/ll.h"
 #include "foundation/strings.h"
 #include "model/modelhooks.h"
+#include "model/portnames.h"
 #include "model/sheet.h"
 #include "model/signals.h"
 #include "model/symbols.h"

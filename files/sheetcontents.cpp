@@ -46,6 +46,7 @@
 #include "model/symbols.h"
 #include "model/textframes.h"
 #include "model/texts.h"
+#include "model/themeapply.h"
 #include "model/themes.h"
 #include "model/waitcursor.h"
 #include "model/wires.h"

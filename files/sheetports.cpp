@@ -17,6 +17,7 @@
 #include "foundation/ll.h"
 #include "model/components.h"
 #include "model/pindata.h"
+#include "model/portnames.h"
 #include "model/sheet.h"
 #include "model/sheetsymbols.h"
 #include "model/signals.h"

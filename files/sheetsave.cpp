@@ -22,6 +22,7 @@
 #include "model/annotation.h"
 #include "model/busses.h"
 #include "model/components.h"
+#include "model/imagecompact.h"
 #include "model/imagelist.h"
 #include "model/pindata.h"
 #include "model/sheet.h"

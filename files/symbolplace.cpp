@@ -25,6 +25,7 @@
 #include "model/symboldata.h"
 #include "model/symbols.h"
 #include "model/textframes.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "model/wires.h"
 

@@ -17,6 +17,7 @@
 #include "model/sheet.h"
 #include "model/symboldata.h"
 #include "model/textframes.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 
 namespace plexa {

@@ -16,7 +16,7 @@
 #include "foundation/strings.h"
 #include "model/components.h"
 #include "model/sheetrecord.h"
-#include "model/symbols.h"
+#include "model/symbollist.h"
 
 namespace plexa {
 

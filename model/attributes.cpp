@@ -15,7 +15,6 @@
 #include "foundation/memory.h"
 #include "foundation/stream.h"
 #include "foundation/strings.h"
-#include "model/texts.h"
 
 namespace plexa {
 
@@ -470,18 +469,6 @@ bool ParseAttrTextName(const char* text, int32_t length, char* name, int32_t nam
     name[inner.size()] = 0;
     if (at) *at = hasAt;
     return true;
-}
-
-bool ExtractAttrTextName(const TextRecord* text, StringBlock block, char* name, int32_t nameSize, bool* at) {
-    char source[kTextStringSize] = "";
-    if (text) GetTextRecordMacroString(text, block, source, int32_t(sizeof source));
-    return ParseAttrTextName(source, int32_t(sizeof source), name, nameSize, at);
-}
-
-void SetAttrTextName(TextRecord* text, StringBlock block, const char* name) {
-    char source[kTextStringSize];
-    std::snprintf(source, sizeof source, "{%s}", name ? name : "");
-    SetTextRecordMacroString(text, block, source);
 }
 
 OSStatus WriteAttributeRun(StreamRecord* stream, Handle handle, int32_t count) {

@@ -174,11 +174,6 @@ void SetPredefinedMacroAtribute(const char* name, int32_t number);
 // "}", a name that is not empty and holds none of space, "~", "{" and "}". True with the name in a
 // buffer of nameSize bytes; else false and the name emptied.
 [[nodiscard]] bool ParseAttrTextName(const char* text, int32_t length, char* name, int32_t nameSize, bool* at);
-// The same for a text element's macro string (its displayed string when it has none).
-[[nodiscard]] bool ExtractAttrTextName(const TextRecord* text, StringBlock block, char* name, int32_t nameSize,
-                                       bool* at);
-// Makes the text show the attribute: its macro string becomes "{name}".
-void SetAttrTextName(TextRecord* text, StringBlock block, const char* name);
 
 // ---- Stored form ----
 

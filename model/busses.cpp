@@ -14,9 +14,9 @@
 #include "foundation/memory.h"
 #include "foundation/strings.h"
 #include "model/modelhooks.h"
-#include "model/sheetindex.h"
+#include "model/sheetchanges.h"
 #include "model/sheetrecord.h"
-#include "model/sheetselected.h"
+#include "model/signalindex.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/texts.h"
@@ -81,13 +81,9 @@ void CopyTerminalEnds(BussHandle from, BussHandle to, WireHandle wire, uint16_t*
     }
 }
 
-bool RowAt(BreakOutTable table, int32_t id, BreakOutRow* row) {
-    return table && DAGet(table, id, row);
-}
-
 void SetRowBuss(BreakOutTable table, int32_t id, BussHandle buss) {
     BreakOutRow row;
-    if (!RowAt(table, id, &row)) return;
+    if (!GetBreakOutRow(table, id, &row)) return;
     row.buss = buss;
     DAPut(table, id, &row);
 }
@@ -195,13 +191,6 @@ OSStatus ChangeBussStringBlock(BussHandle buss, StringBlock from, StringBlock to
     return status::kNoErr;
 }
 
-BussTerminal* GetBussPinTerminal(BussHandle buss, int32_t n, BussTerminal* terminal) {
-    if (!buss || n < 0 || n >= (*buss)->terminalCount) return nullptr;
-    BussTerminal* found = &BussTerminals(buss)[n];
-    if (terminal) *terminal = *found;
-    return found;
-}
-
 SymbolRecord* GetBussPinSymbol(LinkListHeader* symbolList, BussHandle buss, int32_t n) {
     BussTerminal t;
     if (!GetBussPinTerminal(buss, n, &t)) return nullptr;
@@ -230,6 +219,15 @@ void RemoveWireFromBuss(BussHandle buss, WireHandle wire, bool free) {
     if (IsWireEndTerminal((*wire)->end0)) DeleteBussPinTerminal(buss, (*wire)->end0);
     LLRemoveOrFree((*buss)->wires, wire, nullptr, free);
 }
+
+namespace {
+
+// The clean-up's removal of a wire from a buss's list (which names the buss as its owner).
+void RemoveOwnedBussWire(WireList list, WireHandle wire) {
+    RemoveWireFromBuss(static_cast<BussHandle>(GetWireListOwner(list, nullptr)), wire, true);
+}
+
+}  // namespace
 
 void PurgeMissingBussPins(BussHandle buss, LinkListHeader* symbolList) {
     if (!buss) return;
@@ -307,7 +305,7 @@ WireHandle CleanupBussWires(BussHandle buss, WireHandle referenceWire) {
     if (!buss) return referenceWire;
     for (WireHandle w = FirstWire((*buss)->wires); w; w = NextWire((*buss)->wires, w))
         CheckBussWireEnds(w);
-    referenceWire = CleanupWireList((*buss)->wires, referenceWire, nullptr);
+    referenceWire = CleanupWireList((*buss)->wires, referenceWire, nullptr, RemoveOwnedBussWire);
     CalcBussBounds(buss);
     return referenceWire;
 }
@@ -603,11 +601,12 @@ BusMembersCollection CollectBusMemberInfo(SheetRecord* sheet, BussHandle buss, c
         const BussTerminal t = BussTerminals(buss)[i];
         SymbolRecord* symbol = RetrieveSerializedSymbol(sheet->symbolList, t.serial);
         if (symbol && (symbol->flags & kSymbolFlagBussPort)) {
-            const bool showsBussName = GetPortSymbolName(sheet, symbol, buss, name, sizeof name) != 0;
+            const bool showsBussName = GetPortSymbolOwnName(sheet, symbol, name, sizeof name) != 0;
             if (showsBussName) {
                 if (portShowedBussName) continue;
                 portShowedBussName = true;
                 if (bussName) std::snprintf(name, sizeof name, "%s", bussName);
+                else GetBussName(buss, sheet->stringBlock, name, sizeof name);
             }
             CollectRangeMembers(name, kMemberFromPort, collection, block);
         } else if (t.name) {
@@ -665,10 +664,6 @@ int32_t AddBussBreakout(BreakOutTable table, BussHandle buss, Point first, Point
     return id <= kWireEndIndexMask ? id : -1;
 }
 
-bool GetBreakOutRow(BreakOutTable table, int32_t row, BreakOutRow* out) {
-    return RowAt(table, row, out);
-}
-
 bool BussLineHasBreakOuts(BreakOutTable table, BussHandle buss, WireHandle wire) {
     bool found = false;
     ForEachBreakOutRow(table, [&](int32_t, const BreakOutRow& row) {
@@ -696,7 +691,7 @@ bool BussLineHasExclusiveBreakOuts(BreakOutTable table, BussHandle buss, WireHan
 WireHandle GetBussLineSegWithBreakOut(BreakOutTable table, int32_t rowId, int32_t horizontal,
                                       bool markedOnly, int32_t* segment) {
     BreakOutRow row;
-    if (!RowAt(table, rowId, &row) || !row.buss) return nullptr;
+    if (!GetBreakOutRow(table, rowId, &row) || !row.buss) return nullptr;
     WireList list = (*row.buss)->wires;
     WireHandle remembered = nullptr;
     int32_t rememberedSegment = -1;
@@ -750,7 +745,7 @@ void PurgeUnusedBreakOuts(BreakOutTable table, LinkListHeader* signalList) {
         for (WireHandle w = FirstWire((*s)->wires); w; w = NextWire((*s)->wires, w)) {
             for (uint16_t end : {(*w)->end0, (*w)->end1}) {
                 BreakOutRow row;
-                if (!IsWireEndBreakOut(end) || !RowAt(table, end & kWireEndIndexMask, &row))
+                if (!IsWireEndBreakOut(end) || !GetBreakOutRow(table, end & kWireEndIndexMask, &row))
                     continue;
                 row.flags |= kBreakOutInUse;
                 DAPut(table, end & kWireEndIndexMask, &row);
@@ -849,50 +844,6 @@ constexpr int32_t kBussWireHitPixels = 2;
 
 int32_t CalcDefaultBussWireHitTestSlop(const SheetRecord* sheet) {
     return WireHitSlopForZoom(sheet ? sheet->viewScale : 100, kBussWireHitPixels);
-}
-
-BussHandle HitTestBussList(SheetRecord* sheet, Point pt, int32_t slop, bool orthogonalOnly,
-                           WireHandle* wire, int32_t* segment, Point* hitPt) {
-    if (wire) *wire = nullptr;
-    if (segment) *segment = 0xFFFF;
-    if (!sheet) return nullptr;
-    if (slop < 0) slop = CalcDefaultBussWireHitTestSlop(sheet);
-    thread_local std::vector<void*> near;
-    SheetItemsMeeting(sheet, SheetItemKind::kBuss, SheetReachArea(pt, slop + 2), &near);
-    for (void* item : near) {
-        auto b = static_cast<BussHandle>(item);
-        Rect r = (*b)->bounds;
-        if (VXEmptyRect(&r)) continue;
-        VXInsetRect(&r, int16_t(-slop), int16_t(-slop));
-        r.bottom = int16_t(r.bottom + 1);
-        r.right = int16_t(r.right + 1);
-        if (!VXPtInRect(pt, &r)) continue;
-        int32_t seg = -1;
-        Point hit = pt;
-        WireHandle w = HitTestWireList((*b)->wires, pt, slop, orthogonalOnly, &seg, &hit);
-        if (!w) continue;
-        if (wire) *wire = w;
-        if (segment) *segment = seg;
-        if (hitPt) *hitPt = hit;
-        return b;
-    }
-    return nullptr;
-}
-
-void ClearBussHilite(SheetRecord* sheet, Rect* rect) {
-    if (!sheet) return;
-    std::vector<void*> owners;
-    SheetSelectedItemsOf(sheet, SheetItemKind::kBuss, &owners);
-    ClearOwnersHilite(owners, rect);
-}
-
-WireHandle GetSelectedBussLine(SheetRecord* sheet, BussHandle* buss) {
-    void* owner = nullptr;
-    std::vector<void*> owners;
-    if (sheet) SheetSelectedItemsOf(sheet, SheetItemKind::kBuss, &owners);
-    WireHandle wire = FindOnlySelectedWire(owners, &owner);
-    if (buss) *buss = static_cast<BussHandle>(owner);
-    return wire;
 }
 
 // ---- Break-out naming sequence ----

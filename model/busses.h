@@ -6,10 +6,11 @@
 // This module owns the buss record and list, buss and terminal names, the member-range syntax
 // NAME[a..b] and NAME[a:b], the break-out table with its compaction and purging, splitting a buss
 // into its connected groups and combining two busses, buss labels, the collection of a buss's
-// member names, hit testing and selection, and the naming sequence of consecutive break-outs.
+// member names and the naming sequence of consecutive break-outs. The hit tests through the
+// sheet's index and the selection are model/sheetnets.h.
 //
-// A buss is one handle from `gWiresPool`: the 32-byte head, then `terminalCount` terminals of 12
-// bytes. The sheet file stores everything from `bounds` on.
+// The record is model/bussrecord.h. A buss is one handle from `gWiresPool`: the 32-byte head, then
+// `terminalCount` terminals of 12 bytes. The sheet file stores everything from `bounds` on.
 //   0 link, 8 wire list, 16 bounds, 24 name spec, 28 flags u8, 29 reserved u8,
 //   30 terminal count u16, 32 terminals {u32 symbol serial, u16 node, u8 flags, u8 0,
 //   u32 name spec (0: shows the buss's name)}.
@@ -30,6 +31,7 @@
 #include "foundation/rectmath.h"
 #include "foundation/stringblock.h"
 #include "foundation/types.h"
+#include "model/bussrecord.h"
 #include "model/wires.h"
 
 namespace plexa {
@@ -39,54 +41,7 @@ struct SymbolRecord;
 struct TextRecord;
 struct SignalRecord;
 
-#pragma pack(push, 4)
-struct BussRecord {
-    void* link;            // the next buss handle of the list
-    WireList wires;        // owned, kind 2
-    Rect bounds;
-    StringSpec name;       // 0: no name
-    uint8_t flags;         // kBussFlag*
-    uint8_t reserved;
-    uint16_t terminalCount;
-};
-#pragma pack(pop)
 static_assert(offsetof(BussRecord, wires) == offsetof(NetRecordHead, wires));
-static_assert(offsetof(BussRecord, bounds) == 16 && offsetof(BussRecord, name) == 24);
-static_assert(offsetof(BussRecord, flags) == 28 && offsetof(BussRecord, terminalCount) == 30);
-static_assert(sizeof(BussRecord) == 32);
-constexpr uint32_t kBussHeadSize = 32;
-constexpr uint32_t kBussStoredOffset = 16;
-
-struct BussTerminal {
-    uint32_t serial;  // of the placed symbol
-    uint16_t node;
-    uint8_t flags;    // 0x01 selected
-    uint8_t reserved;
-    StringSpec name;  // 0: the terminal shows the buss's name
-};
-static_assert(sizeof(BussTerminal) == 12);
-
-using BussHandle = BussRecord**;
-using SignalHandle = SignalRecord**;
-using BreakOutTable = DAHeader**;
-
-constexpr uint8_t kBussFlagUndoCollected = 0x04;
-
-#pragma pack(push, 2)
-struct BreakOutRow {
-    Point first;     // on the buss line
-    Point second;    // the end corner of the signal wire
-    BussHandle buss;
-    uint16_t flags;  // kBreakOutInUse while purging; other bits the sheet editor's
-};
-#pragma pack(pop)
-static_assert(sizeof(BreakOutRow) == 18);
-constexpr uint16_t kBreakOutInUse = 0x0002;
-
-inline BussTerminal* BussTerminals(BussHandle buss) {
-    return reinterpret_cast<BussTerminal*>(reinterpret_cast<char*>(*buss) + kBussHeadSize);
-}
-inline int64_t BussOwnerWord(BussHandle buss) { return reinterpret_cast<intptr_t>(buss); }
 
 // ---- Records and lists ----
 
@@ -111,7 +66,6 @@ StringSpec SetBussTerminalName(BussHandle buss, int32_t n, StringBlock block, co
 // -108 or kStringBlockFull, the buss is as it was).
 OSStatus ChangeBussStringBlock(BussHandle buss, StringBlock from, StringBlock to);
 
-BussTerminal* GetBussPinTerminal(BussHandle buss, int32_t n, BussTerminal* terminal);
 SymbolRecord* GetBussPinSymbol(LinkListHeader* symbolList, BussHandle buss, int32_t n);
 // The index of the terminal for the symbol's node, appended when missing; -1 when memory fails.
 int32_t AddPinToBuss(BussHandle buss, const SymbolRecord* symbol, uint16_t node,
@@ -198,7 +152,6 @@ void ForEachBreakOutRow(BreakOutTable table, Fn fn) {
 void DestroyBreakOutTable(BreakOutTable table);
 // Appends a row with flags 0; its index or -1.
 int32_t AddBussBreakout(BreakOutTable table, BussHandle buss, Point first, Point second);
-bool GetBreakOutRow(BreakOutTable table, int32_t row, BreakOutRow* out);
 bool BussLineHasBreakOuts(BreakOutTable table, BussHandle buss, WireHandle wire);
 bool BussLineHasExclusiveBreakOuts(BreakOutTable table, BussHandle buss, WireHandle wire);
 // horizontal: 1 horizontal, 0 vertical, negative any direction.
@@ -223,11 +176,8 @@ void AutoPositionBussLabel(SheetRecord* sheet, WireHandle wire, int32_t segment,
 
 // ---- Selection and hit testing ----
 
-BussHandle HitTestBussList(SheetRecord* sheet, Point pt, int32_t slop, bool orthogonalOnly,
-                           WireHandle* wire, int32_t* segment, Point* hitPt);
+// The hit tests and the selection of a sheet's busses: model/sheetnets.h.
 int32_t CalcDefaultBussWireHitTestSlop(const SheetRecord* sheet);
-void ClearBussHilite(SheetRecord* sheet, Rect* rect);
-WireHandle GetSelectedBussLine(SheetRecord* sheet, BussHandle* buss);
 
 // ---- Break-out naming sequence ----
 

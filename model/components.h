@@ -290,6 +290,12 @@ ComponentRecord* FindCompatibleComp(ComponentRecord* component, int32_t package,
                                     int32_t* listPackage);
 bool DoSymbolsHaveSimilarComps(SheetRecord* sheet, SymbolRecord* a, SymbolRecord* b);
 
+// ---- The sheet's pin-data table ----
+
+// Before a sheet is saved: frees the records that no component of the sheet uses, and renumbers
+// the table (and every id the components hold) when enough ids have come free.
+void PurgeSheetPinTable(SheetRecord* sheet);
+
 // ---- Stored form ----
 
 // Writes the list and its end mark.

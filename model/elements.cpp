@@ -47,7 +47,7 @@
 #include "model/drawglobals.h"
 #include "model/imagelist.h"
 #include "model/modelstate.h"
-#include "model/sheetindex.h"
+#include "model/sheetchanges.h"
 #include "model/themes.h"
 
 namespace plexa {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/bitarray.h"
 #include "foundation/byteswap.h"
 #include "foundation/da.h"
 #include "foundation/da_stream.h"
@@ -15,16 +14,13 @@
 #include "foundation/signals.h"
 #include "foundation/stream.h"
 #include "model/attributes.h"
-#include "model/components.h"
 #include "model/sheetrecord.h"
-#include "model/waitcursor.h"
 
 namespace plexa {
 
 namespace {
 
 constexpr uint32_t kHeadSize = sizeof(PinDataRecord);
-constexpr uint32_t kNoPinData = 0xFFFFFFFFu;
 
 PinDataRecord Head(Handle record) {
     PinDataRecord head{};
@@ -82,25 +78,6 @@ void SortTable(PinDataTable table) {
     });
     int32_t* map = reinterpret_cast<int32_t*>(*(*table)->map);
     for (size_t i = 0; i < by.size(); ++i) map[i] = order[by[i]];
-}
-
-// Calls f(id slot) for every pin-data id that a component of the list holds.
-template <class F>
-void ForEachCompPinId(LinkListHeader* list, F&& f) {
-    for (auto* c = static_cast<ComponentRecord*>(LLFirst(list)); c; c = c->next) {
-        for (int32_t set = 0; set < c->pinSetCount; ++set) {
-            for (int32_t pin = 0; pin < CountCompSymbolPins(c, set, kCompHiddenPins); ++pin) {
-                uint32_t id = GetCompSymbolPinDataId(c, set, kCompHiddenPins, pin);
-                if (f(&id)) SetCompSymbolPinDataId(c, set, kCompHiddenPins, pin, id);
-            }
-        }
-        for (int32_t symbol = 0; symbol < c->symbolCount; ++symbol) {
-            for (int32_t pin = 0; pin < CountCompSymbolPins(c, 0, uint16_t(symbol)); ++pin) {
-                uint32_t id = GetCompSymbolPinDataId(c, 0, uint16_t(symbol), pin);
-                if (f(&id)) SetCompSymbolPinDataId(c, 0, uint16_t(symbol), pin, id);
-            }
-        }
-    }
 }
 
 // Node pin-number tables.
@@ -341,47 +318,6 @@ OSStatus ChangePinTableStringBlock(PinDataTable table, StringBlock block) {
     }
     for (Handle h : moved) MemFree(h);
     return err;
-}
-
-void PurgeSheetPinTable(SheetRecord* sheet) {
-    if (!sheet || !sheet->pinDataTable) return;
-    PinDataTable table = sheet->pinDataTable;
-    const int32_t limit = (*table)->idLimit;
-    BitArray used = CreateBitArray(gGenPool, std::max(limit, 8192));
-    if (!used) return;
-    // 1. Mark the ids that components use (ids of no record mark nothing).
-    ForEachCompPinId(sheet->componentList, [&](uint32_t* id) {
-        if (*id < uint32_t(limit) && !DAIsFreePhysicalId(table, int32_t(*id))) BitArraySet(used, int32_t(*id));
-        return false;
-    });
-    ModelWaitCursor();
-    // 2. Free every record whose id is not marked.
-    for (int32_t i = DACount(table) - 1; i >= 0; --i) {
-        int32_t id = i;
-        DAGetPhysicalId(table, &id);
-        if (!BitArrayTest(used, id)) DAFree(table, i);
-    }
-    ModelWaitCursor();
-    // 3. Renumber only when enough ids below the highest one are free.
-    const int32_t highest = LastSetBit(used);
-    const int32_t count = DACount(table);
-    if (highest + 1 - count < kPinTablePurgeFreeIds) {
-        DisposeBitArray(used);
-        return;
-    }
-    // 4. Compaction moves the records down in id order: the new id of a record is the number of
-    // records below it. Ids that named no record are made to name none afterwards either.
-    std::vector<uint32_t> newId(size_t(highest) + 1, kNoPinData);
-    for (int32_t id = 0, next = 0; id <= highest; ++id) {
-        if (BitArrayTest(used, id)) newId[size_t(id)] = uint32_t(next++);
-    }
-    DisposeBitArray(used);
-    DACompact(table, false);
-    ModelWaitCursor();
-    ForEachCompPinId(sheet->componentList, [&](uint32_t* id) {
-        *id = *id <= uint32_t(highest) ? newId[*id] : kNoPinData;
-        return true;
-    });
 }
 
 // ---- Stored form ----

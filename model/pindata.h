@@ -94,9 +94,6 @@ Handle GetPinDataCopy(PinDataTable table, int32_t id);
 // Moves the strings of every record into the new block and makes it the table's. On failure
 // (-108, -50) nothing has changed.
 OSStatus ChangePinTableStringBlock(PinDataTable table, StringBlock block);
-// Before a sheet is saved: frees the records that no component of the sheet uses, and renumbers
-// the table (and every id the components hold) when enough ids have come free.
-void PurgeSheetPinTable(SheetRecord* sheet);
 
 // The table's procedures: items are record handles.
 int PinDataCompareProc(const void* a, const void* b);

@@ -21,35 +21,6 @@ namespace plexa {
 
 namespace {
 
-// What every sheet's index reads of the changes noted since the program started: the place clock
-// (moved by any change that names no net), the log of the nets reported changed, the count of
-// questions asked, and the net scopes open now. The changes are noted by the model's modules
-// without a sheet, so the record is the index module's, for all sheets.
-struct IndexChanges {
-    uint32_t placeClock = 1;
-    // The nets reported changed by identity, in order; entry k of the program's run is
-    // netLog[k - netLogBase]. Each grid reads on from where it read last. The log is cut when it
-    // grows long, and the clock moves then, so a grid that had not read it all rebuilds.
-    std::vector<const void*> netLog;
-    uint64_t netLogBase = 0;
-    // Questions asked of any index so far: a scope reports its net again after one was asked.
-    uint64_t questions = 1;
-    SheetNetScope* innermostScope = nullptr;  // the scopes open now, innermost first
-};
-IndexChanges gChanges;
-
-constexpr size_t kNetLogLimit = size_t(1) << 14;
-uint64_t NetLogEnd() { return gChanges.netLogBase + gChanges.netLog.size(); }
-
-void LogNet(const void* net) {
-    if (gChanges.netLog.size() >= kNetLogLimit) {
-        gChanges.netLogBase += gChanges.netLog.size();
-        gChanges.netLog.clear();
-        ++gChanges.placeClock;
-    }
-    gChanges.netLog.push_back(net);
-}
-
 // A cell is 128 sheet units square.
 constexpr int32_t kCellShift = 7;
 // Bounds are indexed grown by this much: every question's own test grows them by less.
@@ -116,7 +87,7 @@ struct Grid {
     size_t extraEntries = 0;
     std::vector<uint32_t> loose;
 
-    bool InStep(LinkListHeader* l) const { return l && list == l && version == l->version && clock == gChanges.placeClock; }
+    bool InStep(LinkListHeader* l) const { return l && list == l && version == l->version && clock == SheetItemPlaceClock(); }
 
     void Clear() {
         items.clear();
@@ -323,15 +294,15 @@ void Grid::Place(uint32_t i) {
 }
 
 bool Grid::CatchUp(SheetRecord* sheet, SheetItemKind kind) {
-    if (netLogRead < gChanges.netLogBase) return false;
-    const uint64_t end = NetLogEnd();
+    if (netLogRead < SheetNetLogBase()) return false;
+    const uint64_t end = SheetNetLogEnd();
     if (netLogRead == end) return true;
-    const size_t from = size_t(netLogRead - gChanges.netLogBase);
+    const uint64_t from = netLogRead;
     netLogRead = end;
     if (kind != SheetItemKind::kSignal && kind != SheetItemKind::kBuss) return true;
     MakeOrdinals();
-    for (size_t k = from; k < gChanges.netLog.size(); ++k) {
-        const auto found = ordinalOf.find(gChanges.netLog[k]);
+    for (uint64_t k = from; k < end; ++k) {
+        const auto found = ordinalOf.find(SheetNetLogEntry(k));
         if (found == ordinalOf.end()) continue;
         const uint32_t i = found->second;
         const Box b = BoundsOf(sheet, kind, items[i]);
@@ -346,57 +317,9 @@ bool Grid::CatchUp(SheetRecord* sheet, SheetItemKind kind) {
 
 }  // namespace
 
-LinkListHeader* SheetItemList(const SheetRecord* sheet, SheetItemKind kind) {
-    switch (kind) {
-        case SheetItemKind::kSymbol: return sheet->symbolList;
-        case SheetItemKind::kText: return sheet->textList;
-        case SheetItemKind::kTextFrame: return sheet->textFrameList;
-        case SheetItemKind::kElement: return sheet->elementList;
-        case SheetItemKind::kSignal: return sheet->signalList;
-        case SheetItemKind::kBuss: return sheet->bussList;
-    }
-    return nullptr;
-}
-
 struct SheetItemIndex {
     std::array<Grid, kSheetItemKinds> grids;
 };
-
-void NoteSheetItemPlaces() { ++gChanges.placeClock; }
-
-void NoteSheetNetChanged(const void* net) {
-    if (net) LogNet(net);
-}
-
-void NoteSheetWireChanged() {
-    if (!gChanges.innermostScope) {
-        NoteSheetItemPlaces();
-        return;
-    }
-    for (SheetNetScope* s = gChanges.innermostScope; s; s = s->outer_) {
-        if (s->noted_ == gChanges.questions) continue;
-        LogNet(s->net_);
-        s->noted_ = gChanges.questions;
-    }
-}
-
-SheetNetScope::SheetNetScope(const void* net) : net_(net) {
-    if (!net_) return;
-    outer_ = gChanges.innermostScope;
-    gChanges.innermostScope = this;
-}
-
-SheetNetScope::~SheetNetScope() {
-    if (!net_) return;
-    LogNet(net_);
-    gChanges.innermostScope = outer_;
-}
-uint32_t SheetItemPlaceClock() { return gChanges.placeClock; }
-
-Rect SheetReachArea(Point point, int32_t reach) {
-    const auto clamp = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
-    return Rect{clamp(point.v - reach), clamp(point.h - reach), clamp(point.v + reach), clamp(point.h + reach)};
-}
 
 namespace {
 
@@ -411,8 +334,8 @@ void Rebuild(Grid& g, SheetRecord* sheet, SheetItemKind kind, LinkListHeader* li
     g.Build();
     g.list = list;
     g.version = list->version;
-    g.clock = gChanges.placeClock;
-    g.netLogRead = NetLogEnd();
+    g.clock = SheetItemPlaceClock();
+    g.netLogRead = SheetNetLogEnd();
 }
 
 Box AreaBox(const Rect& area) {
@@ -428,7 +351,7 @@ void SheetItemsMeeting(SheetRecord* sheet, SheetItemKind kind, const Rect& area,
     if (!list) return;
     if (!sheet->itemIndex) sheet->itemIndex = new SheetItemIndex;
     Grid& g = sheet->itemIndex->grids[size_t(kind)];
-    ++gChanges.questions;
+    NoteSheetIndexQuestion();
     if (!g.InStep(list) || !g.CatchUp(sheet, kind)) Rebuild(g, sheet, kind, list);
     g.Query(AreaBox(area), out);
 }

@@ -14,13 +14,14 @@
 // the same order, as long as the index is in step with the sheet.
 //
 // Keeping it in step: a kind is rebuilt on its next question when its list was replaced or its
-// list's version moved (an item linked, unlinked or reordered), or when the item-place clock
-// moved. The model bumps the clock (NoteSheetItemPlaces) wherever it changes where an item is or
-// how large it is: symbol transforms, bounds of texts, text frames, elements and busses computed
-// again to something else, offsets, the symbol map's purge; the sheet editor bumps it in its own
-// direct moves of symbols; and every modified-status report (SetSheetModifiedStatus, and the
-// editor's handler of it) bumps it. The clock is one for the program, so a change anywhere marks
-// every sheet's index for a rebuild, which costs one walk of the lists on the next question.
+// list's version moved (an item linked, unlinked or reordered), or when the item-place clock moved.
+// The model notes its changes in model/sheetchanges.h, below the items' modules, and the index
+// reads them there. The model bumps the clock (NoteSheetItemPlaces) wherever it changes where an
+// item is or how large it is: symbol transforms, bounds of texts, text frames, elements and busses
+// computed again to something else, offsets, the symbol map's purge; the sheet editor bumps it in
+// its own direct moves of symbols; and every modified-status report (SetSheetModifiedStatus, and
+// the editor's handler of it) bumps it. The clock is one for the program, so a change anywhere
+// marks every sheet's index for a rebuild, which costs one walk of the lists on the next question.
 //
 // Nets are the exception where they can be: a change known by the net it happened to is reported
 // by identity (NoteSheetNetChanged), and the index that holds the net places it again on its next
@@ -36,59 +37,12 @@
 #include <vector>
 
 #include "foundation/rectmath.h"
+#include "model/sheetchanges.h"
 
 namespace plexa {
 
 struct SheetRecord;
 struct SheetItemIndex;
-struct LinkListHeader;
-
-enum class SheetItemKind : uint8_t { kSymbol, kText, kTextFrame, kElement, kSignal, kBuss };
-constexpr int32_t kSheetItemKinds = 6;
-
-// The sheet's list that holds the items of the kind.
-LinkListHeader* SheetItemList(const SheetRecord* sheet, SheetItemKind kind);
-
-// Something moved, grew, shrank or changed its definition somewhere: every index rebuilds the
-// kinds it is asked about next.
-void NoteSheetItemPlaces();
-uint32_t SheetItemPlaceClock();
-// The same when an item's bounds computed again differ from what they were.
-inline void NoteSheetItemBounds(const Rect& before, const Rect& after) {
-    if (before.top != after.top || before.left != after.left || before.bottom != after.bottom ||
-        before.right != after.right)
-        NoteSheetItemPlaces();
-}
-
-// A net (SignalHandle or BussHandle) whose bounds or wires changed: the index that holds it
-// places it again on its next question; the others ignore it.
-void NoteSheetNetChanged(const void* net);
-// A wire's bounds or place changed: inside net scopes, a change of their nets; outside, the clock.
-void NoteSheetWireChanged();
-inline void NoteSheetWireBounds(const Rect& before, const Rect& after) {
-    if (before.top != after.top || before.left != after.left || before.bottom != after.bottom ||
-        before.right != after.right)
-        NoteSheetWireChanged();
-}
-
-// While a scope is open, every wire the model changes belongs to its net, to the net of an outer
-// scope, or to no listed net yet (a wire being made): wire changes are reported as changes of the
-// open scopes' nets, and the net is reported once more when the scope closes (wires linked into
-// or unlinked from its list change its box without a bounds computation). Scopes nest; a null net
-// opens none.
-class SheetNetScope {
-public:
-    explicit SheetNetScope(const void* net);
-    ~SheetNetScope();
-    SheetNetScope(const SheetNetScope&) = delete;
-    SheetNetScope& operator=(const SheetNetScope&) = delete;
-
-private:
-    friend void NoteSheetWireChanged();
-    const void* net_;
-    SheetNetScope* outer_ = nullptr;
-    uint64_t noted_ = 0;  // the question count when the net was last reported, 0 for never
-};
 
 // The items of the kind whose indexed bounds may meet the area (both edges included), in list
 // order: symbols as SymbolRecord*, texts as TextRecord*, elements as ElementRecord*, frames,
@@ -100,9 +54,6 @@ void SheetItemsMeeting(SheetRecord* sheet, SheetItemKind kind, const Rect& area,
 // it answers by the item's identity (the first such question after a rebuild pays one pass over
 // the indexed items); otherwise it walks the list.
 bool SheetListHolds(SheetRecord* sheet, SheetItemKind kind, const void* item);
-
-// The area around a point that a hit test with this reach looks at.
-Rect SheetReachArea(Point point, int32_t reach);
 
 void DestroySheetItemIndex(SheetRecord* sheet);
 

@@ -18,7 +18,7 @@
 
 #include <vector>
 
-#include "model/sheetindex.h"
+#include "model/sheetchanges.h"
 
 namespace plexa {
 

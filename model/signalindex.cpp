@@ -2,13 +2,16 @@
 #include "model/signalindex.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "foundation/ll.h"
-#include "model/signals.h"
+#include "foundation/memory.h"
+#include "model/signalrecord.h"
+#include "model/wires.h"
 
 namespace plexa {
 
@@ -348,6 +351,63 @@ bool CheckSignalIndex(LinkListHeader* list) {
         if (!inList.count(s) || Registry()[s] != index) return false;
     }
     return true;
+}
+
+// ---- The signal lists' free procedure ----
+
+void FreeSignalRecord(LinkListHeader*, void* item, void*, uint32_t) {
+    auto signal = static_cast<SignalHandle>(item);
+    ForgetSignal(signal);
+    DestroyWireList((*signal)->wires);
+    if ((*signal)->attributes) MemFree((*signal)->attributes);
+    (*signal)->wires = nullptr;
+    (*signal)->attributes = nullptr;
+}
+
+// ---- Generated names ----
+
+int32_t GetTrailingNumber(const char* string, int32_t from, int32_t* digitsStart) {
+    const auto length = int32_t(std::strlen(string));
+    if (length == 0 || from >= length || string[length - 1] < '0' || string[length - 1] > '9')
+        return -1;
+    int32_t start = length;
+    while (start > std::max(from, 0) && string[start - 1] >= '0' && string[start - 1] <= '9')
+        --start;
+    int64_t value = 0;
+    for (int32_t i = start; i < length; ++i) {
+        value = value * 10 + (string[i] - '0');
+        if (value > INT32_MAX) value = INT32_MAX;
+    }
+    if (digitsStart) *digitsStart = start;
+    return int32_t(value);
+}
+
+int32_t IsPrefixedString(const char* name, const char* prefix, bool caseSensitive,
+                         int32_t* zeros) {
+    if (zeros) *zeros = 0;
+    if (!name) return -1;
+    const size_t prefixLength = prefix ? std::strlen(prefix) : 0;
+    if (prefixLength) {
+        if (std::strlen(name) < prefixLength) return -1;
+        for (size_t i = 0; i < prefixLength; ++i) {
+            char a = name[i], b = prefix[i];
+            if (!caseSensitive) {
+                if (a >= 'a' && a <= 'z') a = char(a - 32);
+                if (b >= 'a' && b <= 'z') b = char(b - 32);
+            }
+            if (a != b) return -1;
+        }
+    }
+    int32_t digitsStart = 0;
+    const int32_t number = GetTrailingNumber(name, int32_t(prefixLength), &digitsStart);
+    if (number < 0) return -1;
+    if (zeros) {
+        int32_t count = 0;
+        for (const char* p = name + prefixLength; *p == '0'; ++p) ++count;
+        if (name[prefixLength + size_t(count)] == 0 && count > 0) --count;
+        *zeros = count;
+    }
+    return number;
 }
 
 }  // namespace plexa

@@ -30,6 +30,9 @@ constexpr uint32_t kSignalChangedName = 0x4;
 void NoteSignalChange(SignalHandle signal, uint32_t what);
 // The signal is being freed: no index may keep it.
 void ForgetSignal(SignalHandle signal);
+// The free procedure of the signal lists that CreateSignalList makes (the lists an index hangs
+// on): the signal is forgotten by its index, its wires and attributes go.
+void FreeSignalRecord(LinkListHeader* list, void* item, void* previous, uint32_t flag);
 void DestroySignalIndex(LinkListHeader* list);
 
 // Pushes the signal at the head of the list / unlinks it (without freeing), keeping the list's
@@ -43,6 +46,16 @@ bool SignalsWithSerial(LinkListHeader* list, uint32_t serial, std::vector<Signal
 // ignoring case) and no entry of alsoUsed uses; -1 when the list has no index.
 int32_t LowestUnusedNameNumber(LinkListHeader* list, StringBlock block, const char* prefix,
                                const std::vector<int32_t>& alsoUsed);
+
+// ---- Generated names ----
+
+// The decimal number that ends the string, its digits starting at `from` or later; -1 when the
+// string does not end in a digit there. Values beyond 32 bits saturate.
+int32_t GetTrailingNumber(const char* string, int32_t from, int32_t* digitsStart);
+// The number that ends a name beginning with the prefix (of any length), or -1. zeros receives
+// the '0' characters directly after the prefix (one less for an all-zero number).
+int32_t IsPrefixedString(const char* name, const char* prefix, bool caseSensitive,
+                         int32_t* zeros);
 
 // Test support: whether the list's index (when it has one and is in step with the list) holds
 // exactly what a fresh one would; whether it is in step (no rebuild due).

@@ -14,11 +14,9 @@
 #include "foundation/strings.h"
 #include "foundation/timers.h"
 #include "model/attributes.h"
-#include "model/busses.h"
 #include "model/modelhooks.h"
-#include "model/sheetindex.h"
+#include "model/sheetchanges.h"
 #include "model/sheetrecord.h"
-#include "model/sheetselected.h"
 #include "model/signalindex.h"
 #include "model/symbols.h"
 #include "model/texts.h"
@@ -109,15 +107,6 @@ SignalHandle CreateSignal(LinkListHeader* list) {
     auto signal = reinterpret_cast<SignalHandle>(CreateNetRecord(kSignalHeadSize, 1));
     if (signal && list) SignalListPush(list, signal);
     return signal;
-}
-
-void FreeSignalRecord(LinkListHeader*, void* item, void*, uint32_t) {
-    auto signal = static_cast<SignalHandle>(item);
-    ForgetSignal(signal);
-    DestroyWireList((*signal)->wires);
-    if ((*signal)->attributes) MemFree((*signal)->attributes);
-    (*signal)->wires = nullptr;
-    (*signal)->attributes = nullptr;
 }
 
 void DestroySignal(SignalHandle signal) {
@@ -239,13 +228,6 @@ SignalHandle RetrieveNextNamedSignal(LinkListHeader* list, SignalHandle after, S
 
 // ---- Pin entries ----
 
-SignalPinEntry* GetSignalPinTerminal(SignalHandle signal, int32_t n, SignalPinEntry* entry) {
-    if (!signal || n < 0 || n >= (*signal)->pinCount) return nullptr;
-    SignalPinEntry* found = &SignalPins(signal)[n];
-    if (entry) *entry = *found;
-    return found;
-}
-
 SymbolRecord* GetSignalPinSymbol(LinkListHeader* symbolList, SignalHandle signal, int32_t n) {
     SignalPinEntry entry;
     if (!GetSignalPinTerminal(signal, n, &entry)) return nullptr;
@@ -294,6 +276,15 @@ void RemoveWireFromSignal(SignalHandle signal, WireHandle wire, bool free) {
     if (IsWireEndTerminal((*wire)->end0)) DeleteSignalPin(signal, (*wire)->end0);
     LLRemoveOrFree((*signal)->wires, wire, nullptr, free);
 }
+
+namespace {
+
+// The clean-up's removal of a wire from a signal's list (which names the signal as its owner).
+void RemoveOwnedSignalWire(WireList list, WireHandle wire) {
+    RemoveWireFromSignal(static_cast<SignalHandle>(GetWireListOwner(list, nullptr)), wire, true);
+}
+
+}  // namespace
 
 void PurgeMissingSignalPins(SignalHandle signal, LinkListHeader* symbolList) {
     if (!signal) return;
@@ -368,7 +359,7 @@ void CalcSignalBounds(SignalHandle signal) {
 
 WireHandle CleanupSignalWires(SignalHandle signal, WireHandle referenceWire) {
     if (!signal) return referenceWire;
-    referenceWire = CleanupWireList((*signal)->wires, referenceWire, nullptr);
+    referenceWire = CleanupWireList((*signal)->wires, referenceWire, nullptr, RemoveOwnedSignalWire);
     CacheSignalJunctionDots(signal);
     CalcSignalScopeFlags(signal);
     CalcSignalBounds(signal);
@@ -426,7 +417,7 @@ int32_t CalcSignalScope(ProjectRecord* project, SheetRecord* sheet, SignalHandle
                 SymbolRecord* symbol = RetrieveSerializedSymbol(sheet->symbolList, entry.serial);
                 if (symbol) {
                     char portName[kStringSpecBufferSize];
-                    if (GetPortSymbolName(sheet, symbol, signal, portName, sizeof portName)) {
+                    if (GetPortSymbolOwnName(sheet, symbol, portName, sizeof portName)) {
                         named = 1;
                     } else {
                         named = EqualNoCase(portName, signalName) ? 1 : 0;
@@ -541,7 +532,7 @@ SignalHandle SplitSignal(SignalHandle signal, LinkListHeader* textList) {
 
 LinkListHeader* SplitSignalFragments(SignalHandle signal, LinkListHeader* signalList,
                                      LinkListHeader* textList) {
-    CleanupWireList((*signal)->wires, nullptr, nullptr);
+    CleanupWireList((*signal)->wires, nullptr, nullptr, RemoveOwnedSignalWire);
     LinkListHeader* pieces = nullptr;
     while (IsWireListFragmented((*signal)->wires, nullptr)) {
         SignalHandle piece = SplitSignal(signal, textList);
@@ -717,49 +708,6 @@ void DrawSignalJunctions(SignalHandle signal, int32_t mode, const Rect* updateRe
 
 // ---- Names ----
 
-int32_t GetTrailingNumber(const char* string, int32_t from, int32_t* digitsStart) {
-    const auto length = int32_t(std::strlen(string));
-    if (length == 0 || from >= length || string[length - 1] < '0' || string[length - 1] > '9')
-        return -1;
-    int32_t start = length;
-    while (start > std::max(from, 0) && string[start - 1] >= '0' && string[start - 1] <= '9')
-        --start;
-    int64_t value = 0;
-    for (int32_t i = start; i < length; ++i) {
-        value = value * 10 + (string[i] - '0');
-        if (value > INT32_MAX) value = INT32_MAX;
-    }
-    if (digitsStart) *digitsStart = start;
-    return int32_t(value);
-}
-
-int32_t IsPrefixedString(const char* name, const char* prefix, bool caseSensitive,
-                         int32_t* zeros) {
-    if (zeros) *zeros = 0;
-    if (!name) return -1;
-    const size_t prefixLength = prefix ? std::strlen(prefix) : 0;
-    if (prefixLength) {
-        if (std::strlen(name) < prefixLength) return -1;
-        for (size_t i = 0; i < prefixLength; ++i) {
-            char a = name[i], b = prefix[i];
-            if (!caseSensitive) {
-                if (a >= 'a' && a <= 'z') a = char(a - 32);
-                if (b >= 'a' && b <= 'z') b = char(b - 32);
-            }
-            if (a != b) return -1;
-        }
-    }
-    int32_t digitsStart = 0;
-    const int32_t number = GetTrailingNumber(name, int32_t(prefixLength), &digitsStart);
-    if (number < 0) return -1;
-    if (zeros) {
-        int32_t count = 0;
-        for (const char* p = name + prefixLength; *p == '0'; ++p) ++count;
-        if (name[prefixLength + size_t(count)] == 0 && count > 0) --count;
-        *zeros = count;
-    }
-    return number;
-}
 
 void GetSheetSignalPrefix(const SheetRecord* sheet, char prefix[8]) {
     const uint8_t length = std::min<uint8_t>(sheet->stored.signalPrefix[0], 7);
@@ -931,61 +879,6 @@ int32_t CalcDefaultSignalWireHitTestSlop(const SheetRecord* sheet) {
     return WireHitSlopForZoom(sheet ? sheet->viewScale : 100, kSignalWireHitPixels);
 }
 
-namespace {
-
-// The hit of one signal: its bounds grown by 2 + slop (bottom and right one more) hold the point
-// and a wire is hit.
-WireHandle HitOneSignal(SignalHandle s, Point pt, int32_t slop, int32_t* segment, Point* hitPt) {
-    Rect r = (*s)->bounds;
-    if (VXEmptyRect(&r)) return nullptr;
-    const int16_t grow = int16_t(2 + slop);
-    VXInsetRect(&r, int16_t(-grow), int16_t(-grow));
-    r.bottom = int16_t(r.bottom + 1);
-    r.right = int16_t(r.right + 1);
-    if (!VXPtInRect(pt, &r)) return nullptr;
-    return HitTestWireList((*s)->wires, pt, slop, false, segment, hitPt);
-}
-
-}  // namespace
-
-SignalHandle HitTestSignalList(SheetRecord* sheet, Point pt, int32_t slop, WireHandle* wire,
-                               int32_t* segment, Point* hitPt) {
-    if (wire) *wire = nullptr;
-    if (segment) *segment = 0xFFFF;
-    if (!sheet) return nullptr;
-    if (slop < 0) slop = CalcDefaultSignalWireHitTestSlop(sheet);
-    SignalHandle found = nullptr;
-    WireHandle foundWire = nullptr;
-    int32_t foundSegment = -1;
-    Point foundPt = pt;
-    // The signals near the point come in list order: the first hit is the first of the list.
-    thread_local std::vector<void*> near;
-    SheetItemsMeeting(sheet, SheetItemKind::kSignal, SheetReachArea(pt, 3 + slop), &near);
-    for (void* item : near) {
-        auto s = static_cast<SignalHandle>(item);
-        foundPt = pt;
-        foundWire = HitOneSignal(s, pt, slop, &foundSegment, &foundPt);
-        if (foundWire) {
-            found = s;
-            break;
-        }
-    }
-    if (!found) return nullptr;
-    if (wire) *wire = foundWire;
-    if (segment) *segment = foundSegment;
-    if (hitPt) *hitPt = foundPt;
-    return found;
-}
-
-WireHandle GetSelectedSignalWire(SheetRecord* sheet, SignalHandle* signal) {
-    void* owner = nullptr;
-    std::vector<void*> owners;
-    if (sheet) SheetSelectedItemsOf(sheet, SheetItemKind::kSignal, &owners);
-    WireHandle wire = FindOnlySelectedWire(owners, &owner);
-    if (signal) *signal = static_cast<SignalHandle>(owner);
-    return wire;
-}
-
 WireHandle GetBreakOutWire(LinkListHeader* signalList, int32_t row, SignalHandle* signal,
                            int32_t* end) {
     if (signal) *signal = nullptr;
@@ -1009,13 +902,6 @@ WireHandle GetBreakOutWire(LinkListHeader* signalList, int32_t row, SignalHandle
     return nullptr;
 }
 
-void ClearSignalHilite(SheetRecord* sheet, Rect* rect) {
-    if (!sheet) return;
-    std::vector<void*> owners;
-    SheetSelectedItemsOf(sheet, SheetItemKind::kSignal, &owners);
-    ClearOwnersHilite(owners, rect);
-}
-
 int32_t GetFloatingWireEnd(WireHandle wire, int32_t slop, Rect* rect) {
     if (!wire || (*wire)->cornerCount == 0) return 0;
     const int32_t end = IsWireEndFree((*wire)->end1) ? 1 : 0;
@@ -1025,52 +911,6 @@ int32_t GetFloatingWireEnd(WireHandle wire, int32_t slop, Rect* rect) {
                      ClampCoordinate(corner.v + slop + 1), ClampCoordinate(corner.h + slop + 1)};
     }
     return end;
-}
-
-// ---- Flashing ----
-
-namespace {
-
-void InvalidateFlashing(SheetRecord* sheet) {
-    Rect r;
-    if (sheet->flashingBuss) {
-        r = (*sheet->flashingBuss)->bounds;
-    } else if (sheet->flashingSignal) {
-        r = (*sheet->flashingSignal)->bounds;
-    } else {
-        return;
-    }
-    if (VXEmptyRect(&r)) return;
-    VXInsetRect(&r, -5, -5);
-    InvalSheetView(sheet, &r);
-}
-
-}  // namespace
-
-void SetupFlashingSignal(SheetRecord* sheet, SignalHandle signal, BussHandle buss) {
-    if (!sheet || !sheet->window) return;
-    if (sheet->flashingSignal == signal && sheet->flashingBuss == buss) return;
-    InvalidateFlashing(sheet);
-    if (signal || buss) {
-        if (!sheet->flashTimer)
-            sheet->flashTimer = StartTimer(kFlashIntervalMs, 0, FlashSignalTimerProc,
-                                           reinterpret_cast<uintptr_t>(sheet));
-        SetTimerNextFires(sheet->flashTimer, 0);
-    } else if (sheet->flashTimer) {
-        KillTimer(sheet->flashTimer);
-        sheet->flashTimer = nullptr;
-    }
-    sheet->modifiedFlags &= uint8_t(~kSheetFlashPhase);
-    sheet->flashingWire = nullptr;  // a found floating end flashes only with its own signal
-    sheet->flashingSignal = signal;
-    sheet->flashingBuss = buss;
-}
-
-void FlashSignalTimerProc(sVXTimerRecord*, uint64_t refcon) {
-    auto* sheet = reinterpret_cast<SheetRecord*>(refcon);
-    if (!sheet) return;
-    InvalidateFlashing(sheet);
-    sheet->modifiedFlags ^= kSheetFlashPhase;
 }
 
 }  // namespace plexa

@@ -5,11 +5,13 @@
 // This module owns the signal record and the sheet's signal list: pin entries kept in step with
 // the wire end words, merging two signals when a wire joins them, splitting and regrouping a
 // signal after wires were removed, the scope of a signal's name, generated names from the sheet's
-// prefix, the name labels along the wires, hit testing, the junction-dot cache and flashing.
+// prefix, the name labels along the wires and the junction-dot cache. The hit tests through the
+// sheet's index, the selection and flashing are model/sheetnets.h; the signal list's index, its
+// free procedure and generated name numbers model/signalindex.h.
 //
-// A signal is one handle from `gWiresPool`: the 44-byte head, then `pinCount` pin entries of 12
-// bytes, then the cached junction dots (one point each; none while the cache is stale). The sheet
-// file stores everything from `bounds` on.
+// The record is model/signalrecord.h. A signal is one handle from `gWiresPool`: the 44-byte head,
+// then `pinCount` pin entries of 12 bytes, then the cached junction dots (one point each; none
+// while the cache is stale). The sheet file stores everything from `bounds` on.
 //   0 link, 8 wire list, 16 attribute handle, 24 bounds, 32 name spec, 36 flags u16,
 //   38 attribute count u16, 40 junction-dot count u16 (0xFFFF stale), 42 pin count u16,
 //   44 pin entries {u32 symbol serial, u16 node, u8 flags, u8 0, u32 0}, then the dots.
@@ -22,6 +24,7 @@
 #include "foundation/rectmath.h"
 #include "foundation/stringblock.h"
 #include "foundation/types.h"
+#include "model/signalrecord.h"
 #include "model/wires.h"
 
 namespace plexa {
@@ -33,53 +36,7 @@ struct ProjectRecord;
 struct BussRecord;
 struct sVXTimerRecord;
 
-#pragma pack(push, 4)
-struct SignalRecord {
-    void* link;              // the next signal handle of the list
-    WireList wires;          // owned, kind 1
-    Handle attributes;       // AttributeRecord run, none until the first attribute is set
-    Rect bounds;             // union of the wires' bounds
-    StringSpec name;         // 0: no name
-    uint16_t flags;          // kSignalFlag*
-    uint16_t attributeCount;
-    uint16_t dotCount;       // cached junction dots; kSignalDotsStale when stale
-    uint16_t pinCount;
-};
-#pragma pack(pop)
 static_assert(offsetof(SignalRecord, wires) == offsetof(NetRecordHead, wires));
-static_assert(offsetof(SignalRecord, wires) == 8 && offsetof(SignalRecord, bounds) == 24);
-static_assert(offsetof(SignalRecord, name) == 32 && offsetof(SignalRecord, flags) == 36);
-static_assert(offsetof(SignalRecord, dotCount) == 40 && offsetof(SignalRecord, pinCount) == 42);
-static_assert(sizeof(SignalRecord) == 44);
-constexpr uint32_t kSignalHeadSize = 44;
-// The stored part of the head; swapped by "W4LW4".
-constexpr uint32_t kSignalStoredOffset = 24;
-
-struct SignalPinEntry {
-    uint32_t serial;  // of the placed symbol
-    uint16_t node;    // pin of that symbol
-    uint8_t flags;    // kPinEntry*
-    uint8_t reserved;
-    uint32_t reserved2;
-};
-static_assert(sizeof(SignalPinEntry) == 12);
-
-using SignalHandle = SignalRecord**;
-using BussHandle = BussRecord**;
-
-// Signal flags. The first three are recomputed from the wires and pins.
-constexpr uint16_t kSignalFlagPort = 0x0001;        // a pin entry belongs to a port symbol
-constexpr uint16_t kSignalFlagModulePort = 0x0002;  // a pin entry belongs to a module port
-constexpr uint16_t kSignalFlagBreakOut = 0x0004;    // a wire end is attached to a break-out
-constexpr uint16_t kSignalScopeFlags = 0x0007;
-constexpr uint16_t kSignalFlagUndoCollected = 0x0020;
-
-// Pin entry flags.
-constexpr uint8_t kPinEntrySelected = 0x01;
-constexpr uint8_t kPinEntryPort = 0x02;        // the symbol is a port symbol
-constexpr uint8_t kPinEntryModulePort = 0x04;  // the symbol is a module port
-
-constexpr uint16_t kSignalDotsStale = 0xFFFF;
 
 // Flags of signal and buss labels (text elements of owner kind 1 or 2).
 constexpr uint16_t kLabelFlagHiddenPin = 0x0080;  // a hidden pin's label, showing "?"
@@ -92,17 +49,6 @@ constexpr int32_t kScopeLocal = 0, kScopeExport = 1, kScopeGlobal = 2;
 // Names are copied out through buffers of this size unless a size is given.
 constexpr int32_t kSignalNameSize = 256;
 
-inline SignalPinEntry* SignalPins(SignalHandle signal) {
-    return reinterpret_cast<SignalPinEntry*>(reinterpret_cast<char*>(*signal) + kSignalHeadSize);
-}
-// The cached dots; valid while the count is not stale.
-inline Point* SignalDots(SignalHandle signal) {
-    return reinterpret_cast<Point*>(reinterpret_cast<char*>(SignalPins(signal)) +
-                                    sizeof(SignalPinEntry) * (*signal)->pinCount);
-}
-// The owner word of a signal's labels.
-inline int64_t SignalOwnerWord(SignalHandle signal) { return reinterpret_cast<intptr_t>(signal); }
-
 // ---- Records and lists ----
 
 // A zero-filled record with an empty wire list, pushed at the head of the list when one is given;
@@ -111,7 +57,6 @@ SignalHandle CreateSignal(LinkListHeader* list);
 void DestroySignal(SignalHandle signal);
 LinkListHeader* CreateSignalList();
 void DestroySignalList(LinkListHeader* list);
-void FreeSignalRecord(LinkListHeader* list, void* item, void* previous, uint32_t flag);
 // A copy of the whole record with its own attributes and copies of the wires; null on failure.
 SignalHandle DuplicateSignal(SignalHandle signal);
 // The signal takes all that the other holds (its kept copy, say) and the other the signal's, each
@@ -140,8 +85,6 @@ SignalHandle RetrieveNextNamedSignal(LinkListHeader* list, SignalHandle after, S
 
 // ---- Pin entries ----
 
-// Entry n, copied when asked; null when there is no such entry.
-SignalPinEntry* GetSignalPinTerminal(SignalHandle signal, int32_t n, SignalPinEntry* entry);
 SymbolRecord* GetSignalPinSymbol(LinkListHeader* symbolList, SignalHandle signal, int32_t n);
 // The index of the entry for the symbol's node, appended when missing; -1 when memory fails.
 int32_t AddPinToSignal(SignalHandle signal, const SymbolRecord* symbol, uint16_t node);
@@ -188,13 +131,6 @@ void DrawSignalJunctions(SignalHandle signal, int32_t mode, const Rect* updateRe
 
 // ---- Names ----
 
-// The decimal number that ends the string, its digits starting at `from` or later; -1 when the
-// string does not end in a digit there. Values beyond 32 bits saturate.
-int32_t GetTrailingNumber(const char* string, int32_t from, int32_t* digitsStart);
-// The number that ends a name beginning with the prefix (of any length), or -1. zeros receives
-// the '0' characters directly after the prefix (one less for an all-zero number).
-int32_t IsPrefixedString(const char* name, const char* prefix, bool caseSensitive,
-                         int32_t* zeros);
 // On the signal's name (the given name when no signal is given), with the sheet's prefix.
 int32_t IsPrefixedSignalName(SheetRecord* sheet, SignalHandle signal, const char* name,
                              int32_t* zeros);
@@ -221,21 +157,12 @@ void AutoPositionSignalLabel(SheetRecord* sheet, WireHandle wire, int32_t segmen
 
 // ---- Selection and hit testing ----
 
-SignalHandle HitTestSignalList(SheetRecord* sheet, Point pt, int32_t slop, WireHandle* wire,
-                               int32_t* segment, Point* hitPt);
+// The hit tests and the selection of a sheet's signals: model/sheetnets.h.
 int32_t CalcDefaultSignalWireHitTestSlop(const SheetRecord* sheet);
-WireHandle GetSelectedSignalWire(SheetRecord* sheet, SignalHandle* signal);
 // The first wire with end 1 or end 0 (in that order) on the break-out row; end is 1 or 0.
 WireHandle GetBreakOutWire(LinkListHeader* signalList, int32_t row, SignalHandle* signal,
                            int32_t* end);
-void ClearSignalHilite(SheetRecord* sheet, Rect* rect);
 int32_t GetFloatingWireEnd(WireHandle wire, int32_t slop, Rect* rect);
 
-// ---- Flashing ----
-
-constexpr uint8_t kSheetFlashPhase = 0x10;  // bit of the sheet's modified flags
-constexpr uint32_t kFlashIntervalMs = 125;
-void SetupFlashingSignal(SheetRecord* sheet, SignalHandle signal, BussHandle buss);
-void FlashSignalTimerProc(sVXTimerRecord* timer, uint64_t sheet);
 
 }  // namespace plexa

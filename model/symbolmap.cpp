@@ -13,7 +13,7 @@
 #include "foundation/stream.h"
 #include "model/components.h"
 #include "model/imagelist.h"
-#include "model/sheetindex.h"
+#include "model/sheetchanges.h"
 #include "model/sheetrecord.h"
 #include "model/symboldraw.h"
 #include "model/symbols.h"

@@ -7,7 +7,7 @@
 #include "foundation/da.h"
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
-#include "model/sheetindex.h"
+#include "model/sheetchanges.h"
 #include "model/sheetrecord.h"
 #include "model/symbols.h"
 
@@ -218,30 +218,6 @@ int32_t HitTestSymbolPin(SheetRecord* sheet, const SymbolRecord* symbol, Point* 
                                                : HitTestNodeMap(GetSymbolNodeMap(sheet, symbol), &relative, tolerance);
     if (node >= 0 && tolerance != 0) *point = Place(symbol, relative);
     return node;
-}
-
-int32_t HitTestPins(SheetRecord* sheet, Point* point, int32_t tolerance, SymbolRecord** symbol) {
-    if (symbol) *symbol = nullptr;
-    if (!sheet || !point) return -1;
-    const int16_t grow = int16_t(-(tolerance + 1));
-    // The symbols near the point, in list order: the first whose pin is hit wins, as in a walk.
-    thread_local std::vector<void*> near;
-    SheetItemsMeeting(sheet, SheetItemKind::kSymbol, SheetReachArea(*point, tolerance + 2), &near);
-    for (void* item : near) {
-        auto* s = static_cast<SymbolRecord*>(item);
-        if (!s->component && !(s->flags & (kSymbolFlagPort | kSymbolFlagSheet))) continue;
-        Rect bounds;
-        GetSymbolInstanceBounds(sheet, s, 1, &bounds);
-        if (VXEmptyRect(&bounds)) continue;
-        VXInsetRect(&bounds, grow, grow);
-        if (!VXPtInRect(*point, &bounds)) continue;
-        const int32_t node = HitTestSymbolPin(sheet, s, point, tolerance);
-        if (node >= 0) {
-            if (symbol) *symbol = s;
-            return node;
-        }
-    }
-    return -1;
 }
 
 // ---- Ranks and the sub-sheets map ----

@@ -17,26 +17,18 @@
 #include "foundation/strings.h"
 #include "model/annotation.h"
 #include "model/attributes.h"
-#include "model/busses.h"
-#include "model/clipattributes.h"
 #include "model/components.h"
 #include "model/libitem.h"
 #include "model/modelhooks.h"
 #include "model/pindata.h"
 #include "model/sheetrecord.h"
-#include "model/signals.h"
 #include "model/texts.h"
 
 namespace plexa {
 
-MemPool gSymbolPool = nullptr;
-Handle gClipAttributes = nullptr;
-int16_t gClipAttrCount = 0;
-StringBlock gClipAttrStringBlock = nullptr;
 
 namespace {
 
-constexpr uint32_t kSymbolPoolPageSize = 8192;
 constexpr int32_t kUniqueRefDesBits = 512;
 constexpr int32_t kUniqueRefDesLimit = 8192;
 constexpr int32_t kNoFreeRefDes = 9999;
@@ -97,135 +89,6 @@ void SetSymbolHooks(const SymbolHooks& hooks) { gHooks = hooks; }
 const SymbolHooks& GetSymbolHooks() { return gHooks; }
 
 // ---- Records and lists ----
-
-OSStatus InitSymbolPool() {
-    return InitFixedBlockPool(&gSymbolPool, kSymbolPoolPageSize, sizeof(SymbolRecord));
-}
-
-SymbolRecord* CreateSymbol() {
-    if (InitSymbolPool() != status::kNoErr) return nullptr;
-    auto* symbol = reinterpret_cast<SymbolRecord*>(AllocFSPtrClear(gSymbolPool));
-    if (symbol) symbol->secondMapId = -1;
-    return symbol;
-}
-
-void DropSerialIndex(LinkListHeader* list);
-
-void FreeSymbolStructures(LinkListHeader* list, void* item, void* previous, uint32_t) {
-    auto* symbol = static_cast<SymbolRecord*>(item);
-    if (!symbol) return;
-    // The list's last symbol going (none before it, none after it): its serial index goes too.
-    if (list && !previous && !LLGetNext(list, item)) DropSerialIndex(list);
-    if (symbol->attributes) MemFree(symbol->attributes);
-    if (symbol->sheetSymbolData) MemFree(symbol->sheetSymbolData);
-    symbol->attributes = nullptr;
-    symbol->sheetSymbolData = nullptr;
-    symbol->attributeCount = 0;
-}
-
-void DestroySymbol(SymbolRecord* symbol) {
-    if (!symbol) return;
-    FreeSymbolStructures(nullptr, symbol, nullptr, 0);
-    MemFreePtr(reinterpret_cast<Ptr>(symbol));
-}
-
-SymbolRecord* DuplicateSymbol(const SymbolRecord* symbol) {
-    if (!symbol) return nullptr;
-    SymbolRecord* copy = CreateSymbol();
-    if (!copy) return nullptr;
-    *copy = *symbol;
-    copy->next = nullptr;
-    copy->attributes = symbol->attributes ? CloneHandle(gGenPool, symbol->attributes) : nullptr;
-    copy->sheetSymbolData = symbol->sheetSymbolData ? CloneHandle(gGenPool, symbol->sheetSymbolData) : nullptr;
-    if ((symbol->attributes && !copy->attributes) || (symbol->sheetSymbolData && !copy->sheetSymbolData)) {
-        DestroySymbol(copy);
-        return nullptr;
-    }
-    return copy;
-}
-
-namespace {
-
-// The serial numbers of a long list made by CreateSymbolList, hung on its owner word: each
-// number's first symbol in list order, as the list stood at `version`. A symbol found there is
-// checked against its own number before it is given; what is not found there is looked for along
-// the list, so the answer is the walk's. It goes with the list's last symbol or the list.
-constexpr uint32_t kSerialIndexFrom = 32;  // symbols; a shorter list is walked
-
-struct SerialIndex {
-    uint32_t version = 0;
-    bool built = false;
-    std::unordered_map<uint32_t, SymbolRecord*> first;
-};
-
-SerialIndex* SerialIndexOf(const LinkListHeader* list) {
-    if (!list || LLGetFreeProc(list) != FreeSymbolStructures) return nullptr;
-    if (!list->owner && list->count < kSerialIndexFrom) return nullptr;
-    auto* mutableList = const_cast<LinkListHeader*>(list);
-    if (!mutableList->owner) mutableList->owner = new SerialIndex();
-    return static_cast<SerialIndex*>(mutableList->owner);
-}
-
-SymbolRecord* WalkForSerial(const LinkListHeader* list, uint32_t serial) {
-    for (void* item = LLFirst(list); item; item = LLGetNext(list, item)) {
-        auto* symbol = static_cast<SymbolRecord*>(item);
-        if (symbol->serial == serial) return symbol;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-void DropSerialIndex(LinkListHeader* list) {
-    if (list && LLGetFreeProc(list) == FreeSymbolStructures) delete static_cast<SerialIndex*>(std::exchange(list->owner, nullptr));
-}
-
-LinkListHeader* CreateSymbolList() {
-    LinkListHeader* list = LLCreate(gGenPool, sizeof(SymbolRecord), 0);
-    if (list) LLSetFreeProc(list, FreeSymbolStructures);
-    return list;
-}
-
-void DestroySymbolList(LinkListHeader* list) {
-    if (!list) return;
-    DropSerialIndex(list);
-    LLDispose(list, true);
-}
-
-void AddSymbolToSheet(SheetRecord* sheet, SymbolRecord* symbol) {
-    if (!sheet || !symbol) return;
-    symbol->serial = sheet->stored.nextSerial++;
-    LLAppend(sheet->symbolList, symbol);
-}
-
-void RemoveSymbolFromSheet(SheetRecord* sheet, SymbolRecord* symbol, bool freeSymbol) {
-    if (sheet && symbol) LLRemoveOrFree(sheet->symbolList, symbol, nullptr, freeSymbol);
-}
-
-void AddSymbolToClipboard(LinkListHeader* clipSymbols, SymbolRecord* symbol) {
-    if (clipSymbols && symbol) LLPush(clipSymbols, symbol);
-}
-
-SymbolRecord* RetrieveSerializedSymbol(const LinkListHeader* list, uint32_t serial) {
-    SerialIndex* index = SerialIndexOf(list);
-    if (!index) return WalkForSerial(list, serial);
-    if (!index->built || index->version != list->version) {
-        index->first.clear();
-        index->first.reserve(list->count);
-        for (void* item = LLFirst(list); item; item = LLGetNext(list, item)) {
-            auto* symbol = static_cast<SymbolRecord*>(item);
-            index->first.emplace(symbol->serial, symbol);
-        }
-        index->version = list->version;
-        index->built = true;
-    }
-    const auto found = index->first.find(serial);
-    if (found != index->first.end() && found->second->serial == serial) return found->second;
-    // A number given or changed since the index was made: the list says.
-    SymbolRecord* symbol = WalkForSerial(list, serial);
-    if (symbol || found != index->first.end()) index->built = false;
-    return symbol;
-}
 
 OSStatus ChangeSymbolStringBlock(SymbolRecord* symbol, StringBlock from, StringBlock to) {
     if (!symbol) return status::kParamErr;
@@ -370,8 +233,7 @@ void SetPortSymbolType(SymbolRecord* symbol, int32_t type) {
     if (symbol) symbol->flags = (symbol->flags & ~kSymbolFlagPortType) | ((uint32_t(type) & 3) << 4);
 }
 
-int32_t GetPortSymbolName(SheetRecord* sheet, const SymbolRecord* symbol, void* net, char* name,
-                          int32_t size) {
+int32_t GetPortSymbolOwnName(SheetRecord* sheet, const SymbolRecord* symbol, char* name, int32_t size) {
     char scratch[kSymbolTextSize];
     if (!name || size <= 0) {
         name = scratch;
@@ -382,15 +244,6 @@ int32_t GetPortSymbolName(SheetRecord* sheet, const SymbolRecord* symbol, void* 
     if (symbol->kind.spec) {
         ExtractStringSpec(symbol->kind.spec, sheet->stringBlock, name, size);
         if (name[0]) return 0;
-    }
-    if (symbol->flags & kSymbolFlagBussPort) {
-        auto buss = static_cast<BussHandle>(net);
-        if (!buss) buss = GetConnectedBuss(sheet->bussList, symbol, 0, nullptr, nullptr);
-        if (buss) GetBussName(buss, sheet->stringBlock, name, size);
-    } else {
-        auto signal = static_cast<SignalHandle>(net);
-        if (!signal) signal = GetConnectedSignal(sheet->signalList, symbol, 0, nullptr, nullptr);
-        if (signal) GetSignalName(signal, sheet->stringBlock, name, size);
     }
     return 1;
 }
@@ -622,74 +475,6 @@ int32_t ChangeSymbolsAnnotation(SheetRecord* sheet, SymbolRecord* symbol, const 
     if (gHooks.setSymbolCtxText)
         gHooks.setSymbolCtxText(sheet, symbol, set ? slot : GetSymbolSlotIndex(sheet, symbol), shown, area);
     return kAnnotationChanged;
-}
-
-namespace {
-
-// Sets every attribute the clipboard holds (from the last to the first, its shown bit cleared)
-// into an attribute run: over the run's attribute of the same name, or as a new one (the run is
-// made when there is none). Whether anything was set.
-bool SetClipAttributes(StringBlock block, Handle* attributes, uint16_t* count) {
-    if (!gClipAttributes || gClipAttrCount <= 0) return false;
-    if (!*attributes) {
-        *attributes = AllocHandle(gGenPool, 0);
-        if (!*attributes) return false;
-        *count = 0;
-    }
-    bool changed = false;
-    char name[kAttributeTextSize], value[kAttributeTextSize];
-    for (int32_t i = gClipAttrCount - 1; i >= 0; --i) {
-        uint16_t flags = 0;
-        GetIndexedAttribute(gClipAttrStringBlock, gClipAttributes, 0, i, name, value, &flags, nullptr);
-        if (!name[0]) continue;
-        flags &= uint16_t(~1u);
-        int16_t n = int16_t(*count);
-        const int16_t index = GetAttributeValue(block, *attributes, 0, n, name, nullptr, nullptr);
-        if (!(index & kAttributeAbsent))
-            SetIndexedAttribute(block, *attributes, 0, index, nullptr, value, &flags);
-        else
-            SetAttributeValue(block, *attributes, 0, &n, name, value, &flags);
-        *count = uint16_t(n);
-        changed = true;
-    }
-    return changed;
-}
-
-}  // namespace
-
-void ApplyClipAttributesToSymbols(SheetRecord* sheet) {
-    if (!sheet || !gClipAttributes || gClipAttrCount <= 0) return;
-    Rect area;
-    VXSetEmptyRect(&area);
-    bool changed = false;
-    for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next) {
-        if (!(s->flags & kSymbolFlagSelected)) continue;
-        changed |= SetClipAttributes(sheet->stringBlock, &s->attributes, &s->attributeCount);
-        Rect bounds;
-        GetSymbolInstanceBounds(sheet, s, 1, &bounds);
-        VXUnionRect(&area, &bounds, &area);
-    }
-    if (!changed) return;
-    RebuildMacroizedText(sheet, nullptr, &area);
-    if (gHooks.invalSheetView && !VXEmptyRect(&area)) gHooks.invalSheetView(sheet, &area);
-}
-
-bool ApplyClipAttributesToSignals(SheetRecord* sheet) {
-    if (!sheet || !gClipAttributes || gClipAttrCount <= 0) return false;
-    bool changed = false;
-    for (void* n = LLFirst(sheet->signalList); n; n = LLGetNext(sheet->signalList, n)) {
-        auto signal = static_cast<SignalHandle>(n);
-        bool selected = false;
-        for (WireHandle w = FirstWire((*signal)->wires); w && !selected; w = NextWire((*signal)->wires, w))
-            selected = ((*w)->flags & kWireFlagSelected) != 0;
-        if (!selected) continue;
-        Handle attributes = (*signal)->attributes;
-        uint16_t count = (*signal)->attributeCount;
-        changed |= SetClipAttributes(sheet->stringBlock, &attributes, &count);
-        (*signal)->attributes = attributes;
-        (*signal)->attributeCount = count;
-    }
-    return changed;
 }
 
 // ---- Library items and pin texts ----

@@ -2,7 +2,7 @@
 // `SymbolMap`, and places symbols as small `SymbolRecord`s that name a map entry by its map id
 // and carry the placement (position and transform), the serial number, the attributes and the
 // per-kind data. This module owns the map (de-duplication, the purge before saving and its stored
-// form), the symbol record and its accessors (names, designators, ports, sub-sheet names),
+// form), the symbol record's accessors (names, designators, ports, sub-sheet names),
 // designator uniqueness on a sheet, the placement geometry of symbols and their nodes (pins and
 // ports) and pin hit testing.
 //
@@ -36,6 +36,7 @@
 #include "foundation/stringblock.h"
 #include "foundation/types.h"
 #include "model/symboldata.h"
+#include "model/symbollist.h"
 #include "model/symbolrecord.h"
 
 namespace plexa {
@@ -53,31 +54,6 @@ struct VXWindowRecordTag;
 
 // ---- Placed symbols ----
 
-// The pool of symbol records, made at start-up (or on first use).
-extern MemPool gSymbolPool;
-OSStatus InitSymbolPool();
-
-// A cleared record with second map id -1; null when memory fails.
-SymbolRecord* CreateSymbol();
-// Frees the attribute handle and, for a sheet symbol, its sheet-symbol data (the free procedure
-// of symbol lists).
-void FreeSymbolStructures(LinkListHeader* list, void* symbol, void* previous, uint32_t flag);
-void DestroySymbol(SymbolRecord* symbol);
-// A copy, not linked, with its own attribute and sheet-symbol handles; null when memory fails.
-SymbolRecord* DuplicateSymbol(const SymbolRecord* symbol);
-LinkListHeader* CreateSymbolList();
-void DestroySymbolList(LinkListHeader* list);
-// Gives the symbol the sheet's next serial number and appends it.
-void AddSymbolToSheet(SheetRecord* sheet, SymbolRecord* symbol);
-void RemoveSymbolFromSheet(SheetRecord* sheet, SymbolRecord* symbol, bool freeSymbol);
-void AddSymbolToClipboard(LinkListHeader* clipSymbols, SymbolRecord* symbol);
-// The first symbol of the list with that serial number, or null. A list of 32 symbols or more
-// made by CreateSymbolList answers through an index of its numbers (on the list's owner word,
-// made again whenever the list's version moves), so a lookup costs the same on any sheet. A
-// number written into a linked symbol is found too; only a number written into a symbol while a
-// later one holds it still finds the later one until the list changes (no sheet holds one number
-// twice).
-SymbolRecord* RetrieveSerializedSymbol(const LinkListHeader* list, uint32_t serial);
 // Moves the symbol's strings into another block. On failure (-108, -50) the symbol is as it was.
 OSStatus ChangeSymbolStringBlock(SymbolRecord* symbol, StringBlock from, StringBlock to);
 
@@ -103,11 +79,10 @@ int32_t GetSymbolSheetName(const SymbolRecord* symbol, StringBlock block, char* 
 void SetSymbolSheetName(SymbolRecord* symbol, StringBlock block, const char* name);
 int32_t GetPortSymbolType(const SymbolRecord* symbol);
 void SetPortSymbolType(SymbolRecord* symbol, int32_t type);
-// A port symbol's name (at most size - 1 bytes): its own name (result 0), else (result 1) the name
-// of the given net, or of the buss (a buss port) or signal connected to its pin 0; empty with
-// result 1 when nothing is connected. net is a signal or buss handle, or null.
-int32_t GetPortSymbolName(SheetRecord* sheet, const SymbolRecord* symbol, void* net, char* name,
-                          int32_t size = kSymbolTextSize);
+// A port symbol's own name (at most size - 1 bytes; result 0), or empty with result 1 when it has
+// none and shows its net's name (model/portnames.h).
+int32_t GetPortSymbolOwnName(SheetRecord* sheet, const SymbolRecord* symbol, char* name,
+                             int32_t size = kSymbolTextSize);
 StringSpec SetPortSymbolName(SheetRecord* sheet, SymbolRecord* symbol, const char* name);
 int32_t GetSymbolsPinSet(const SymbolRecord* symbol);
 int32_t GetSymbolSlotIndex(SheetRecord* sheet, const SymbolRecord* symbol);
@@ -155,11 +130,6 @@ void GetSymbolsDisplayDesignator(SheetRecord* sheet, const SymbolRecord* symbol,
 // 0 when nothing changed, 5 when the designator or slot did; changed areas join *area.
 int32_t ChangeSymbolsAnnotation(SheetRecord* sheet, SymbolRecord* symbol, const char* designator,
                                 int32_t slot, Rect* area);
-// The attribute clipboard that the attribute editor's copy command fills.
-extern Handle gClipAttributes;
-extern int16_t gClipAttrCount;
-extern StringBlock gClipAttrStringBlock;
-void ApplyClipAttributesToSymbols(SheetRecord* sheet);
 
 // ---- Placement geometry and nodes ----
 
@@ -189,7 +159,6 @@ int32_t GetSheetSymbolPortWidth(const SymbolRecord* symbol, int32_t port);
 int32_t HitTestNodeMap(NodeMap map, Point* point, int32_t tolerance);
 int32_t HitTestPortPins(const SymbolRecord* symbol, Point* point, int32_t tolerance);
 int32_t HitTestSymbolPin(SheetRecord* sheet, const SymbolRecord* symbol, Point* point, int32_t tolerance);
-int32_t HitTestPins(SheetRecord* sheet, Point* point, int32_t tolerance, SymbolRecord** symbol);
 
 // ((top >> 5) x 256 + (left / 18 mod 256)) of the placed bounds without pins. Not cut to 16 bits:
 // symbols further down than row band 255 (a top of 8192) keep ranking after those above them.

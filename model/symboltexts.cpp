@@ -10,6 +10,7 @@
 #include "foundation/memory.h"
 #include "foundation/strings.h"
 #include "graphics/textstyle.h"
+#include "model/portnames.h"
 #include "model/sheetrecord.h"
 #include "model/signals.h"
 #include "model/symbols.h"

@@ -21,9 +21,9 @@
 #include "model/elements.h"
 #include "model/fieldexpand.h"
 #include "model/modelhooks.h"
-#include "model/sheetindex.h"
+#include "model/sheetchanges.h"
 #include "model/sheetrecord.h"
-#include "model/symbols.h"
+#include "model/symbollist.h"
 #include "model/texts.h"
 #include "model/themes.h"
 
@@ -459,26 +459,6 @@ TextFrameHandle CreateTextFrameFromTextElement(const TextRecord* text, StringBlo
     else (*frame)->style = text->style;
     if (computeBounds) CalcTextFrameBounds(window, frame, true, 32000);
     return frame;
-}
-
-TextRecord* CreateTextElementFromTextFrame(TextFrameHandle frame, uint16_t kind,
-                                           StringBlock block, SheetRecord* sheet,
-                                           VXWindowRecordTag* window, bool hideWhenEmpty,
-                                           TextStyleList* list) {
-    if (!frame) return nullptr;
-    TextRecord* text = CreateTextElement();
-    if (!text) return nullptr;
-    text->kind = kind;
-    text->position = (*frame)->position;
-    text->flags = uint16_t((*frame)->flags & kFrameFlagsShared);
-    if (list) InstallStyleInText(text, (*frame)->style, kStyleFont | kStyleSize | kStyleFace, list);
-    else text->style = (*frame)->style;
-    char string[kTextStringSize];
-    GetTextFrameTextAsString(frame, false, sizeof string, string);
-    SetTextRecordString(text, block, string);
-    if (sheet) ExpandTextRecordMacros(sheet, text, nullptr, hideWhenEmpty);
-    CalcTextBounds(window, text, block);
-    return text;
 }
 
 bool ExtractTextFrameAttrName(TextFrameHandle frame, char* name, int32_t nameSize, bool* at) {

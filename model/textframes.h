@@ -2,14 +2,14 @@
 // A frame wraps at a width, may be turned in quarter turns or right-aligned, and may hold field
 // references that are expanded against the sheet and its owning symbol.
 //
-// This module owns the frame record, the frame list, creation and text setting, line breaking,
+// This module owns the frame list, creation and text setting, line breaking,
 // bounds, anchor and size points, moving and transforming, macro evaluation, drawing, and the
 // conversions between frames, text elements and in-place text editing.
 //
-// A frame is one handle: a 52-byte head, then the source text and, when the frame shows an
-// expansion, the expanded text, both UTF-16 little-endian without terminator. The handle's size
-// is always 52 + 2 x (text length + expanded length). Head (the sheet file stores the 16 bytes
-// from the position on verbatim):
+// The record is model/textframerecord.h. A frame is one handle: a 52-byte head, then the source
+// text and, when the frame shows an expansion, the expanded text, both UTF-16 little-endian without
+// terminator. The handle's size is always 52 + 2 x (text length + expanded length). Head (the sheet
+// file stores the 16 bytes from the position on verbatim):
 //   0 link, 8 style, 16 line starts (handle of line count + 1 u32 offsets into the displayed
 //   text, in UTF-16 units, the last equal to its length), 24 bounds, 32 expanded length u32,
 //   36 position {v, h}, 40 owner serial u32, 44 flags u16, 46 line count u16,
@@ -25,6 +25,7 @@
 #include "foundation/stringblock.h"
 #include "foundation/types.h"
 #include "model/expression.h"
+#include "model/textframerecord.h"
 
 namespace plexa {
 
@@ -36,51 +37,6 @@ struct TextRecord;
 struct VXTERecord;
 struct VXWindowRecordTag;
 using TextStyleList = LinkListHeader;
-
-#pragma pack(push, 4)
-struct TextFrameRecord {
-    void* link;
-    txStyle* style;        // shared from the document's style list
-    Handle lineStarts;
-    Rect bounds;           // computed
-    uint32_t expandedLength;  // 0: the frame shows its source text
-    Point position;        // left end of the first base line (right end when right-aligned)
-    uint32_t owner;        // serial of the owning symbol; 0 for a free frame
-    uint16_t flags;        // kFrameFlag*
-    uint16_t lineCount;
-    uint32_t textLength;   // UTF-16 units
-};
-#pragma pack(pop)
-static_assert(offsetof(TextFrameRecord, lineStarts) == 16 &&
-              offsetof(TextFrameRecord, bounds) == 24);
-static_assert(offsetof(TextFrameRecord, expandedLength) == 32);
-static_assert(offsetof(TextFrameRecord, position) == 36 && offsetof(TextFrameRecord, owner) == 40);
-static_assert(offsetof(TextFrameRecord, flags) == 44 && offsetof(TextFrameRecord, lineCount) == 46);
-static_assert(offsetof(TextFrameRecord, textLength) == 48 && sizeof(TextFrameRecord) == 52);
-
-using TextFrameHandle = TextFrameRecord**;
-
-constexpr uint32_t kTextFrameHeadSize = 52;
-// The stored part: position, owner, flags, line count, text length.
-constexpr uint32_t kTextFrameStoredOffset = 36, kTextFrameStoredSize = 16;
-constexpr const char* kTextFrameStoredTemplate = "W2LW2L";
-
-// Flags.
-constexpr uint16_t kFrameFlagRotation = 0x0003;
-constexpr uint16_t kFrameFlagRightAligned = 0x0004;
-constexpr uint16_t kFrameFlagThemed = 0x0020;
-constexpr uint16_t kFrameFlagSelected = 0x0100;
-constexpr uint16_t kFrameFlagsShared = 0x0127;  // carried over to and from text elements
-
-// The tab width of frames, in units.
-constexpr int16_t kFrameTabWidth = 36;
-// The width that a one-line frame wraps at outside a sheet window.
-constexpr int32_t kFrameDefaultWrapWidth = 4416;
-
-// The source text and the expanded text of a frame.
-inline char16_t* TextFrameSource(TextFrameHandle frame) {
-    return reinterpret_cast<char16_t*>(reinterpret_cast<char*>(*frame) + kTextFrameHeadSize);
-}
 
 // ---- Creation and text ----
 
@@ -144,10 +100,6 @@ TextFrameHandle CreateTextFrameFromTE(VXTERecord* te, SheetRecord* sheet, TextFr
 TextFrameHandle CreateTextFrameFromTextElement(const TextRecord* text, StringBlock block,
                                                TextStyleList* list, bool computeBounds,
                                                VXWindowRecordTag* window);
-TextRecord* CreateTextElementFromTextFrame(TextFrameHandle frame, uint16_t kind,
-                                           StringBlock block, SheetRecord* sheet,
-                                           VXWindowRecordTag* window, bool hideWhenEmpty,
-                                           TextStyleList* list);
 // Whether the frame's source text (its first 64 UTF-16 units) is a field reference {name} or
 // {@name} (see ParseAttrTextName): true with the name in a buffer of nameSize bytes and the at
 // flag when asked; otherwise false and the name emptied.

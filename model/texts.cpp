@@ -2,6 +2,7 @@
 #include "model/texts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,12 +16,12 @@
 #include "graphics/offscreen.h"
 #include "graphics/textline.h"
 #include "graphics/textstyle.h"
+#include "model/attributes.h"
 #include "model/fieldexpand.h"
 #include "model/modelhooks.h"
-#include "model/sheetindex.h"
+#include "model/sheetchanges.h"
 #include "model/sheetrecord.h"
-#include "model/symbols.h"
-#include "model/textframes.h"
+#include "model/symbollist.h"
 #include "model/themes.h"
 
 namespace plexa {
@@ -49,13 +50,13 @@ void SetSpecialFlag(TextRecord* text, const char* string) {
     else text->flags &= uint16_t(~kTextFlagSpecial);
 }
 
+}  // namespace
+
 void RecheckSpecialChars(TextRecord* text, StringBlock block) {
     char string[kStringSpecBufferSize];
     ExtractStringSpec(text->text, block, string, sizeof string);
     SetSpecialFlag(text, string);
 }
-
-}  // namespace
 
 OSStatus InitTextRecordPool() {
     return InitFixedBlockPool(&gTextRecordPool, kTextPoolPageSize, sizeof(TextRecord));
@@ -90,15 +91,6 @@ void OffsetTextList(LinkListHeader* list, uint32_t delta) {
     const auto dh = int16_t(delta >> 16), dv = int16_t(delta & 0xFFFF);
     for (void* item = LLFirst(list); item; item = LLGetNext(list, item))
         OffsetTextElement(static_cast<TextRecord*>(item), dh, dv);
-}
-
-void CalcTextListBounds(VXWindowRecordTag* window, LinkListHeader* frameList,
-                        LinkListHeader* textList, StringBlock block) {
-    VXGrafStateScope scope(WindowGrafState(window));
-    for (void* item = LLFirst(textList); item; item = LLGetNext(textList, item))
-        CalcTextBounds(window, static_cast<TextRecord*>(item), block);
-    for (void* item = LLFirst(frameList); item; item = LLGetNext(frameList, item))
-        CalcTextFrameBounds(window, static_cast<TextFrameHandle>(item), true, -1);
 }
 
 // ---- Strings ----
@@ -143,6 +135,18 @@ int32_t GetTextRecordMacroString(const TextRecord* text, StringBlock block, char
     }
     ExtractStringSpec(text->text, block, buffer, size);
     return 0;
+}
+
+bool ExtractAttrTextName(const TextRecord* text, StringBlock block, char* name, int32_t nameSize, bool* at) {
+    char source[kTextStringSize] = "";
+    if (text) GetTextRecordMacroString(text, block, source, int32_t(sizeof source));
+    return ParseAttrTextName(source, int32_t(sizeof source), name, nameSize, at);
+}
+
+void SetAttrTextName(TextRecord* text, StringBlock block, const char* name) {
+    char source[kTextStringSize];
+    std::snprintf(source, sizeof source, "{%s}", name ? name : "");
+    SetTextRecordMacroString(text, block, source);
 }
 
 OSStatus ChangeTextElementStringBlock(TextRecord* text, StringBlock from, StringBlock to) {
@@ -269,39 +273,6 @@ bool GetExpandedTextString(char* string, DataContextChain* chain, int32_t size) 
     return found;
 }
 
-bool ExpandTextRecordMacros(SheetRecord* sheet, TextRecord* text, DataContextChain* chain,
-                            bool hideWhenEmpty) {
-    if (!sheet || !text) return false;
-    const bool pinText = text->kind >= kTextKindPinAttribute;
-    if (text->kind != kTextKindSymbolAttribute && !pinText) return false;
-    SymbolRecord* symbol = RetrieveSerializedSymbol(sheet->symbolList, uint32_t(text->owner));
-    if (!symbol) return false;
-    const int32_t node = text->kind & kTextKindNodeMask;
-    if (pinText && node >= CountSymbolNodes(sheet, symbol)) return false;
-    if (symbol->flags & kSymbolFlagPort) return false;
-
-    char string[kTextStringSize];
-    GetTextRecordString(text, sheet->stringBlock, string, sizeof string);
-    DataContextChain* own = chain ? nullptr : BuildSheetContextChain(sheet, nullptr);
-    if (!chain) chain = own;
-    if (!chain) return false;
-    BuildSymbolContextChain(chain, sheet, symbol, true);
-    if (pinText) BuildPinContextChain(chain, sheet, symbol, node, true);
-    const bool found = GetExpandedTextString(string, chain, sizeof string);
-    PopDataCtxChain(chain);
-    if (own) DestroyDataCtxChain(own);
-    if (!found) return false;
-
-    text->flags |= kTextFlagMacro;
-    text->macroText = text->text;
-    if (string[0] == 0) {
-        if (hideWhenEmpty) text->flags |= kTextFlagHidden;
-        std::strcpy(string, "?");
-    }
-    SetTextRecordString(text, sheet->stringBlock, string);
-    return true;
-}
-
 void UnexpandTextRecordMacros(TextRecord* text, StringBlock block, VXWindowRecordTag* window) {
     if (!text || !(text->flags & kTextFlagMacro)) return;
     text->flags &= uint16_t(~kTextFlagMacro);
@@ -310,40 +281,6 @@ void UnexpandTextRecordMacros(TextRecord* text, StringBlock block, VXWindowRecor
     if (!block) return;
     RecheckSpecialChars(text, block);
     CalcTextBounds(window, text, block);
-}
-
-void RebuildMacroizedText(SheetRecord* sheet, SymbolRecord* symbol, Rect* area) {
-    if (!sheet) return;
-    DataContextChain* chain = BuildSheetContextChain(sheet, nullptr);
-    LinkListHeader* texts = sheet->textList;
-    for (void* item = LLFirst(texts); item; item = LLGetNext(texts, item)) {
-        auto* text = static_cast<TextRecord*>(item);
-        if (symbol && (text->owner != TextOwnerSerial(symbol->serial) ||
-                       !(text->kind & kTextKindSymbolOwned)))
-            continue;
-        if (!(text->flags & kTextFlagMacro)) continue;
-        const Rect before = text->bounds;
-        UnexpandTextRecordMacros(text, nullptr, nullptr);
-        // A text that no longer expands shows its source: its markup is that of the source.
-        if (!ExpandTextRecordMacros(sheet, text, chain, false))
-            RecheckSpecialChars(text, sheet->stringBlock);
-        CalcTextBounds(sheet->window, text, sheet->stringBlock);
-        if (area && !(text->flags & kTextFlagHidden)) {
-            AddToArea(area, before);
-            AddToArea(area, text->bounds);
-        }
-    }
-    LinkListHeader* frames = sheet->textFrameList;
-    for (void* item = LLFirst(frames); item; item = LLGetNext(frames, item)) {
-        auto frame = static_cast<TextFrameHandle>(item);
-        if (symbol && (*frame)->owner != symbol->serial) continue;
-        if (!EvaluateTextFrameText(sheet, frame, chain)) continue;
-        const Rect before = (*frame)->bounds;
-        CalcTextFrameBounds(sheet->window, frame, true, -1);
-        AddToArea(area, before);
-        AddToArea(area, (*frame)->bounds);
-    }
-    DestroyDataCtxChain(chain);
 }
 
 // ---- Geometry ----

@@ -59,9 +59,6 @@ TextRecord* DuplicateText2(const TextRecord* text);
 void ClearTextMarkedFlags(LinkListHeader* list);
 // delta: dh in the high half, dv in the low half.
 void OffsetTextList(LinkListHeader* list, uint32_t delta);
-// Bounds of every text of the list and every frame of the frame list (either may be null).
-void CalcTextListBounds(VXWindowRecordTag* window, LinkListHeader* frameList,
-                        LinkListHeader* textList, StringBlock block);
 
 // ---- Strings ----
 
@@ -71,10 +68,18 @@ int32_t GetTextRecordString(const TextRecord* text, StringBlock block, char* buf
 void SetTextRecordString(TextRecord* text, StringBlock block, const char* string);
 // Whether a displayed string holds drawing markup.
 bool CheckSpecialChars(const char* string);
+// Sets or clears the text's markup flag from its displayed string.
+void RecheckSpecialChars(TextRecord* text, StringBlock block);
 void SetTextRecordMacroString(TextRecord* text, StringBlock block, const char* string);
 // The macro text when the macro flag is set (returns 1), else the displayed string (returns 0).
 int32_t GetTextRecordMacroString(const TextRecord* text, StringBlock block, char* buffer,
                                  int32_t size = kTextStringSize);
+// Whether the text's macro string (its displayed string when it has none) names an attribute, as
+// ParseAttrTextName (model/attributes.h) tells.
+[[nodiscard]] bool ExtractAttrTextName(const TextRecord* text, StringBlock block, char* name, int32_t nameSize,
+                                       bool* at);
+// Makes the text show the attribute: its macro string becomes "{name}".
+void SetAttrTextName(TextRecord* text, StringBlock block, const char* name);
 // Moves the text's strings into another block: all or nothing (on failure, -108 or
 // kStringBlockFull, the text is as it was).
 OSStatus ChangeTextElementStringBlock(TextRecord* text, StringBlock from, StringBlock to);
@@ -100,12 +105,7 @@ int32_t EscapeTextLineBreaks(const char* source, int32_t length, char* out, int3
 // used) in place through the chain, escaping line breaks; true when any reference was present.
 bool GetExpandedTextString(char* string, DataContextChain* chain,
                            int32_t size = kTextStringSize);
-bool ExpandTextRecordMacros(SheetRecord* sheet, TextRecord* text, DataContextChain* chain,
-                            bool hideWhenEmpty);
 void UnexpandTextRecordMacros(TextRecord* text, StringBlock block, VXWindowRecordTag* window);
-// Re-expands the sheet's macro texts and frames (those of the symbol when one is given), adding
-// the bounds before and after of what changed to the area when one is given.
-void RebuildMacroizedText(SheetRecord* sheet, SymbolRecord* symbol, Rect* area);
 
 // ---- Geometry ----
 

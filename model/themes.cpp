@@ -23,10 +23,9 @@
 #include "graphics/textstyle.h"
 #include "model/modelhooks.h"
 #include "model/sheetrecord.h"
-#include "model/symbols.h"
-#include "model/symboltexts.h"
-#include "model/textframes.h"
-#include "model/texts.h"
+#include "model/symbollist.h"
+#include "model/textframerecord.h"
+#include "model/textrecord.h"
 
 namespace plexa {
 
@@ -34,15 +33,12 @@ TextThemeTable gDefaultTextThemes = {};
 txStyle* gDefaultStyle = nullptr;
 txStyle* gDialogStyle = nullptr;
 txStyle* gSmallDialogStyle = nullptr;
-txStyle* gTabControlStyle = nullptr;
 txStyle* gListEditStyle = nullptr;
-txStyle* gListCaptionStyle = nullptr;
 txStyle* gTESelectionStyle = nullptr;
 Handle gFontPrefs = nullptr;
 
 namespace {
 
-constexpr uint32_t kThemeFields = kStyleFont | kStyleSize | kStyleFace;
 constexpr const char* kThemeNames[kTextThemeCount] = {
     "Independent Text", "Symbol Names", "Ref. Designators", "Pin Numbers",      "Pin Names",
     "Symbol Owned",     "Signal Names", "Bus Names",        "Spice Node Values"};
@@ -57,10 +53,6 @@ const TextThemeTable* TableOf(SheetRecord* sheet) {
 txStyle* ThemeStyle(const TextThemeTable* table, int32_t theme) {
     txStyle* style = theme >= 0 && theme < kTextThemeCount ? table->styles[theme] : nullptr;
     return style ? style : gDefaultStyle;
-}
-
-void AddToArea(Rect* area, const Rect& bounds) {
-    if (area) VXUnionRect(area, &bounds, area);
 }
 
 FontPrefsRecord* Prefs() {
@@ -97,7 +89,7 @@ void FreeTextThemeTable(TextThemeTable* table) {
 void CopyTextThemeTable(const TextThemeTable* from, TextThemeTable* to) {
     for (int32_t i = 0; i < kTextThemeCount; i++)
         if (from->styles[i] && to->styles[i])
-            InstallStyleInStyle(from->styles[i], to->styles[i], kThemeFields);
+            InstallStyleInStyle(from->styles[i], to->styles[i], kThemeStyleFields);
 }
 
 bool InitDefaultTextThemes(TextThemeTable* table) {
@@ -195,12 +187,6 @@ txStyle* GetTextFrameThemeStyle(SheetRecord* sheet, TextFrameHandle frame) {
     return GetSheetThemeStyle(sheet, GetTextFrameThemeId(sheet, frame));
 }
 
-txStyle* GetSymbolEditorTextFrameThemeStyle(TextFrameHandle frame) {
-    if (IsRefDesTextFrame(frame)) return ThemeStyle(&gDefaultTextThemes, kThemeRefDesignators);
-    if (IsSymbolNameTextFrame(frame)) return ThemeStyle(&gDefaultTextThemes, kThemeSymbolNames);
-    return GetTextFrameThemeStyle(nullptr, frame);
-}
-
 void InstallStyleInText(TextRecord* text, const txStyle* style, uint32_t mask,
                         TextStyleList* list) {
     txStyle* scratch = GetScratchStyle();
@@ -212,49 +198,6 @@ void InstallStyleInText(TextRecord* text, const txStyle* style, uint32_t mask,
     InstallStyleInStyle(style, scratch, mask);
     if (txStyle* installed = InstallStyleInList(scratch, list)) text->style = installed;
     ReleaseScratchStyle(scratch);
-}
-
-void RebuildDefaultStyleText(LinkListHeader* texts, LinkListHeader* frames, TextStyleList* list,
-                             StringBlock block, SheetRecord* sheet, VXWindowRecordTag* window,
-                             Rect* area) {
-    for (void* item = LLFirst(texts); item; item = LLGetNext(texts, item)) {
-        auto* text = static_cast<TextRecord*>(item);
-        if (!(text->flags & kTextFlagThemed)) continue;
-        const txStyle* theme =
-            sheet ? GetTextThemeStyle(sheet, text) : GetSymbolEditorTextThemeStyle(text);
-        if (!theme || (text->style && StyleFieldsMatch(theme, text->style, kThemeFields))) continue;
-        const Rect before = text->bounds;
-        InstallStyleInText(text, theme, kThemeFields, list);
-        CalcTextBounds(window, text, block);
-        if (text->kind == kTextKindSignal && (text->flags & kTextFlagBoxed)) {
-            // A boxed value keeps one edge where it was.
-            const Rect& after = text->bounds;
-            switch (text->flags & kTextFlagRotation) {
-                case 0: OffsetTextElement(text, 0, int16_t(before.bottom - after.bottom)); break;
-                case 1: OffsetTextElement(text, int16_t(before.left - after.left), 0); break;
-                case 2: OffsetTextElement(text, 0, int16_t(before.top - after.top)); break;
-                default: OffsetTextElement(text, int16_t(before.right - after.right), 0); break;
-            }
-        }
-        if (area && !(text->flags & kTextFlagHidden)) {
-            AddToArea(area, before);
-            AddToArea(area, text->bounds);
-        }
-    }
-    for (void* item = LLFirst(frames); item; item = LLGetNext(frames, item)) {
-        auto frame = static_cast<TextFrameHandle>(item);
-        if (!((*frame)->flags & kFrameFlagThemed)) continue;
-        const txStyle* theme = sheet ? GetTextFrameThemeStyle(sheet, frame)
-                                     : GetSymbolEditorTextFrameThemeStyle(frame);
-        if (!theme || ((*frame)->style && StyleFieldsMatch(theme, (*frame)->style, kThemeFields)))
-            continue;
-        const Rect before = (*frame)->bounds;
-        ModifyTextFrameStyle(window, frame, theme, kThemeFields, list);
-        if (area) {
-            AddToArea(area, before);
-            AddToArea(area, (*frame)->bounds);
-        }
-    }
 }
 
 void PurgeStyleList(TextStyleList* list, LinkListHeader* texts, LinkListHeader* frames) {
@@ -269,7 +212,7 @@ void PurgeStyleList(TextStyleList* list, LinkListHeader* texts, LinkListHeader* 
     };
     for (void* a = LLFirst(list); a; a = LLGetNext(list, a))
         for (void* b = LLGetNext(list, a); b; b = LLGetNext(list, b))
-            if (StyleFieldsMatch(static_cast<txStyle*>(a), static_cast<txStyle*>(b), kThemeFields))
+            if (StyleFieldsMatch(static_cast<txStyle*>(a), static_cast<txStyle*>(b), kThemeStyleFields))
                 repoint(static_cast<txStyle*>(b), static_cast<txStyle*>(a));
 
     std::unordered_set<const void*> used;
@@ -349,9 +292,7 @@ void SchStylesInit() {
     make(gDefaultStyle, kStyleSmallUser);
     make(gDialogStyle, kStyleSystem);
     make(gSmallDialogStyle, kStyleNoName);
-    gTabControlStyle = gSmallDialogStyle;
     make(gListEditStyle, 26);
-    gListCaptionStyle = nullptr;
     make(gTESelectionStyle, -1);
     if (!gFontPrefs) gFontPrefs = AllocHandleClear(gGenPool, kFontPrefsHeadSize);
 }

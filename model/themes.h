@@ -3,9 +3,10 @@
 // set (`gDefaultTextThemes`) for the symbol editor and for sheets without their own.
 //
 // This module owns the theme table and its names, the choice of a theme for a text or frame,
-// re-applying changed themes, purging a document's style list before saving, the application's
+// purging a document's style list before saving, the application's
 // standard styles, the excluded fonts kept in the preferences (`gFontPrefs`), the conversion of
-// old point sizes and the overscore height of a style.
+// old point sizes and the overscore height of a style. Re-applying changed themes to texts and
+// frames is model/themeapply.h.
 //
 // Stored theme table: the style list of its styles in theme order, up to the first missing one.
 //
@@ -23,6 +24,7 @@
 #include "foundation/rectmath.h"
 #include "foundation/stringblock.h"
 #include "foundation/types.h"
+#include "graphics/textstyle.h"
 
 namespace plexa {
 
@@ -41,6 +43,9 @@ constexpr int32_t kTextThemeCount = 9;
 constexpr int32_t kThemeIndependentText = 0, kThemeSymbolNames = 1, kThemeRefDesignators = 2,
                   kThemePinNumbers = 3, kThemePinNames = 4, kThemeSymbolOwned = 5,
                   kThemeSignalNames = 6, kThemeBusNames = 7, kThemeSpiceNodeValues = 8;
+
+// The fields a theme gives a text or frame.
+constexpr uint32_t kThemeStyleFields = kStyleFont | kStyleSize | kStyleFace;
 
 struct TextThemeTable {
     txStyle* styles[kTextThemeCount];
@@ -77,18 +82,12 @@ txStyle* GetTextThemeStyle(SheetRecord* sheet, const TextRecord* text);
 txStyle* GetSymbolEditorTextThemeStyle(const TextRecord* text);
 int32_t GetTextFrameThemeId(SheetRecord* sheet, TextFrameHandle frame);
 txStyle* GetTextFrameThemeStyle(SheetRecord* sheet, TextFrameHandle frame);
-txStyle* GetSymbolEditorTextFrameThemeStyle(TextFrameHandle frame);
 
 // Starts from the text's style (or gDefaultStyle), installs the masked fields of the style and
 // makes the result the text's style through the list.
 void InstallStyleInText(TextRecord* text, const txStyle* style, uint32_t mask,
                         TextStyleList* list);
-// Gives every themed text and frame whose style no longer matches its theme the theme's style,
-// adding the old and new bounds of what changed to the area when one is given.
-void RebuildDefaultStyleText(LinkListHeader* texts, LinkListHeader* frames, TextStyleList* list,
-                             StringBlock block, SheetRecord* sheet, VXWindowRecordTag* window,
-                             Rect* area);
-// Before saving: merges styles of equal font, size and face into the first of them, then removes
+// Gives every themed text and frame whose style no longer matches ie first of them, then removes
 // the styles no text or frame uses.
 void PurgeStyleList(TextStyleList* list, LinkListHeader* texts, LinkListHeader* frames);
 // List enumeration procedure: one style's size from 72 to 96 units per inch. Never stops a walk.
@@ -101,9 +100,11 @@ int16_t AutoCalcOverscoreAscent(txStyle* style);
 extern txStyle* gDefaultStyle;
 extern txStyle* gDialogStyle;
 extern txStyle* gSmallDialogStyle;
-extern txStyle* gTabControlStyle;  // the small dialog style
+// The tab controls take the small dialog style.
+inline txStyle* const& gTabControlStyle = gSmallDialogStyle;
 extern txStyle* gListEditStyle;
-extern txStyle* gListCaptionStyle;  // none
+// The list captions take no style of their own.
+inline constexpr txStyle* gListCaptionStyle = nullptr;
 extern txStyle* gTESelectionStyle;
 // Makes the standard styles and an empty gFontPrefs (what is made already is kept).
 void SchStylesInit();

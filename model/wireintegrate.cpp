@@ -10,7 +10,7 @@
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
 #include "foundation/memory.h"
-#include "model/sheetindex.h"
+#include "model/sheetchanges.h"
 #include "model/wires.h"
 
 namespace plexa {

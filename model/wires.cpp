@@ -16,12 +16,12 @@
 #include "foundation/memory.h"
 #include "graphics/grafport.h"
 #include "graphics/grafprocs.h"
-#include "model/busses.h"
+#include "model/bussrecord.h"
 #include "model/drawglobals.h"
 #include "model/modelstate.h"
-#include "model/sheetindex.h"
+#include "model/sheetchanges.h"
 #include "model/sheetrecord.h"
-#include "model/signals.h"
+#include "model/signalrecord.h"
 #include "model/symbols.h"
 #include "model/texts.h"
 
@@ -541,7 +541,7 @@ void RemoveExtraWires(WireList list, Rect* rect) {
     }
 }
 
-void RemoveExtraJunctions(WireList list, Rect* rect) {
+void RemoveExtraJunctions(WireList list, Rect* rect, WireRemoveProc remove) {
     JunctionTable table = CollectWireListJunctions(list);
     if (!table) return;
     const int32_t count = CountJunctionRows(table);
@@ -566,32 +566,25 @@ void RemoveExtraJunctions(WireList list, Rect* rect) {
         if (IsNullLengthWire(w)) {
             if (gReferenceWire == w) gReferenceWire = nullptr;
             UpdateJunctionTable(JunctionRows(table) + i + 1, count - i - 1, w, nullptr);
-            RemoveWireFromOwner(list, w);
+            if (remove) {
+                remove(list, w);
+            } else {
+                LLRemoveOrFree(list, w, nullptr, true);
+            }
         }
     }
     DestroyJunctionTable(table);
 }
 
-WireHandle CleanupWireList(WireList list, WireHandle referenceWire, Rect* rect) {
+WireHandle CleanupWireList(WireList list, WireHandle referenceWire, Rect* rect, WireRemoveProc remove) {
+    PLEXA_ASSERT(remove || !GetWireListOwner(list, nullptr));
     const SheetNetScope scope(GetWireListOwner(list, nullptr));
     gReferenceWire = referenceWire;
     RemoveExtraWires(list, rect);
-    RemoveExtraJunctions(list, rect);
+    RemoveExtraJunctions(list, rect, remove);
     WireHandle result = gReferenceWire;
     gReferenceWire = nullptr;
     return result;
-}
-
-void RemoveWireFromOwner(WireList list, WireHandle wire) {
-    int32_t kind = 0;
-    void* owner = GetWireListOwner(list, &kind);
-    if (kind == 1) {
-        RemoveWireFromSignal(static_cast<SignalHandle>(owner), wire, true);
-    } else if (kind == 2) {
-        RemoveWireFromBuss(static_cast<BussHandle>(owner), wire, true);
-    } else {
-        LLRemoveOrFree(list, wire, nullptr, true);
-    }
 }
 
 bool FixSnippedSignal(SheetRecord* sheet, void* owner, Rect* rect) {

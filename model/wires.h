@@ -197,10 +197,15 @@ void UpdateJunctionTable(JunctionRow* rows, int32_t count, WireHandle oldWire,
 // The wire that the running clean-up keeps as the caller's reference.
 extern WireHandle& gReferenceWire;  // a member of the model's state record
 void RemoveExtraWires(WireList list, Rect* rect);
-void RemoveExtraJunctions(WireList list, Rect* rect);
+// How a wire that the clean-up drops goes from its list, with what the list's owner keeps of it (a
+// signal's pin entries, a buss's terminals): the owner's module gives it. Null, for a list without
+// an owner: the wire is unlinked and freed.
+using WireRemoveProc = void (*)(WireList list, WireHandle wire);
+void RemoveExtraJunctions(WireList list, Rect* rect, WireRemoveProc remove = nullptr);
 // Returns the reference wire, re-pointed when the clean-up merged it into another wire, or null
-// when it was removed.
-WireHandle CleanupWireList(WireList list, WireHandle referenceWire, Rect* rect);
+// when it was removed. A list with an owner is cleaned up with its owner's removal.
+WireHandle CleanupWireList(WireList list, WireHandle referenceWire, Rect* rect,
+                           WireRemoveProc remove = nullptr);
 bool FixSnippedSignal(SheetRecord* sheet, void* signal, Rect* rect);
 void FixNullWire(SheetRecord* sheet, WireHandle wire, void* owner, int32_t ownerKind);
 // Marks the wires reachable from the start wire (the first when none) and tells whether any
@@ -208,8 +213,6 @@ void FixNullWire(SheetRecord* sheet, WireHandle wire, void* owner, int32_t owner
 bool IsWireListFragmented(WireList list, WireHandle start);
 // side 1: from end 0; side 0: from end 1.
 void TouchWireSide(WireList list, WireHandle wire, int32_t side);
-// Removes and frees the wire through its list owner's removal (which drops its terminals).
-void RemoveWireFromOwner(WireList list, WireHandle wire);
 
 // ---- Hit tests ----
 

@@ -10,6 +10,7 @@
 #include "foundation/memory.h"
 #include "foundation/strings.h"
 #include "model/attributes.h"
+#include "model/clipattributes.h"
 #include "model/sheetstrings.h"
 #include "model/symbols.h"
 #include "sheeteditor/propertynames.h"

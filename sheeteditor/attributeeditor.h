@@ -11,6 +11,7 @@
 #include "foundation/rectmath.h"
 #include "foundation/stringblock.h"
 #include "foundation/types.h"
+#include "model/clipattributes.h"
 
 namespace plexa {
 

@@ -12,6 +12,7 @@
 #include "foundation/da.h"
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
+#include "model/sheetnets.h"
 #include "model/sheet.h"
 #include "model/sheetselected.h"
 #include "model/signals.h"

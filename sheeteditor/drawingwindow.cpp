@@ -15,6 +15,7 @@
 #include "model/drawglobals.h"
 #include "model/elements.h"
 #include "model/sheet.h"
+#include "model/sheetnets.h"
 #include "model/signals.h"
 #include "sheeteditor/editstate.h"
 #include "sheeteditor/libbrowser.h"

@@ -17,6 +17,7 @@
 #include "model/sheet.h"
 #include "model/symbols.h"
 #include "model/symboltexts.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "model/waitcursor.h"
 #include "model/libitem.h"

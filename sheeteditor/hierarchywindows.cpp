@@ -5,6 +5,7 @@
 #include "foundation/geometry.h"
 #include "model/sheet.h"
 #include "model/symbols.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "sheeteditor/sheettools.h"
 #include "sheeteditor/simtools.h"

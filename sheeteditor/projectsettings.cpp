@@ -16,6 +16,7 @@
 #include "library/libpaths.h"
 #include "model/modelhooks.h"
 #include "model/sheet.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "platform/input_platform.h"
 #include "sheeteditor/attributeeditor.h"

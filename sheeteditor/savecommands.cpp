@@ -12,6 +12,7 @@
 #include "foundation/strings.h"
 #include "model/modelhooks.h"
 #include "model/sheet.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetselect.h"

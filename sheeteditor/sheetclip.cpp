@@ -22,6 +22,7 @@
 #include "model/modelhooks.h"
 #include "model/pindata.h"
 #include "model/sheet.h"
+#include "model/sheetnets.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/textframes.h"

@@ -19,6 +19,7 @@
 #include "model/busses.h"
 #include "model/drawglobals.h"
 #include "model/elements.h"
+#include "model/sheetnets.h"
 #include "model/sheet.h"
 #include "model/signals.h"
 #include "model/symbols.h"

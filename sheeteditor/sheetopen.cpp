@@ -16,6 +16,7 @@
 #include "model/modelhooks.h"
 #include "model/sheet.h"
 #include "model/symbols.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "sheeteditor/drawingwindow.h"
 #include "sheeteditor/editstate.h"

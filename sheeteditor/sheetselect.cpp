@@ -14,6 +14,7 @@
 #include "model/drawglobals.h"
 #include "model/elements.h"
 #include "model/modelhooks.h"
+#include "model/sheetnets.h"
 #include "model/sheet.h"
 #include "model/sheetindex.h"
 #include "model/sheetselected.h"

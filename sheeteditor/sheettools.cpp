@@ -16,6 +16,7 @@
 #include "model/elements.h"
 #include "model/modelhooks.h"
 #include "model/sheet.h"
+#include "model/sheetnets.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/textframes.h"

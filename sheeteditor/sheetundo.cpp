@@ -18,6 +18,7 @@
 #include "model/components.h"
 #include "model/elements.h"
 #include "model/modelhooks.h"
+#include "model/sheetnets.h"
 #include "model/sheet.h"
 #include "model/sheetselected.h"
 #include "model/sheetindex.h"

@@ -29,6 +29,7 @@
 #include "model/sheet.h"
 #include "model/sheetdraw.h"
 #include "model/sheetindex.h"
+#include "model/sheetnets.h"
 #include "model/sheetstrings.h"
 #include "model/signals.h"
 #include "model/symboldraw.h"

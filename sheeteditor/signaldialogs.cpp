@@ -11,6 +11,7 @@
 #include "sheeteditor/attributeeditor.h"
 #include "sheeteditor/propertynames.h"
 #include "sheeteditor/sheetchange.h"
+#include "model/portnames.h"
 #include "model/sheet.h"
 #include "model/symbols.h"
 #include "model/symboltexts.h"

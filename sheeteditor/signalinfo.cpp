@@ -15,6 +15,7 @@
 #include "library/itemcache.h"
 #include "model/busses.h"
 #include "model/modelhooks.h"
+#include "model/portnames.h"
 #include "model/sheet.h"
 #include "model/symbols.h"
 #include "model/symboltexts.h"

@@ -16,6 +16,7 @@
 #include "graphics/regions.h"
 #include "model/busses.h"
 #include "model/drawglobals.h"
+#include "model/sheetnets.h"
 #include "model/sheet.h"
 #include "model/sheetselected.h"
 #include "model/signals.h"

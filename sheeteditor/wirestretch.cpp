@@ -9,6 +9,7 @@
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
 #include "model/sheet.h"
+#include "model/sheetnets.h"
 #include "model/symbols.h"
 #include "model/texts.h"
 #include "model/wireintegrate.h"

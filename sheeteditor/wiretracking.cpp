@@ -17,6 +17,7 @@
 #include "model/drawglobals.h"
 #include "model/libitem.h"
 #include "model/modelhooks.h"
+#include "model/sheetnets.h"
 #include "model/sheet.h"
 #include "model/sheetdraw.h"
 #include "model/sheetindex.h"

@@ -23,6 +23,7 @@
 #include "model/sheet.h"
 #include "model/symbols.h"
 #include "model/symboltexts.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "symboleditor/symrecord.h"
 #include "symboleditor/sympins.h"

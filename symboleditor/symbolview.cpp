@@ -11,6 +11,7 @@
 #include "model/elements.h"
 #include "model/symboldata.h"
 #include "model/textframes.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "symboleditor/symrecord.h"
 

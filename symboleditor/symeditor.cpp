@@ -23,6 +23,7 @@
 #include "model/symboldata.h"
 #include "model/textframes.h"
 #include "model/texts.h"
+#include "model/themeapply.h"
 #include "model/themes.h"
 #include "model/waitcursor.h"
 #include "symboleditor/partstree.h"

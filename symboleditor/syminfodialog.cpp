@@ -36,6 +36,7 @@
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/symboltexts.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "toolkit/vx_alerts.h"
 #include "toolkit/vx_celledit.h"

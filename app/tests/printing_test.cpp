@@ -29,6 +29,7 @@
 #include "model/sheet.h"
 #include "platform/print_platform.h"
 #include "model/symbols.h"
+#include "model/textmacros.h"
 #include "model/texts.h"
 #include "sheeteditor/projectcommands.h"
 #include "sheeteditor/sheetopen.h"

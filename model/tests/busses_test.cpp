@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "foundation/assert.h"
+#include "model/portnames.h"
+#include "model/sheetnets.h"
 #include "model/tests/net_fixture.h"
 
 namespace plexa::test {

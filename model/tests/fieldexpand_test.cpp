@@ -12,6 +12,7 @@
 #include "model/components.h"
 #include "model/fieldexpand.h"
 #include "model/tests/symbol_testing.h"
+#include "model/textmacros.h"
 
 namespace plexa::test {
 namespace {

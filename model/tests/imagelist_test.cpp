@@ -15,6 +15,7 @@
 #include "foundation/memory.h"
 #include "graphics/pixels.h"
 #include "model/elements.h"
+#include "model/imagecompact.h"
 #include "model/sheet.h"
 #include "model/tests/model_testing.h"
 #include "tests/support/testing.h"

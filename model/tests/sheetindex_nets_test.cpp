@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/ll.h"
+#include "model/sheetnets.h"
 #include "model/sheetindex.h"
 #include "model/tests/net_fixture.h"
 

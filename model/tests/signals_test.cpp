@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "foundation/timers.h"
+#include "model/portnames.h"
+#include "model/sheetnets.h"
 #include "model/signalindex.h"
 #include "model/tests/net_fixture.h"
 

@@ -15,6 +15,7 @@
 #include "foundation/memory.h"
 #include "foundation/stream.h"
 #include "graphics/pixels.h"
+#include "model/imagecompact.h"
 #include "model/tests/attribute_testing.h"
 #include "model/tests/symbol_testing.h"
 #include "model/waitcursor.h"

@@ -14,6 +14,7 @@
 #include "model/drawglobals.h"
 #include "model/symboltexts.h"
 #include "model/tests/model_fixture.h"
+#include "model/textmacros.h"
 
 namespace plexa::test {
 namespace {

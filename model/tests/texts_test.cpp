@@ -12,6 +12,7 @@
 #include "graphics/grafport.h"
 #include "graphics/textline.h"
 #include "model/tests/model_fixture.h"
+#include "model/textmacros.h"
 
 namespace plexa::test {
 namespace {

@@ -17,6 +17,7 @@
 #include "graphics/fonts.h"
 #include "model/tests/model_fixture.h"
 #include "model/tests/model_testing.h"
+#include "model/themeapply.h"
 #include "tests/support/testing.h"
 
 namespace plexa::test {

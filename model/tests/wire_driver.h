@@ -11,6 +11,7 @@
 
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
+#include "model/sheetnets.h"
 #include "model/sheet.h"
 #include "model/sheetindex.h"
 #include "model/signals.h"

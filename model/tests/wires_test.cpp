@@ -3,6 +3,7 @@
 #include <map>
 
 #include "model/drawglobals.h"
+#include "model/sheetnets.h"
 #include "model/sheetselected.h"
 #include "model/tests/net_fixture.h"
 

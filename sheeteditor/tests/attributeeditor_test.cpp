@@ -9,6 +9,7 @@
 
 #include "foundation/memory.h"
 #include "model/attributes.h"
+#include "model/clipattributes.h"
 #include "model/symbols.h"
 #include "sheeteditor/propertynames.h"
 #include "toolkit/vx_celledit.h"

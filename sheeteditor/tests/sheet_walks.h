@@ -8,6 +8,7 @@
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
 #include "model/busses.h"
+#include "model/sheetnets.h"
 #include "model/sheet.h"
 #include "model/signals.h"
 #include "model/symbols.h"

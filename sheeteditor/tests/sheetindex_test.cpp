@@ -17,6 +17,7 @@
 #include "foundation/strings.h"
 #include "graphics/regions.h"
 #include "model/elements.h"
+#include "model/sheetnets.h"
 #include "model/sheetindex.h"
 #include "model/sheetselected.h"
 #include "model/symbols.h"

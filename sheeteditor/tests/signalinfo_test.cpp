@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "model/portnames.h"
 #include "model/sheetdump.h"
 #include "model/texts.h"
 #include "sheeteditor/propertynames.h"
