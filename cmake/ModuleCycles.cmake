@@ -5,13 +5,13 @@
 # A module is a folder's NAME.h with its NAME.cpp (a file without the other is a module alone).
 # Module A includes module B when A.h or A.cpp includes "FOLDER/B.h"; only the folder's own files
 # count (its tests/ are left out). This is how scripts/structure-counts counts them; the folders
-# checked (-DPLEXA_ACYCLIC_FOLDERS=..., model/ by default) are those whose modules stand in layers,
-# each including only lower ones.
+# checked (-DPLEXA_ACYCLIC_FOLDERS=..., by default model/, the editors, app/ and tools/) are those
+# whose modules stand in layers, each including only lower ones.
 
 cmake_policy(VERSION 3.25)
 
 if(NOT PLEXA_ACYCLIC_FOLDERS)
-  set(PLEXA_ACYCLIC_FOLDERS model)
+  set(PLEXA_ACYCLIC_FOLDERS model sheeteditor symboleditor app tools)
 endif()
 
 # The modules of the folder that are in a cycle or include one, directly or through others, into
