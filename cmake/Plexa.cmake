@@ -52,6 +52,10 @@ function(plexa_test_program target)
     set(A_LIMIT 300)
   endif()
   plexa_lsan_suppressions(${target})
+  # The tests' own code (cases, tables, fixtures) is compiled without optimisation: it is two thirds
+  # of what a build compiles and a quarter of the time to compile unoptimised, while what the tests
+  # exercise, the libraries, keeps the build's optimisation.
+  target_compile_options(${target} PRIVATE -O0)
   set(source ${PROJECT_SOURCE_DIR}/tests/test_watchdog.cpp)
   target_sources(${target} PRIVATE ${source})
   target_compile_definitions(${target} PRIVATE PLEXA_TEST_TIME_LIMIT=${A_LIMIT})
