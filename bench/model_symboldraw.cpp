@@ -52,7 +52,7 @@ std::vector<uint8_t> Definition(SheetRecord* sheet) {
     for (int i = 0; i < 2; i++) {
         TextRecord* text = CreateTextElement();
         text->kind = kTextKindSymbolAttribute;
-        text->style = gDefaultStyle;
+        text->style = DefaultTextStyle();
         SetupTheText(text, sheet->stringBlock, {int16_t(i ? 42 : -3), 10}, nullptr, strings[i]);
         LLAppend(texts, text);
     }

@@ -411,7 +411,7 @@ OSStatus BuildItem(const V36LibItem& old, const V36LibraryEntry& entry, LibraryI
     if (!BuildV36TextStyles(old.styles, false, view.styles, &styles)) return status::kOutOfMemory;
     txStyle* fallback = styles.empty() ? nullptr : styles.front();
     if (!fallback) {
-        txStyle* standard = CreateTextStyle(nullptr, gDefaultStyle);
+        txStyle* standard = CreateTextStyle(nullptr, DefaultTextStyle());
         fallback = standard ? InstallStyleInList(standard, view.styles) : nullptr;
         DestroyTextStyle(standard);
         if (!fallback) return status::kOutOfMemory;

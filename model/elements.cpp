@@ -901,7 +901,7 @@ void DrawArcAngle(const ElementRecord* arc, int32_t angle) {
     char text[16];
     std::snprintf(text, sizeof text, "%d%s", int(angle), "\xC2\xB0");
     const auto length = int32_t(std::strlen(text));
-    if (gDefaultStyle) VXSetTextStyle(gDefaultStyle);
+    if (DefaultTextStyle()) VXSetTextStyle(DefaultTextStyle());
     Set_Fore_Color(kColorIndexGraphics);
     const auto width = int32_t(VXMeasureTextBytes(text, length, kEncodingUTF8, false));
     VXMoveTo(at.h - width / 2, at.v + 4);

@@ -44,7 +44,7 @@ uint8_t ScalePinSize(uint8_t size, int16_t num, int16_t den) {
 txStyle* ScaledStyle(const txStyle* style, int16_t num, int16_t den, TextStyleList* styles) {
     txStyle* scratch = GetScratchStyle();
     if (!scratch) return nullptr;
-    if (const txStyle* base = style ? style : gDefaultStyle) CopyTextStyle(base, scratch);
+    if (const txStyle* base = style ? style : DefaultTextStyle()) CopyTextStyle(base, scratch);
     else SetupDefaultStyle(scratch, kStyleUser);
     ScaleTextStyle(scratch, num, den);
     txStyle* installed = InstallStyleInList(scratch, styles);

@@ -211,7 +211,7 @@ void InstallStyleInFrame(TextFrameHandle frame, const txStyle* style, uint32_t m
                          TextStyleList* list) {
     txStyle* scratch = GetScratchStyle();
     if (!scratch) return;
-    if (const txStyle* base = (*frame)->style ? (*frame)->style : gDefaultStyle)
+    if (const txStyle* base = (*frame)->style ? (*frame)->style : DefaultTextStyle())
         CopyTextStyle(base, scratch);
     else
         SetupDefaultStyle(scratch, kStyleUser);

@@ -30,14 +30,11 @@
 namespace plexa {
 
 TextThemeTable gDefaultTextThemes = {};
-txStyle* gDefaultStyle = nullptr;
-txStyle* gDialogStyle = nullptr;
-txStyle* gSmallDialogStyle = nullptr;
-txStyle* gListEditStyle = nullptr;
-txStyle* gTESelectionStyle = nullptr;
 Handle gFontPrefs = nullptr;
 
 namespace {
+
+StandardStyleSet gStandardStyles;
 
 constexpr const char* kThemeNames[kTextThemeCount] = {
     "Independent Text", "Symbol Names", "Ref. Designators", "Pin Numbers",      "Pin Names",
@@ -52,7 +49,7 @@ const TextThemeTable* TableOf(SheetRecord* sheet) {
 
 txStyle* ThemeStyle(const TextThemeTable* table, int32_t theme) {
     txStyle* style = theme >= 0 && theme < kTextThemeCount ? table->styles[theme] : nullptr;
-    return style ? style : gDefaultStyle;
+    return style ? style : DefaultTextStyle();
 }
 
 FontPrefsRecord* Prefs() {
@@ -191,7 +188,7 @@ void InstallStyleInText(TextRecord* text, const txStyle* style, uint32_t mask,
                         TextStyleList* list) {
     txStyle* scratch = GetScratchStyle();
     if (!scratch) return;
-    if (const txStyle* base = text->style ? text->style : gDefaultStyle)
+    if (const txStyle* base = text->style ? text->style : DefaultTextStyle())
         CopyTextStyle(base, scratch);
     else
         SetupDefaultStyle(scratch, kStyleSmallUser);
@@ -202,7 +199,7 @@ void InstallStyleInText(TextRecord* text, const txStyle* style, uint32_t mask,
 
 void PurgeStyleList(TextStyleList* list, LinkListHeader* texts, LinkListHeader* frames) {
     if (!list) return;
-    if (gDefaultStyle) InstallStyleInList(gDefaultStyle, list);
+    if (DefaultTextStyle()) InstallStyleInList(DefaultTextStyle(), list);
     auto repoint = [&](txStyle* from, txStyle* to) {
         for (void* item = LLFirst(texts); item; item = LLGetNext(texts, item))
             if (auto* text = static_cast<TextRecord*>(item); text->style == from) text->style = to;
@@ -283,17 +280,19 @@ int16_t AutoCalcOverscoreAscent(txStyle* style) {
 
 // ---- Standard styles ----
 
+const StandardStyleSet& StandardStyles() { return gStandardStyles; }
+
 void SchStylesInit() {
     auto make = [](txStyle*& style, int32_t kind) {
         if (style) return;
         style = CreateTextStyle(gGenPool, nullptr);
         if (style && kind >= 0) SetupDefaultStyle(style, kind);
     };
-    make(gDefaultStyle, kStyleSmallUser);
-    make(gDialogStyle, kStyleSystem);
-    make(gSmallDialogStyle, kStyleNoName);
-    make(gListEditStyle, 26);
-    make(gTESelectionStyle, -1);
+    make(gStandardStyles.text, kStyleSmallUser);
+    make(gStandardStyles.dialog, kStyleSystem);
+    make(gStandardStyles.smallDialog, kStyleNoName);
+    make(gStandardStyles.listEdit, 26);
+    make(gStandardStyles.teSelection, -1);
     if (!gFontPrefs) gFontPrefs = AllocHandleClear(gGenPool, kFontPrefsHeadSize);
 }
 

@@ -73,17 +73,17 @@ OSStatus ReadTextThemes(StreamRecord* stream, TextThemeTable* table);
 void GetTextThemeName(int32_t theme, char* out, int32_t size);
 
 // The style of a theme in the sheet's table (or the default table, without a sheet or a table of
-// its own), or gDefaultStyle when that entry is empty.
+// its own), or the default text style when that entry is empty.
 txStyle* GetSheetThemeStyle(SheetRecord* sheet, int32_t theme);
 int32_t GetTextThemeId(SheetRecord* sheet, const TextRecord* text);
-// The style of the text's theme in the sheet's table (or the default table), or gDefaultStyle
-// when that entry is empty.
+// The style of the text's theme in the sheet's table (or the default table), or the default text
+// style when that entry is empty.
 txStyle* GetTextThemeStyle(SheetRecord* sheet, const TextRecord* text);
 txStyle* GetSymbolEditorTextThemeStyle(const TextRecord* text);
 int32_t GetTextFrameThemeId(SheetRecord* sheet, TextFrameHandle frame);
 txStyle* GetTextFrameThemeStyle(SheetRecord* sheet, TextFrameHandle frame);
 
-// Starts from the text's style (or gDefaultStyle), installs the masked fields of the style and
+// Starts from the text's style (or the default text style), installs the masked fields of the style and
 // makes the result the text's style through the list.
 void InstallStyleInText(TextRecord* text, const txStyle* style, uint32_t mask,
                         TextStyleList* list);
@@ -97,15 +97,22 @@ int16_t AutoCalcOverscoreAscent(txStyle* style);
 
 // ---- Standard styles ----
 
-extern txStyle* gDefaultStyle;
-extern txStyle* gDialogStyle;
-extern txStyle* gSmallDialogStyle;
-// The tab controls take the small dialog style.
-inline txStyle* const& gTabControlStyle = gSmallDialogStyle;
-extern txStyle* gListEditStyle;
-// The list captions take no style of their own.
-inline constexpr txStyle* gListCaptionStyle = nullptr;
-extern txStyle* gTESelectionStyle;
+// The styles every window starts from, made once by SchStylesInit from the preferences' fonts:
+// the default style of texts, the dialogs' (the tab controls take the small one), the list
+// editor's and the text selection's. The list captions take no style of their own.
+struct StandardStyleSet {
+    txStyle* text = nullptr;
+    txStyle* dialog = nullptr;
+    txStyle* smallDialog = nullptr;
+    txStyle* listEdit = nullptr;
+    txStyle* teSelection = nullptr;
+};
+// The standard styles (each null until SchStylesInit made it).
+const StandardStyleSet& StandardStyles();
+// The default style of texts: StandardStyles().text.
+inline txStyle* DefaultTextStyle() { return StandardStyles().text; }
+inline txStyle* TabControlStyle() { return StandardStyles().smallDialog; }
+inline constexpr txStyle* kListCaptionStyle = nullptr;
 // Makes the standard styles and an empty gFontPrefs (what is made already is kept).
 void SchStylesInit();
 

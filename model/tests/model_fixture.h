@@ -51,8 +51,8 @@ protected:
     static void UseTestFont() {
         for (txStyle* style : gDefaultTextThemes.styles)
             if (style) SetStyleFont(style, kTestFont);
-        SetStyleFont(gDefaultStyle, kTestFont);
-        SetStyleSize(gDefaultStyle, 12);
+        SetStyleFont(DefaultTextStyle(), kTestFont);
+        SetStyleSize(DefaultTextStyle(), 12);
     }
 
     void SetUp() override {

@@ -141,7 +141,7 @@ TEST_F(Themes, ThemeIdTable) {
     txStyle* kept = themes.styles[2];
     themes.styles[2] = nullptr;
     text.kind = kTextKindDesignator;
-    EXPECT_EQ(GetTextThemeStyle(&sheet, &text), gDefaultStyle);
+    EXPECT_EQ(GetTextThemeStyle(&sheet, &text), DefaultTextStyle());
     themes.styles[2] = kept;
 }
 
@@ -179,7 +179,7 @@ TEST_F(Themes, InstallingStyleFields) {
     InstallStyleInText(&bare, big, kStyleFace, sheet.styleList);
     ASSERT_NE(bare.style, nullptr);
     EXPECT_EQ(bare.style->face, kFaceBold);
-    EXPECT_EQ(bare.style->size, gDefaultStyle->size);
+    EXPECT_EQ(bare.style->size, DefaultTextStyle()->size);
     DestroyTextStyle(big);
 }
 
@@ -264,10 +264,10 @@ TEST_F(Themes, PurgeMergesEqualStylesAndDropsUnusedOnes) {
     EXPECT_EQ(left, (std::vector<void*>{first, framed}));
 
     // A list whose texts use the default style keeps one.
-    a->style = InstallStyleInList(gDefaultStyle, sheet.styleList);
+    a->style = InstallStyleInList(DefaultTextStyle(), sheet.styleList);
     PurgeStyleList(sheet.styleList, sheet.textList, sheet.textFrameList);
     EXPECT_EQ(sheet.styleList->count, 3u);
-    EXPECT_NE(FindMatchingStyleInList(sheet.styleList, gDefaultStyle), nullptr);
+    EXPECT_NE(FindMatchingStyleInList(sheet.styleList, DefaultTextStyle()), nullptr);
 }
 
 TEST_F(Themes, OldSizesBecomeNewOnes) {
@@ -302,12 +302,12 @@ TEST_F(Themes, OverscoreHeightIsTheInkAboveTheBaseLine) {
 }
 
 TEST_F(Themes, StandardStylesAndTheFontDialog) {
-    ASSERT_NE(gDefaultStyle, nullptr);
-    EXPECT_EQ(gTabControlStyle, gSmallDialogStyle);
-    EXPECT_EQ(gListCaptionStyle, nullptr);
-    EXPECT_NE(gDialogStyle, nullptr);
-    EXPECT_NE(gListEditStyle, nullptr);
-    EXPECT_NE(gTESelectionStyle, nullptr);
+    ASSERT_NE(DefaultTextStyle(), nullptr);
+    EXPECT_EQ(TabControlStyle(), StandardStyles().smallDialog);
+    EXPECT_EQ(kListCaptionStyle, nullptr);
+    EXPECT_NE(StandardStyles().dialog, nullptr);
+    EXPECT_NE(StandardStyles().listEdit, nullptr);
+    EXPECT_NE(StandardStyles().teSelection, nullptr);
     ASSERT_NE(gFontPrefs, nullptr);
     EXPECT_EQ(SizeOfHandle(gFontPrefs), kFontPrefsHeadSize);
     EXPECT_FALSE(IsExcludedFont("Times"));

@@ -55,7 +55,7 @@ protected:
     VXTERecord* Edit(const char* text, uint16_t flags = 0) {
         frame = CreateTextFrame(text, -1, kEncodingUTF8);
         EXPECT_TRUE(frame);
-        InstallStyleInFrame(frame, gDefaultStyle, 0xFFFFFFFF, sheet.styleList);
+        InstallStyleInFrame(frame, DefaultTextStyle(), 0xFFFFFFFF, sheet.styleList);
         (*frame)->flags = flags;
         (*frame)->position = {100, 200};
         CalcTextFrameBounds(nullptr, frame, true, 300);
@@ -182,7 +182,7 @@ TEST_F(FrameEdit, DraggingTheGrowHandleResizesTheRecord) {
                                                &content, "sheet", 0, nullptr, PlainWindow);
     ASSERT_TRUE(window);
     frame = CreateTextFrame("Hello", -1, kEncodingUTF8);
-    InstallStyleInFrame(frame, gDefaultStyle, 0xFFFFFFFF, sheet.styleList);
+    InstallStyleInFrame(frame, DefaultTextStyle(), 0xFFFFFFFF, sheet.styleList);
     (*frame)->position = {100, 200};
     CalcTextFrameBounds(nullptr, frame, true, 300);
     te = CreateTextFrameEditor(window, frame);
