@@ -116,16 +116,20 @@ bool VXGetColorFromNSColor(const QZColor& color, uint32_t* out) {
     return true;
 }
 
-QZColorRef GetCGColorForBrush(int brush) {
+namespace {
+
+// The kept colour of the brush, valid until the brushes are emptied.
+const QZColorRef& BrushColor(int brush) {
     if (brush < 0 || brush >= kVXBrushCount) brush = 0;
     QZColorRef& slot = Globals().brushes[size_t(brush)];
     if (!slot) slot = std::make_shared<const QZColor>(NSColorForThemeBrush(brush));
     return slot;
 }
 
-QZColorRef GetCGColorForColorState(QZColorState* state) {
-    if (!state) return nullptr;
-    if (state->brush) return GetCGColorForBrush(state->brush);
+// The colour of the state, valid until the state or the brushes change: a drawing operation
+// compares it with the colour last set without taking a reference of its own.
+const QZColorRef& StateColor(QZColorState* state) {
+    if (state->brush) return BrushColor(state->brush);
     if (state->color && state->cachedRGB == state->rgb) return state->color;
     state->cachedRGB = state->rgb;
     const uint32_t rgb = state->rgb & 0xFFFFFF;
@@ -140,8 +144,14 @@ QZColorRef GetCGColorForColorState(QZColorState* state) {
         found = cache[0].color;
     }
     state->color = found;
-    return found;
+    return state->color;
 }
+
+}  // namespace
+
+QZColorRef GetCGColorForBrush(int brush) { return BrushColor(brush); }
+
+QZColorRef GetCGColorForColorState(QZColorState* state) { return state ? StateColor(state) : nullptr; }
 
 QZColorState* QZSetColor(QZPort* port, VXColor color, bool back) {
     if (!port) port = QZGetCurrentPort();
@@ -176,7 +186,7 @@ VXColor VXGetInvertedBackColor() {
 
 void QZSelectColor(QZPort* port, uint32_t selector) {
     if (!port) return;
-    const QZColorRef color = GetCGColorForColorState(StateOf(port, selector & 1));
+    const QZColorRef& color = StateColor(StateOf(port, selector & 1));
     if (!color) return;
     if ((selector & 0x100) && port->lastStroke != color) {
         port->lastStroke = color;

@@ -247,19 +247,25 @@ void QZDrawText(QZPort* port, const QZTextAttributes& attributes, uint32_t encod
     if (!glyphs && !line) return;
 
     QZSelectColor(port, kSelectFore | kSelectStroke | kSelectFill);
-    ctx->SaveState();
-    if (!attributes.dict->colorFromContext) ctx->SetFillColor({0, 0, 0, 1});
-    ctx->Translate(port->pen.h, port->pen.v);
-    if (mirror) ctx->Scale(-1, 1);
-    if (rotation != 0) {
-        const int32_t a = mirror ? rotation : -rotation;
-        ctx->Rotate(QZRotationRadians(Mod360(-a) * 10));
-    }
+    static constexpr DrawColor kBlack{0, 0, 0, 1};
+    const DrawColor* fill = attributes.dict->colorFromContext ? nullptr : &kBlack;
     const double scale = Ratio(numerator, denominator);
-    if (scale != 1.0) ctx->Scale(scale, scale);
-    if (glyphs) glyphs->Draw(*ctx, 0, 0);
-    else line->Fill(*ctx, 0, 0);
-    ctx->RestoreState();
+    // Glyphs laid straight into the pixels leave the context's state alone; the rest is drawn
+    // under the moved transform.
+    if (!glyphs || !glyphs->DrawMoved(*ctx, port->pen.h, port->pen.v, scale, fill)) {
+        ctx->SaveState();
+        if (fill) ctx->SetFillColor(*fill);
+        ctx->Translate(port->pen.h, port->pen.v);
+        if (mirror) ctx->Scale(-1, 1);
+        if (rotation != 0) {
+            const int32_t a = mirror ? rotation : -rotation;
+            ctx->Rotate(QZRotationRadians(Mod360(-a) * 10));
+        }
+        if (scale != 1.0) ctx->Scale(scale, scale);
+        if (glyphs) glyphs->Draw(*ctx, 0, 0);
+        else line->Fill(*ctx, 0, 0);
+        ctx->RestoreState();
+    }
 
     const int32_t w = ScaledWidth(glyphs ? glyphs->width() : line->width(), numerator, denominator);
     const int32_t advance = mirror ? -w : w;

@@ -1388,15 +1388,31 @@ bool DrawImage::WritePNG(const std::string& path) const {
 
 const QImage& DrawImageQImage(const DrawImage& image) { return image.impl().image; }
 
-bool DrawContextTextPlacement(DrawContext& ctx, TextPlacement* placement) {
-    DrawContext::Impl& impl = DrawContextImpl(ctx);
-    const QTransform& m = impl.gs.ctm;
+namespace {
+
+// The placement of text drawn under the transform m.
+bool PlacementUnder(DrawContext::Impl& impl, const QTransform& m, TextPlacement* placement) {
     if (m.type() > QTransform::TxScale || !(m.m11() > 0 && m.m22() > 0) ||
         !(std::fabs(m.dx()) < 1e7 && std::fabs(m.dy()) < 1e7) || !impl.Stampable(impl.gs))
         return false;
     const double h = Floor(m.dx()), v = Floor(m.dy());
     *placement = {m.m11(), m.m22(), m.dx() - h, m.dy() - v, QPoint(int(h), int(v)), impl.gs.antialias};
     return true;
+}
+
+}  // namespace
+
+bool DrawContextTextPlacement(DrawContext& ctx, TextPlacement* placement) {
+    DrawContext::Impl& impl = DrawContextImpl(ctx);
+    return PlacementUnder(impl, impl.gs.ctm, placement);
+}
+
+bool DrawContextTextPlacementMoved(DrawContext& ctx, double tx, double ty, double scale, TextPlacement* placement) {
+    DrawContext::Impl& impl = DrawContextImpl(ctx);
+    // The products Translate and Scale would leave, in their order, so that the places are theirs.
+    QTransform m = QTransform::fromTranslate(tx, ty) * impl.gs.ctm;
+    if (scale != 1.0) m = QTransform::fromScale(scale, scale) * m;
+    return PlacementUnder(impl, m, placement);
 }
 
 namespace {
@@ -1437,9 +1453,10 @@ void BlendGlyphs(DrawContext::Impl& impl, QPoint pixel, std::span<const PlacedCo
 
 }  // namespace
 
-void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, const std::vector<PlacedCoverage>& glyphs) {
+void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, const std::vector<PlacedCoverage>& glyphs,
+                              const DrawColor* fill) {
     DrawContext::Impl& impl = DrawContextImpl(ctx);
-    const uint32_t color = qPremultiply(impl.gs.fill.rgba64()).toArgb32();
+    const uint32_t color = qPremultiply((fill ? ToQColor(*fill) : impl.gs.fill).rgba64()).toArgb32();
     QPoint move;
     if (CaptureParts* c = impl.CaptureFor(&move)) {
         CapturedOp op;

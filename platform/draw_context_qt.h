@@ -53,11 +53,15 @@ struct TextPlacement {
 // True, with the placement, when glyphs can be laid down straight into the target's pixels: the
 // transform neither turns nor mirrors, and the target takes glyphs laid down so.
 bool DrawContextTextPlacement(DrawContext& ctx, TextPlacement* placement);
+// The same for text drawn once the transform is moved to (tx, ty) and then scaled by `scale` (1:
+// not scaled), as Translate and Scale would leave it; the transform itself is left as it is.
+bool DrawContextTextPlacementMoved(DrawContext& ctx, double tx, double ty, double scale, TextPlacement* placement);
 
 // Lays glyph coverages down in the fill colour at `pixel` plus their places, one glyph after the
 // other with the painter's own arithmetic, so that the pixels are those the painter draws. Only
-// after DrawContextTextPlacement said yes.
-void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, const std::vector<PlacedCoverage>& glyphs);
+// after DrawContextTextPlacement said yes. With `fill` they are laid in that colour instead.
+void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, const std::vector<PlacedCoverage>& glyphs,
+                              const DrawColor* fill = nullptr);
 
 // The image a DrawImage holds.
 const QImage& DrawImageQImage(const DrawImage& image);

@@ -577,6 +577,19 @@ void TextGlyphs::Draw(DrawContext& ctx, double x, double y) const {
     });
 }
 
+bool TextGlyphs::DrawMoved(DrawContext& ctx, double tx, double ty, double scale, const DrawColor* fill) const {
+    if (impl_->runs.isEmpty()) return true;
+    const QPointF origin(0, -impl_->baseline);
+    TextPlacement where;
+    if (!DrawContextTextPlacementMoved(ctx, tx, ty, scale, &where)) return false;
+    if (!impl_->placed || impl_->placedOrigin.x() != origin.x() || impl_->placedOrigin.y() != origin.y() ||
+        !(impl_->placement == where))
+        impl_->Place(origin, where);
+    if (!impl_->direct) return false;
+    DrawContextBlendCoverage(ctx, where.pixel, impl_->coverages, fill);
+    return true;
+}
+
 void TextLine::Draw(DrawContext& ctx, double x, double y) const {
     DrawRuns(ctx, impl_->Runs(), impl_->Baseline(), x, y);
 }

@@ -19,6 +19,7 @@
 namespace plexa {
 
 class DrawContext;
+struct DrawColor;
 
 // For tools and tests without the application: makes the platform's GUI application object
 // (headless unless a display platform was chosen) when there is none, and ends it again.
@@ -99,6 +100,10 @@ public:
     double width() const;  // the line's typographic width
     // Draws as TextLine::Draw does.
     void Draw(DrawContext& ctx, double x, double y) const;
+    // Draws at (0, 0) as Draw does after the context's transform is moved to (tx, ty) and scaled
+    // by `scale`, in `fill` (null: the fill colour), when the glyphs can be laid straight into the
+    // pixels; the context's state stays as it is. False, with nothing drawn, when they cannot.
+    bool DrawMoved(DrawContext& ctx, double tx, double ty, double scale, const DrawColor* fill) const;
 
     struct Impl;
 

@@ -122,6 +122,54 @@ TEST(TextLayout, GlyphsAtWholePixelsAreThePaintersPixels) {
     }
 }
 
+// Glyphs drawn under a moved transform without touching the context's state land where, and in
+// the colour, they land when the state is saved, moved, scaled and restored around them, and the
+// state is left as it was: a rectangle filled afterwards takes the colour and place set before.
+// Where the glyphs cannot be laid into the pixels straight (a clip of two rectangles) nothing is
+// drawn and the caller draws them the long way.
+TEST(TextLayout, GlyphsDrawnMovedAreThoseDrawnUnderTheMovedState) {
+    FontRef f(TextFontCreate("DejaVu Sans", 10, false, false));
+    const auto glyphs = TextLine::Create(f.font, u"U4711 74HC04")->Glyphs();
+    constexpr DrawColor kBlue{0.1, 0.2, 0.6, 1}, kBlack{0, 0, 0, 1};
+    struct Case {
+        double scale;
+        const DrawColor* fill;
+    };
+    const Case cases[] = {{1.0, nullptr}, {0.37, nullptr}, {0.28, &kBlack}, {2.0, &kBlack}, {0.5, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        test::TwinSurfaces moved(200, 80, 0xFFFFFFFFu, 0xFFC0E0F0u, 3), under(200, 80, 0xFFFFFFFFu, 0xFFC0E0F0u, 3);
+        for (test::TwinSurfaces* twins : {&moved, &under}) {
+            DrawContext& ctx = *twins->plainContext;
+            ctx.SetFillColor(kBlue);
+            ctx.Scale(0.75, 0.75);
+        }
+        for (int i = 0; i < 12; i++) {
+            const double tx = 4 + (i % 3) * 80 + (i % 4) * 0.25, ty = 14 + (i / 3) * 22;
+            EXPECT_TRUE(glyphs->DrawMoved(*moved.plainContext, tx, ty, c.scale, c.fill));
+            DrawContext& ctx = *under.plainContext;
+            ctx.SaveState();
+            if (c.fill) ctx.SetFillColor(*c.fill);
+            ctx.Translate(tx, ty);
+            if (c.scale != 1.0) ctx.Scale(c.scale, c.scale);
+            glyphs->Draw(ctx, 0, 0);
+            ctx.RestoreState();
+        }
+        for (test::TwinSurfaces* twins : {&moved, &under}) twins->plainContext->FillRect({2, 96, 30, 6});
+        EXPECT_FALSE(glyphs->DrawMoved(*moved.painterContext, 4, 14, c.scale, c.fill));
+        size_t inked = 0;
+        for (uint32_t px : moved.plain) inked += px != 0xFFFFFFFFu && px != 0xFFC0E0F0u;
+        EXPECT_GT(inked, 100u);
+        const auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+            size_t n = 0;
+            for (size_t i = 0; i < a.size(); i++) n += a[i] != b[i];
+            return n;
+        };
+        EXPECT_EQ(differing(moved.plain, under.plain), 0u);
+        EXPECT_EQ(differing(moved.painter, under.painter), 0u);  // nothing drawn where the glyphs could not be laid
+    }
+}
+
 // The test font's own metrics (2048 units to the em) at two sizes.
 TEST(TextLayout, MetricsOfTheTestFontAreStable) {
     struct Case {
