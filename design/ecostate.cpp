@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/bytes.h"
+#include "foundation/filespec.h"
 #include "foundation/strings.h"
 
 namespace plexa {
@@ -481,7 +482,7 @@ OSStatus ReplaceFileContents(const char* path, const void* bytes, size_t size) {
         const ssize_t n = ::write(fd, p + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            status = errno == ENOSPC ? -34 : -36;
+            status = StatusFromErrno(errno) == -34 ? -34 : -36;  // -34: no room left
             break;
         }
         done += size_t(n);

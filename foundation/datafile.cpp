@@ -249,7 +249,7 @@ OSStatus WriteToFile(DataFileRef reference, const void* buffer, int32_t* count) 
         const ssize_t n = WriteFileBytes(fd, static_cast<const char*>(buffer) + done, size_t(want - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (n < 0 && errno == ENOSPC) {
+            if (n < 0 && StatusFromErrno(errno) == status::kDiskFull) {
                 *count = done;
                 return status::kDiskFull;
             }

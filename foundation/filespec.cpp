@@ -157,6 +157,8 @@ OSStatus StatusFromErrno(int error) {
         case EBUSY:
             return status::kBusy;
         case ENOSPC:
+        case EDQUOT:  // the user's share of the disk
+        case EFBIG:   // the largest size the file may grow to
             return status::kDiskFull;
         default:
             return status::kParamErr;

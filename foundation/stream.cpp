@@ -111,7 +111,7 @@ OSStatus WriteAtMark(int32_t fd, const void* bytes, int32_t count, int32_t* done
         ssize_t n = WriteFileBytes(fd, p + *done, size_t(count - *done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errno == ENOSPC ? status::kDiskFull : status::kParamErr;
+            return StatusFromErrno(errno) == status::kDiskFull ? status::kDiskFull : status::kParamErr;
         }
         if (n == 0) return status::kBusy;
         *done += int32_t(n);

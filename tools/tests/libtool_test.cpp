@@ -195,6 +195,7 @@ TEST_F(LibToolRun, AFullDiskOrAMissingTemporaryFolderLeavesTheLibraryWhole) {
     EXPECT_EQ(full.exit, 1);
     EXPECT_EQ(full.out, "");
     EXPECT_NE(full.err.find("lib-tool: lib.LBX: "), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("The disk is full."), std::string::npos) << full.err;  // the file could grow no more
     EXPECT_TRUE(Bytes("lib.LBX") == before) << "the library changed";
     EXPECT_EQ(FolderNames(dir_.path()), folderBefore);
 
