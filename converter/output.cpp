@@ -2,6 +2,7 @@
 #include "converter/output.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +30,9 @@ constexpr const char* kProjectExtension = ".PRX";
 constexpr const char* kLibraryExtension = ".LBX";
 constexpr const char* kSheetProjectSuffix = " Project";
 constexpr const char* kPendingPrefix = "Cnv";
-constexpr const char* kPendingFolderMark = ".tmp-XXXXXX";
+// A pending folder's name: the target's, ".tmp-", the pid of the run that makes it, "-" and six
+// characters of mkdtemp's own.
+constexpr const char* kPendingFolderMark = ".tmp-";
 // Libraries folders tried beside one another before giving up.
 constexpr int kLibraryFolderTries = 1000;
 
@@ -196,6 +199,39 @@ OSStatus MoveIntoFolder(const std::string& from, const std::string& to, const ch
     return ::rmdir(from.c_str()) == 0 ? status::kNoErr : StatusFromErrno(errno);
 }
 
+// The pid in the name of a pending output folder (an output folder's name, ".tmp-", the pid, "-",
+// six characters), 0 when the name is not of that form.
+pid_t PidInPendingFolderName(const std::string& name) {
+    const size_t mark = name.rfind(kPendingFolderMark);
+    if (mark == std::string::npos || mark < std::strlen(kOutputFolderSuffix)) return 0;
+    if (name.compare(mark - std::strlen(kOutputFolderSuffix), std::strlen(kOutputFolderSuffix), kOutputFolderSuffix) != 0)
+        return 0;
+    const size_t digits = mark + std::strlen(kPendingFolderMark);
+    const size_t end = name.find_first_not_of("0123456789", digits);
+    if (end == digits || end == std::string::npos || end - digits > 9 || name[end] != '-' || name.size() != end + 7)
+        return 0;
+    return pid_t(std::stol(name.substr(digits, end - digits)));
+}
+
+// Removes the pending output folders in `parent` that a run of this user left behind when it
+// ended without finishing them (killed in the middle of a conversion).
+void RemoveStalePendingFolders(const std::string& parent) {
+    std::vector<std::string> names;
+    if (!FolderNames(parent, &names)) return;
+    for (const std::string& name : names) {
+        const pid_t pid = PidInPendingFolderName(name);
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = (parent == "/" ? std::string() : parent) + "/" + name;
+        struct stat info {};
+        FileSpec spec{};
+        DirectoryRef stale{};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+        if (FileSpecFromURL(path, &spec, false, nullptr) == status::kNoErr &&
+            DirectoryFromFolderSpec(&spec, &stale) == status::kNoErr)
+            (void)VXDeleteDirectory(&stale, kDeleteFolder | kDeleteContent);  // best effort, as at abandon
+    }
+}
+
 }  // namespace
 
 OSStatus BeginOutputFolder(const FileSpec* target, OutputFolder* folder) {
@@ -205,7 +241,9 @@ OSStatus BeginOutputFolder(const FileSpec* target, OutputFolder* folder) {
     if (VXFileExists(target, &isFolder) && !isFolder) return status::kDuplicateName;
     std::string parent;
     if (OSStatus st = CreateDirectoryURLFromDirectory(&target->directory, &parent)) return st;
-    std::string name = (parent == "/" ? std::string() : parent) + "/" + target->name + kPendingFolderMark;
+    RemoveStalePendingFolders(parent);
+    std::string name = (parent == "/" ? std::string() : parent) + "/" + target->name + kPendingFolderMark +
+                       std::to_string(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(name.data())) return StatusFromErrno(errno);
     if (OSStatus st = FileSpecFromURL(name, &folder->pending, false, nullptr)) {
         ::rmdir(name.c_str());

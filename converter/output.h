@@ -78,8 +78,9 @@ struct OutputFolder {
     bool open = false;
 };
 // Starts an output folder: -48 when a file that is not a folder has the target's name. The pending
-// folder is made empty beside the target, named after it (the name, ".tmp-" and six characters of
-// its own).
+// folder is made empty beside the target, named after it (the name, ".tmp-", the run's pid, "-" and
+// six characters of its own). Pending folders that runs of this user left beside it when they
+// ended unfinished (killed) are removed first.
 OSStatus BeginOutputFolder(const FileSpec* target, OutputFolder* folder);
 // The complete pending folder takes the target's name. When a folder of that name is there, the
 // files of the pending folder replace theirs in it one by one (the replacement of the file named

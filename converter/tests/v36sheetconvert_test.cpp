@@ -3,6 +3,7 @@
 // sheets, a missing sheet asked for once, sheets of the same name written apart.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -614,6 +615,37 @@ TEST_F(V36SheetConvertTest, AFullDiskLeavesNoPartOfTheProjectFolder) {
             EXPECT_EQ(snapshot(), before);
         }
     }
+}
+
+// A conversion killed while it built its project folder leaves the pending folder behind; the next
+// conversion beside it removes it, and keeps those of runs still going and folders of other names.
+TEST_F(V36SheetConvertTest, PendingFoldersOfEndedRunsAreRemovedByTheNextConversion) {
+    Write("A.SCM", WriteV36SheetDesc(GateSheet(true)));
+    const FileSpec project = WriteProject("Logic.SPR", {"A.SCM"});
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string endedRun = std::to_string(ended), liveRun = std::to_string(::getppid());
+    const struct {
+        std::string name;
+        bool kept;
+    } folders[] = {
+        {"Logic (Plexa).tmp-" + endedRun + "-a1B2c3", false},
+        {"Other (Plexa).tmp-" + endedRun + "-Zz9y8x", false},
+        {"Logic (Plexa).tmp-" + liveRun + "-q7R8s9", true},   // its run goes on
+        {"Logic.tmp-" + endedRun + "-a1B2c3", true},          // not an output folder's name
+        {"Logic (Plexa).tmp-" + endedRun + "-a1B2", true},    // not the pending form
+        {"Logic (Plexa).tmp-XXXXXX", true},
+    };
+    for (const auto& folder : folders) {
+        ASSERT_TRUE(std::filesystem::create_directory(dir_.file(folder.name))) << folder.name;
+        ASSERT_TRUE(WriteFile(dir_.file(folder.name + "/Logic.SHX"), "half written"));
+    }
+    ASSERT_EQ(ConvertV36ProjectFile(&project, nullptr), 0);
+    EXPECT_TRUE(FileExists(dir_.file("Logic (Plexa)/Logic.PRX")));
+    for (const auto& folder : folders)
+        EXPECT_EQ(FileExists(dir_.file(folder.name + "/Logic.SHX")), folder.kept) << folder.name;
 }
 
 TEST_F(V36SheetConvertTest, ASingleSheetMakesAProjectOfItsOwn) {
