@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -463,6 +464,17 @@ OSStatus VXReplaceFile(const FileSpec* target, const FileSpec* replacement) {
     if (CreateURLFromFileSpec(replacement, false, &from) != status::kNoErr || !LstatPath(from, &info))
         return status::kNotFound;
     if (OSStatus st = CreateURLFromFileSpec(target, false, &to)) return st;
+    // A target that is a symbolic link is replaced where the link points, so that the link stays
+    // and whatever else names that file sees the new contents. A link that leads nowhere, or to
+    // another file system than the replacement's, is replaced itself.
+    if (LstatPath(to, &info) && S_ISLNK(info.st_mode)) {
+        if (char* resolved = ::realpath(to.c_str(), nullptr)) {
+            const std::string through(resolved);
+            std::free(resolved);
+            if (::rename(from.c_str(), through.c_str()) == 0) return status::kNoErr;
+            if (errno != EXDEV) return StatusFromErrno(errno);
+        }
+    }
     return ::rename(from.c_str(), to.c_str()) == 0 ? status::kNoErr : StatusFromErrno(errno);
 }
 

@@ -76,6 +76,8 @@ OSStatus CopyOrMoveFile(const FileSpec* source, const FileSpec* destination, uin
 using CopyChunkHook = OSStatus (*)(int64_t copiedSoFar);
 void SetCopyChunkHook(CopyChunkHook hook);
 
+// The replacement takes the target's name (rename); a target that is a symbolic link is replaced
+// where it points, the link kept (a link leading nowhere or to another file system is replaced).
 OSStatus VXReplaceFile(const FileSpec* target, const FileSpec* replacement);
 
 bool EqualDirectories(const DirectoryRef* a, const DirectoryRef* b);

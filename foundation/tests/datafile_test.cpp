@@ -230,6 +230,40 @@ TEST_F(Files, ReplacingNeverLosesTheOldFile) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"old"}));
 }
 
+// A file saved through a symbolic link (a document or a library kept elsewhere and linked into a
+// folder) is written where the link points: the link stays a link, and the file it names takes the
+// new contents. A link leading nowhere is replaced by the file.
+TEST_F(Files, ReplacingThroughALinkWritesWhereItPoints) {
+    ASSERT_EQ(::mkdir(dir_.file("elsewhere").c_str(), 0755), 0);
+    const struct {
+        const char* link;
+        const char* pointsTo;  // relative to the link's folder
+        const char* holder;    // the file that takes the new contents
+        bool linkKept;
+    } cases[] = {
+        {"beside", "real", "real", true},
+        {"other", "elsewhere/real", "elsewhere/real", true},
+        {"chain", "beside", "real", true},
+        {"dangling", "nowhere", "dangling", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        ASSERT_TRUE(WriteFile(dir_.file("real"), "old"));
+        ASSERT_TRUE(WriteFile(dir_.file("elsewhere/real"), "old"));
+        ASSERT_EQ(::symlink(c.pointsTo, dir_.file(c.link).c_str()), 0);
+        FileSpec target = Spec(c.link), pending = target;
+        ASSERT_EQ(CreateTemporaryFileBeside("Tst", &pending), 0);
+        ASSERT_TRUE(WriteFile(dir_.file(pending.name), "new"));
+        ASSERT_EQ(VXReplaceFile(&target, &pending), 0);
+        EXPECT_EQ(Content(c.holder), "new");
+        EXPECT_EQ(Content(c.link), "new");
+        struct stat info {};
+        ASSERT_EQ(::lstat(dir_.file(c.link).c_str(), &info), 0);
+        EXPECT_EQ(S_ISLNK(info.st_mode), c.linkKept);
+        EXPECT_FALSE(Exists(pending.name));
+    }
+}
+
 // A folder that may not be made is refused as such, not "not found"; one whose parent is missing
 // is "folder not found". The refusal comes from a read-only folder (for root too, without its
 // power over permissions).
