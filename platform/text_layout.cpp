@@ -556,6 +556,14 @@ struct TextGlyphs::Impl {
         }
         direct = true;
     }
+
+    // Whether the runs drawn from `origin` under `where` can be laid straight into the pixels,
+    // placed anew unless they were for the same origin and placement.
+    bool DirectAt(const QPointF& origin, const TextPlacement& where) const {
+        if (!placed || placedOrigin.x() != origin.x() || placedOrigin.y() != origin.y() || !(placement == where))
+            Place(origin, where);
+        return direct;
+    }
 };
 
 TextGlyphs::TextGlyphs(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -566,12 +574,8 @@ void TextGlyphs::Draw(DrawContext& ctx, double x, double y) const {
     if (impl_->runs.isEmpty()) return;
     const QPointF origin(x, y - impl_->baseline);
     TextPlacement where;
-    if (DrawContextTextPlacement(ctx, &where)) {
-        if (!impl_->placed || impl_->placedOrigin.x() != origin.x() || impl_->placedOrigin.y() != origin.y() ||
-            !(impl_->placement == where))
-            impl_->Place(origin, where);
-        if (impl_->direct) return DrawContextBlendCoverage(ctx, where.pixel, impl_->coverages);
-    }
+    if (DrawContextTextPlacement(ctx, &where) && impl_->DirectAt(origin, where))
+        return DrawContextBlendCoverage(ctx, where.pixel, impl_->coverages);
     DrawContextPaintText(ctx, [&](QPainter& p) {
         for (const QGlyphRun& run : impl_->runs) p.drawGlyphRun(origin, run);
     });
@@ -581,11 +585,7 @@ bool TextGlyphs::DrawMoved(DrawContext& ctx, double tx, double ty, double scale,
     if (impl_->runs.isEmpty()) return true;
     const QPointF origin(0, -impl_->baseline);
     TextPlacement where;
-    if (!DrawContextTextPlacementMoved(ctx, tx, ty, scale, &where)) return false;
-    if (!impl_->placed || impl_->placedOrigin.x() != origin.x() || impl_->placedOrigin.y() != origin.y() ||
-        !(impl_->placement == where))
-        impl_->Place(origin, where);
-    if (!impl_->direct) return false;
+    if (!DrawContextTextPlacementMoved(ctx, tx, ty, scale, &where) || !impl_->DirectAt(origin, where)) return false;
     DrawContextBlendCoverage(ctx, where.pixel, impl_->coverages, fill);
     return true;
 }
