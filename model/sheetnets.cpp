@@ -67,18 +67,30 @@ BussHandle HitTestBussList(SheetRecord* sheet, Point pt, int32_t slop, bool orth
     return nullptr;
 }
 
-void ClearBussHilite(SheetRecord* sheet, Rect* rect) {
+namespace {
+
+// The selection of the sheet's nets of one kind (signals or busses): its highlight cleared, or
+// the one wire selected and its net.
+void ClearNetsHilite(SheetRecord* sheet, SheetItemKind kind, Rect* rect) {
     if (!sheet) return;
     std::vector<void*> owners;
-    SheetSelectedItemsOf(sheet, SheetItemKind::kBuss, &owners);
+    SheetSelectedItemsOf(sheet, kind, &owners);
     ClearOwnersHilite(owners, rect);
 }
 
+WireHandle OnlySelectedNetWire(SheetRecord* sheet, SheetItemKind kind, void** net) {
+    std::vector<void*> owners;
+    if (sheet) SheetSelectedItemsOf(sheet, kind, &owners);
+    return FindOnlySelectedWire(owners, net);
+}
+
+}  // namespace
+
+void ClearBussHilite(SheetRecord* sheet, Rect* rect) { ClearNetsHilite(sheet, SheetItemKind::kBuss, rect); }
+
 WireHandle GetSelectedBussLine(SheetRecord* sheet, BussHandle* buss) {
     void* owner = nullptr;
-    std::vector<void*> owners;
-    if (sheet) SheetSelectedItemsOf(sheet, SheetItemKind::kBuss, &owners);
-    WireHandle wire = FindOnlySelectedWire(owners, &owner);
+    WireHandle wire = OnlySelectedNetWire(sheet, SheetItemKind::kBuss, &owner);
     if (buss) *buss = static_cast<BussHandle>(owner);
     return wire;
 }
@@ -131,19 +143,12 @@ SignalHandle HitTestSignalList(SheetRecord* sheet, Point pt, int32_t slop, WireH
 
 WireHandle GetSelectedSignalWire(SheetRecord* sheet, SignalHandle* signal) {
     void* owner = nullptr;
-    std::vector<void*> owners;
-    if (sheet) SheetSelectedItemsOf(sheet, SheetItemKind::kSignal, &owners);
-    WireHandle wire = FindOnlySelectedWire(owners, &owner);
+    WireHandle wire = OnlySelectedNetWire(sheet, SheetItemKind::kSignal, &owner);
     if (signal) *signal = static_cast<SignalHandle>(owner);
     return wire;
 }
 
-void ClearSignalHilite(SheetRecord* sheet, Rect* rect) {
-    if (!sheet) return;
-    std::vector<void*> owners;
-    SheetSelectedItemsOf(sheet, SheetItemKind::kSignal, &owners);
-    ClearOwnersHilite(owners, rect);
-}
+void ClearSignalHilite(SheetRecord* sheet, Rect* rect) { ClearNetsHilite(sheet, SheetItemKind::kSignal, rect); }
 
 void RemoveWireFromOwner(WireList list, WireHandle wire) {
     int32_t kind = 0;
