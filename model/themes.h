@@ -87,7 +87,7 @@ txStyle* GetTextFrameThemeStyle(SheetRecord* sheet, TextFrameHandle frame);
 // makes the result the text's style through the list.
 void InstallStyleInText(TextRecord* text, const txStyle* style, uint32_t mask,
                         TextStyleList* list);
-// Gives every themed text and frame whose style no longer matches ie first of them, then removes
+// Before saving: merges styles of equal font, size and face into the first of them, then removes
 // the styles no text or frame uses.
 void PurgeStyleList(TextStyleList* list, LinkListHeader* texts, LinkListHeader* frames);
 // List enumeration procedure: one style's size from 72 to 96 units per inch. Never stops a walk.
