@@ -2,7 +2,6 @@
 #include "converter/output.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,14 +219,12 @@ void RemoveStalePendingFolders(const std::string& parent) {
     if (!FolderNames(parent, &names)) return;
     for (const std::string& name : names) {
         const pid_t pid = PidInPendingFolderName(name);
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (pid <= 0 || pid == ::getpid() || ProcessRuns(pid)) continue;
         const std::string path = (parent == "/" ? std::string() : parent) + "/" + name;
         struct stat info {};
-        FileSpec spec{};
         DirectoryRef stale{};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
-        if (FileSpecFromURL(path, &spec, false, nullptr) == status::kNoErr &&
-            DirectoryFromFolderSpec(&spec, &stale) == status::kNoErr)
+        if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+            DirectoryFromDirectoryURL(path, &stale) == status::kNoErr)
             (void)VXDeleteDirectory(&stale, kDeleteFolder | kDeleteContent);  // best effort, as at abandon
     }
 }

@@ -143,8 +143,6 @@ pid_t PidInBesideName(const std::string& name, const std::string& head) {
     return 0;
 }
 
-bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
-
 // Removes the temporaries in `folder` that a run of this user made beside a document and left
 // behind when it ended (killed in the middle of a save): their names carry the run's pid.
 void RemoveStaleTemporariesBeside(const std::string& folder) {
@@ -175,6 +173,8 @@ std::string BesideName(const std::string& bundle, const std::string& head, const
 }
 
 }  // namespace
+
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 void RemoveStaleTemporaries() {
     gSweptIdentifier = gBundleIdentifier;

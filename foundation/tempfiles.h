@@ -15,6 +15,8 @@
 // is never shared, the next name is tried instead.
 #pragma once
 
+#include <sys/types.h>
+
 #include <vector>
 
 #include "foundation/filespec.h"
@@ -32,6 +34,9 @@ OSStatus VXGetTempDirectory(DirectoryRef* directory);
 // run folder is made, when the identifier has changed since); temporaries beside a document, which
 // carry the pid of their run and the document's name, go when a later run writes beside it.
 void RemoveStaleTemporaries();
+// Whether the process still runs (or cannot be told apart from one that does): what a leftover
+// named after its run is judged by.
+bool ProcessRuns(pid_t pid);
 // The system's temporary folders tried after $TMPDIR (/tmp, /var/tmp); a test sets others.
 void SetSystemTempRoots(std::vector<const char*> roots);
 void VXRemoveSessionTempDirectory();
