@@ -114,6 +114,8 @@ constexpr int kDragMoves = 8;
 // Deferred calls posted with at most this delay count as work that a step set off (a tooltip's
 // longer delay does not).
 constexpr int64_t kSettleDelayMicros = 250'000;
+// How long input waits for the window system to make the window the program activated active.
+constexpr int64_t kActivationWaitMicros = 5'000'000;
 
 struct Player {
     std::vector<Step> steps;
@@ -1383,11 +1385,14 @@ void Tick() {
         if (!Settled()) return;
         const Step step = p.steps[p.next];
         if (!Ready(step)) return;
+        const bool input = GivesInput(step.verb);
+        // Input waits until the window system has made the window last activated active (a while
+        // at most): its late report of an earlier activation would send the input elsewhere.
+        if (input && PlatformWindowActivationPending(kActivationWaitMicros)) return;
         // The step leaves the queue before it plays; the barrier is queued before it too, so that
         // a step that runs a nested loop (a dialog) lets the next steps play inside that loop once
         // the program has settled there.
         ++p.next;
-        const bool input = GivesInput(step.verb);
         if (input) BeginSettling();
         Play(step);
         if (input) break;

@@ -38,6 +38,13 @@ PlatformControlPreDispatch gPreDispatch = nullptr;
 PlatformKeyEquivalentHook gKeyEquivalent = nullptr;
 std::vector<PlatformWindow*> gOrder;  // top-level windows, front to back
 int32_t gKeyID = 0;
+// The window last asked of the window system to be made active, until the window system reports
+// it active: one that reports the focus late may first report an earlier request's window.
+struct ActivationRequest {
+    int32_t id = 0;
+    std::chrono::steady_clock::time_point at;
+};
+ActivationRequest gActivationRequest;
 int gPainting = 0;  // content views painting now: widgets destroyed meanwhile go later
 
 uint32_t Modifiers(Qt::KeyboardModifiers mods) {
@@ -365,6 +372,7 @@ protected:
             if (active) {
                 MoveToFront(owner_);
                 gKeyID = owner_->id;
+                if (gActivationRequest.id == owner_->id) gActivationRequest = {};
             }
             if (gCallbacks.activated) gCallbacks.activated(owner_->id, active);
         }
@@ -697,8 +705,27 @@ void PlatformWindowActivate(PlatformWindow* window) {
     if (!window || !window->host) return;
     MoveToFront(window);
     gKeyID = window->id;
+    if (window->host->isActiveWindow()) gActivationRequest = {};
+    else gActivationRequest = {window->id, std::chrono::steady_clock::now()};
     window->host->raise();
     window->host->activateWindow();
+}
+
+bool PlatformWindowActivationPending(int64_t limitMicros) {
+    if (!gActivationRequest.id) return false;
+    const PlatformWindow* window = LiveWindow(gActivationRequest.id);
+    const auto waited = std::chrono::steady_clock::now() - gActivationRequest.at;
+    if (!window || !window->host->isVisible() || waited > std::chrono::microseconds(limitMicros)) {
+        gActivationRequest = {};
+        return false;
+    }
+    // Waited for only while another of the program's windows has the focus: a dialog in front or
+    // a window system that gives the focus to none is not waited for.
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || active == window->host) return false;
+    for (const PlatformWindow* other : gOrder)
+        if (other->host == active) return true;
+    return false;
 }
 
 std::vector<int32_t> PlatformWindowOrder() {

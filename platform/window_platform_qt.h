@@ -26,6 +26,11 @@ std::vector<PlatformWindow*> PlatformTopLevelWindows();
 // system's monotonic clock), 0 before.
 int64_t PlatformWindowFirstPaint(const PlatformWindow* window);
 
+// Whether the window the program last activated is not yet active by the window system's account
+// while another of its windows is, less than `limitMicros` after the request: the window system's
+// report of the focus may still be on its way.
+bool PlatformWindowActivationPending(int64_t limitMicros);
+
 // Makes a dialog of the platform's own (a file, font, page or print panel) belong to the key
 // window, as the toolkit's dialogs do: the window system keeps it in front of that window.
 void PlatformOwnByKeyWindow(QWidget* dialog);
