@@ -464,7 +464,7 @@ BENCHMARK(CopyAll)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMilliseco
 
 // Select All and the command on the sheet in its window (or a paste of the whole sheet), the
 // window updated; undone outside the timing.
-template <int kCommand, bool kTexts = false, bool kAnnotated = false>
+template <int kCommand, bool kTexts = false, bool kAnnotated = false, bool kDrawn = true>
 void SelectAllThen(benchmark::State& state) {
     const int n = int(state.range(0));
     SheetRecord* sheet = SheetOf(n, false, kTexts, kAnnotated);
@@ -476,12 +476,19 @@ void SelectAllThen(benchmark::State& state) {
     }
     for (auto _ : state) {
         if (kCommand == 4) PasteIntoSheet(sheet);
-        else DoSelectAll(kSheetKind, sheet, false);
+        else if (kTexts && kCommand != 3) {
+            // Select All is an event of its own (PartsSelectAll): selected and drawn untimed.
+            state.PauseTiming();
+            DoSelectAll(kSheetKind, sheet, false);
+            VXWaitUpdateWindows();
+            state.ResumeTiming();
+        } else DoSelectAll(kSheetKind, sheet, false);
         if (kCommand == 0) CutSheetSelection(sheet, false);
         else if (kCommand == 1) (void)DeleteSheetSelection(sheet, kUndoActionDelete, false, false);
         else if (kCommand == 2) DuplicateSheetSelection(sheet, false);
+        if (!kDrawn) state.PauseTiming();
         VXWaitUpdateWindows();
-        state.PauseTiming();
+        if (kDrawn) state.PauseTiming();
         if (kCommand != 3) UndoSheetAction(sheet);
         ReleaseSheetUndo(sheet);
         ClearDrawingSelection(sheet);
@@ -500,13 +507,17 @@ BENCHMARK(SelectAllClear)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMi
 BENCHMARK(SelectAllDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // On sheets of parts with their texts: Select All alone (the window updated, the selection cleared
-// outside the timing), Select All and Duplicate, and the undo of that Duplicate alone.
+// outside the timing), Duplicate of everything (selected outside the timing), and the undo of
+// that Duplicate alone.
 void PartsSelectAll(benchmark::State& state) { SelectAllThen<3, true>(state); }
 void PartsDuplicate(benchmark::State& state) { SelectAllThen<2, true>(state); }
+// Its data-only baseline: the Duplicate without drawing the window (drawn outside the timing).
+void PartsDuplicateData(benchmark::State& state) { SelectAllThen<2, true, false, false>(state); }
 BENCHMARK(PartsSelectAll)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PartsDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PartsDuplicateData)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-// The same on annotated parts R1..Rn: Select All and Duplicate, and the whole sheet copied (outside
+// The same on annotated parts R1..Rn: Duplicate of everything, and the whole sheet copied (outside
 // the timing) and pasted into itself, each copy renumbered to the next free designator; undone
 // outside the timing.
 void AnnotatedPartsDuplicate(benchmark::State& state) { SelectAllThen<2, true, true>(state); }
@@ -724,7 +735,7 @@ int main(int argc, char** argv) {
                                      {"parts: press and release", "PartsDragClick", "PainterOutlines"},
                                      {"parts: undo/redo of a move of all", "PartsUndoMove", "OffsetAll"},
                                      {"parts: Select All", "PartsSelectAll", "CopyAll"},
-                                     {"parts: Select All, Duplicate", "PartsDuplicate", "CopyAll"},
+                                     {"parts: Duplicate of all", "PartsDuplicate", "PartsDuplicateData"},
                                      {"parts: undo of Duplicate", "PartsDuplicateUndo", "CopyAll"},
                                      {"parts: band release", "PartsBandRelease", "PainterOutlines"},
                                      {"parts: Redraw Window at fit", "PartsRedraw", "PainterParts"},
