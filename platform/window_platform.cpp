@@ -830,6 +830,19 @@ bool PlatformWindowIsFullScreen(const PlatformWindow* window) {
     return window && window->host && window->host->isFullScreen();
 }
 
+namespace {
+
+// What of an area of the view shows on screen when it is repainted: the scroll bars over the
+// view are opaque and repaint themselves when they change, so content drawn beneath them is
+// kept in the image (a bar hidden shows it) but not copied out to be covered at once.
+QRegion WithoutScrollBars(const ContentView* view, QRegion area) {
+    for (QObject* child : view->children())
+        if (auto* bar = qobject_cast<QScrollBar*>(child); bar && bar->isVisible()) area -= bar->geometry();
+    return area;
+}
+
+}  // namespace
+
 void PlatformWindowInvalidate(PlatformWindow* window, PlatformRect rect) {
     if (!window) return;
     ContentView* view = window->view;
@@ -838,7 +851,10 @@ void PlatformWindowInvalidate(PlatformWindow* window, PlatformRect rect) {
                         : view->rect();
     if (r.isEmpty()) return;
     view->dirty += r;
-    view->update(r);
+    // Content under a bar alone is still drawn into the image by the paint it asks for.
+    const QRegion shown = WithoutScrollBars(view, QRegion(r));
+    if (shown.isEmpty()) view->update(r);
+    else view->update(shown);
 }
 
 bool PlatformWindowNeedsDisplay(const PlatformWindow* window) {
@@ -854,7 +870,9 @@ void PlatformWindowDisplay(PlatformWindow* window) {
         if (!window->busy) FinishDead(window, false);
         return;
     }
-    if (window->view->isVisible()) window->view->repaint(dirty);
+    if (!window->view->isVisible()) return;
+    const QRegion shown = WithoutScrollBars(window->view, dirty);
+    if (!shown.isEmpty()) window->view->repaint(shown);
 }
 
 DrawContext* PlatformWindowDrawContext(PlatformWindow* window) {
@@ -883,10 +901,7 @@ namespace {
 // bars over the view lie beside the panes the overlay draws on, so they are left out and not
 // repainted with every overlay paint.
 QRegion OverlayUpdateArea(const PlatformWindow* window, const QRect& rect) {
-    QRegion area(rect & window->overlay->geometry());
-    for (QObject* child : window->view->children())
-        if (auto* bar = qobject_cast<QScrollBar*>(child); bar && bar->isVisible()) area -= bar->geometry();
-    return area;
+    return WithoutScrollBars(window->view, QRegion(rect & window->overlay->geometry()));
 }
 
 }  // namespace
