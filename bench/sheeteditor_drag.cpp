@@ -3,9 +3,10 @@
 // scale that shows the whole sheet, each beside a baseline run in the same program:
 // - a drag of the first 500 gates (five rows) or of all of them, with their wires, through the
 //   select tool's own tracking loop (scripted mouse input, the window's overlay painted for each
-//   move), the release moving the selection: 21 moves and the release (DragConnected) and one
-//   move and the release (DragRelease), and the press alone (DragClick), so that a move costs
-//   (DragConnected - DragRelease) / 20 and the release about DragRelease - DragClick - a move;
+//   move), the release moving the selection: 21 moves and the release (DragConnected) and two
+//   moves and the release (DragRelease: the first move begins the drag, as a press followed at
+//   once by a release is a click), and the press alone (DragClick), so that a move costs
+//   (DragConnected - DragRelease) / 19 and the release about DragRelease - DragClick - two moves;
 //   the baseline is the backing library's painter framing the same outlines in an image; the
 //   drag of 500 also on a sheet where a net symbol hangs on every gate (DragWithNetSymbols);
 // - undo and redo of a move of all the gates with their wires, against a plain offset of every
@@ -277,18 +278,21 @@ void EndDrags(benchmark::State& state, SheetRecord* sheet, int events) {
     ClearDrawingSelection(sheet);
 }
 
-// A press on the first gate's body, `moves` moves of the pointer (one window pixel further each,
-// the other way when `back`), and the release, through the select tool's tracking loop.
+// A press on the first gate's body, `moves` moves of the pointer to kMoves window pixels across
+// and half that down (one pixel across a move for kMoves moves; the other way when `back`), and the
+// release there, through the select tool's tracking loop; the release goes where the press was
+// when there are no moves.
 void DragFirstGate(SheetRecord* sheet, const ContentMap& map, int moves, bool back) {
     auto* first = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList));
     const Point body{int16_t(first->position.v + 15), int16_t(first->position.h + 30)};
-    const int32_t x = map.X(body), y = map.Y(body);
-    int32_t dx = 0;
+    const int32_t x = map.X(body), y = map.Y(body), sign = back ? -1 : 1;
+    int32_t dx = 0, dy = 0;
     for (int m = 1; m <= moves; ++m) {
-        dx = back ? -m : m;
-        TestQueueInput(Mouse(PlatformInputKind::kMouseDragged, sheet, x + dx, y + m / 2));
+        dx = sign * kMoves * m / moves;
+        dy = sign * (kMoves * m / moves / 2);
+        TestQueueInput(Mouse(PlatformInputKind::kMouseDragged, sheet, x + dx, y + dy));
     }
-    TestQueueInput(Mouse(PlatformInputKind::kMouseUp, sheet, x + dx, y + moves / 2));
+    TestQueueInput(Mouse(PlatformInputKind::kMouseUp, sheet, x + dx, y + dy));
     Press(sheet, first, body);
     if (TestQueuedInputCount() != 0) std::abort();  // the drag did not take its input
     VXWaitUpdateWindows();
@@ -307,6 +311,11 @@ void Drag(benchmark::State& state, int moves, bool grounds = false, bool texts =
         if (moves && !back && first->position.h == start.h && first->position.v == start.v) std::abort();  // nothing moved
         back = !back;
     }
+    // A drag and its way back need not meet on the grid: the dragged gates go back where they
+    // were, so that the benchmarks after this one find the sheet as it was built.
+    MoveDrawingSelection(sheet, int16_t(start.h - first->position.h), int16_t(start.v - first->position.v));
+    VXWaitUpdateWindows();
+    if (first->position.h != start.h || first->position.v != start.v) std::abort();
     EndDrags(state, sheet, moves + 2);
 }
 
@@ -316,7 +325,7 @@ BENCHMARK(DragConnected)
     ->Args({1000, 1000})->Args({5000, 5000})->Args({30000, 30000})
     ->Unit(benchmark::kMillisecond);
 
-void DragRelease(benchmark::State& state) { Drag(state, 1); }
+void DragRelease(benchmark::State& state) { Drag(state, 2); }
 BENCHMARK(DragRelease)
     ->Args({1000, 500})->Args({5000, 500})->Args({30000, 500})
     ->Args({1000, 1000})->Args({5000, 5000})->Args({30000, 30000})
@@ -336,13 +345,13 @@ BENCHMARK(DragClick)
     ->Unit(benchmark::kMillisecond);
 
 // The same drags on sheets of parts with their designator and value texts: 21 moves and the
-// release, one move and the release, the press alone.
+// release, two moves and the release, the press alone.
 #define PLEXA_DRAG_SIZES                                                                        \
     Args({1000, 500})->Args({5000, 500})->Args({30000, 500})->Args({1000, 1000})->Args({5000, 5000}) \
         ->Args({30000, 30000})                                                                   \
         ->Unit(benchmark::kMillisecond)
 void PartsDrag(benchmark::State& state) { Drag(state, kMoves, false, true); }
-void PartsDragRelease(benchmark::State& state) { Drag(state, 1, false, true); }
+void PartsDragRelease(benchmark::State& state) { Drag(state, 2, false, true); }
 void PartsDragClick(benchmark::State& state) { Drag(state, 0, false, true); }
 BENCHMARK(PartsDrag)->PLEXA_DRAG_SIZES;
 BENCHMARK(PartsDragRelease)->PLEXA_DRAG_SIZES;
@@ -721,7 +730,7 @@ int main(int argc, char** argv) {
     return plexa::RunCoreBenchmarks(argc, argv, argv[0], plexa::SetUp,
                                     {{"drag of connected gates", "DragConnected", "PainterOutlines"},
                                      {"drag with net symbols", "DragWithNetSymbols", "PainterOutlines"},
-                                     {"press, one move, release", "DragRelease", "PainterOutlines"},
+                                     {"press, two moves, release", "DragRelease", "PainterOutlines"},
                                      {"press and release", "DragClick", "PainterOutlines"},
                                      {"undo/redo of a move of all", "UndoMove", "OffsetAll"},
                                      {"paste and delete", "PasteDelete", "CopyAll"},
@@ -731,7 +740,7 @@ int main(int argc, char** argv) {
                                      {"autoscrolling drag", "AutoScrollDrag", "ScrollStep"},
                                      {"first drawing at fit", "FirstDraw", "PainterSheet"},
                                      {"parts: drag", "PartsDrag", "PainterOutlines"},
-                                     {"parts: press, one move, release", "PartsDragRelease", "PainterOutlines"},
+                                     {"parts: press, two moves, release", "PartsDragRelease", "PainterOutlines"},
                                      {"parts: press and release", "PartsDragClick", "PainterOutlines"},
                                      {"parts: undo/redo of a move of all", "PartsUndoMove", "OffsetAll"},
                                      {"parts: Select All", "PartsSelectAll", "CopyAll"},
