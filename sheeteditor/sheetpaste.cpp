@@ -105,7 +105,13 @@ void PasteAnnotation(PasteRun& run) {
     int32_t instanceId = 0;
     bool noSlots = false;
     (void)GetSheetContextAnnotationInfo(sheet, &instanceId, &noSlots);  // the map is read below
-    SheetRefDesIndex taken(sheet);  // kept in step with every designator given below
+    // The sheet's designators, indexed when a pasted designator is first looked up (symbols
+    // pasted without one need none), then kept in step with every designator given below.
+    std::optional<SheetRefDesIndex> index;
+    auto taken = [&]() -> SheetRefDesIndex& {
+        if (!index) index.emplace(sheet);
+        return *index;
+    };
     for (size_t i = 0; i < run.symbols.size(); ++i) {
         SymbolRecord* s = run.symbols[i];
         if (!SymbolNeedsDesignator(s)) continue;
@@ -121,7 +127,7 @@ void PasteAnnotation(PasteRun& run) {
         if (sheet->project && !CanAutoAnnotateSymbol(sheet, s)) {
             if (ownCut || keptInSheets) (void)SetSymbolAnnotation(sheet, s->serial, designator, slot);  // none without an entry
             else (void)SetSymbolAnnotation(sheet, s->serial, nullptr, -1);
-            taken.Refresh(s);
+            taken().Refresh(s);
             continue;
         }
         const bool sections = s->component && s->component->sectionCount >= 2;
@@ -129,27 +135,27 @@ void PasteAnnotation(PasteRun& run) {
         char fresh[kSymbolTextSize] = {};
         if (found != renamed.end()) {
             std::snprintf(fresh, sizeof fresh, "%s", found->second.c_str());
-        } else if (!taken.OtherHasAnnotation(s, designator)) {
+        } else if (!taken().OtherHasAnnotation(s, designator)) {
             std::snprintf(fresh, sizeof fresh, "%s", designator);
         } else {
             std::snprintf(fresh, sizeof fresh, "%s", designator);
             RefDesToPrefix(fresh);
-            taken.Unique(s, fresh);
+            taken().Unique(s, fresh);
         }
         if (sections) renamed.emplace(designator, fresh);
         (void)SetSymbolAnnotation(sheet, s->serial, fresh, slot);  // none without an entry
-        taken.Refresh(s);
+        taken().Refresh(s);
     }
     // Designators of other symbols that are taken already.
     for (SymbolRecord* s : run.symbols) {
         if (s->component || (s->flags & (kSymbolFlagPort | kSymbolFlagSheet))) continue;
         char designator[kSymbolTextSize] = {};
         GetSymbolRefName(s, sheet->stringBlock, designator);
-        if (!designator[0] || !taken.Exists(s, designator)) continue;
+        if (!designator[0] || !taken().Exists(s, designator)) continue;
         RefDesToPrefix(designator);
-        taken.Unique(s, designator);
+        taken().Unique(s, designator);
         SetSymbolRefName(s, sheet->stringBlock, designator);
-        taken.Refresh(s);
+        taken().Refresh(s);
     }
 }
 
