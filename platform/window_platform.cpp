@@ -99,6 +99,7 @@ uint16_t KeyCharacter(const QKeyEvent* event) {
 }
 
 class ContentView;
+QRect OverlayGeometry(const QWidget* view);
 
 }  // namespace
 
@@ -202,8 +203,9 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         if (!owner_) return;
         Reshape();
-        if (owner_->overlay) owner_->overlay->setGeometry(rect());
         if (gCallbacks.resized) gCallbacks.resized(owner_->id, width(), height());
+        // After the window has laid its scroll bars out anew.
+        if (owner_ && owner_->overlay) owner_->overlay->setGeometry(OverlayGeometry(this));
     }
     void mousePressEvent(QMouseEvent* event) override {
         // A press that a control let through (a static text, a box) is not a click on the view.
@@ -387,6 +389,21 @@ private:
     bool fullScreen_ = false;
 };
 
+// Where an overlay lies over its view: all of it but the scroll bars along its right and bottom
+// edges, which lie beside the panes the overlay draws on. Shown or hidden, the overlay repaints
+// what it covers, and the bars then need no repaint for it.
+QRect OverlayGeometry(const QWidget* view) {
+    QRect area = view->rect();
+    for (QObject* child : view->children()) {
+        auto* bar = qobject_cast<QScrollBar*>(child);
+        if (!bar || !bar->isVisible()) continue;
+        const QRect g = bar->geometry();
+        if (bar->orientation() == Qt::Vertical && g.right() >= area.right()) area.setRight(std::min(area.right(), g.left() - 1));
+        else if (bar->orientation() == Qt::Horizontal && g.bottom() >= area.bottom()) area.setBottom(std::min(area.bottom(), g.top() - 1));
+    }
+    return area;
+}
+
 // Drawn over the content, transparent where nothing is drawn; clicks go through it.
 class OverlayView : public QWidget {
 public:
@@ -394,7 +411,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TranslucentBackground);
-        setGeometry(parent->rect());
+        setGeometry(OverlayGeometry(parent));
     }
 
 protected:
