@@ -205,11 +205,9 @@ pid_t PidInPendingFolderName(const std::string& name) {
     if (mark == std::string::npos || mark < std::strlen(kOutputFolderSuffix)) return 0;
     if (name.compare(mark - std::strlen(kOutputFolderSuffix), std::strlen(kOutputFolderSuffix), kOutputFolderSuffix) != 0)
         return 0;
-    const size_t digits = mark + std::strlen(kPendingFolderMark);
-    const size_t end = name.find_first_not_of("0123456789", digits);
-    if (end == digits || end == std::string::npos || end - digits > 9 || name[end] != '-' || name.size() != end + 7)
-        return 0;
-    return pid_t(std::stol(name.substr(digits, end - digits)));
+    size_t end = 0;
+    const pid_t pid = PidInName(name, mark + std::strlen(kPendingFolderMark), '-', &end);
+    return pid && name.size() == end + 7 ? pid : 0;
 }
 
 // Removes the pending output folders in `parent` that a run of this user left behind when it
@@ -218,8 +216,7 @@ void RemoveStalePendingFolders(const std::string& parent) {
     std::vector<std::string> names;
     if (!FolderNames(parent, &names)) return;
     for (const std::string& name : names) {
-        const pid_t pid = PidInPendingFolderName(name);
-        if (pid <= 0 || pid == ::getpid() || ProcessRuns(pid)) continue;
+        if (!RunEnded(PidInPendingFolderName(name))) continue;
         const std::string path = (parent == "/" ? std::string() : parent) + "/" + name;
         struct stat info {};
         DirectoryRef stale{};

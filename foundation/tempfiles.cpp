@@ -135,10 +135,7 @@ pid_t PidInBesideName(const std::string& name, const std::string& head) {
     // head, a prefix of 1 to 3 bytes, six hexadecimal digits, ".", the pid, ".", the document's name
     for (size_t at = head.size() + 1; at <= head.size() + 3 && at + 7 < name.size(); ++at) {
         if (name[at + 6] != '.' || name.find_first_not_of("0123456789ABCDEF", at) != at + 6) continue;
-        const size_t digits = at + 7;
-        const size_t end = name.find_first_not_of("0123456789", digits);
-        if (end == digits || end == std::string::npos || name[end] != '.' || end - digits > 9) return 0;
-        return pid_t(std::stol(name.substr(digits, end - digits)));
+        return PidInName(name, at + 7, '.');
     }
     return 0;
 }
@@ -150,8 +147,7 @@ void RemoveStaleTemporariesBeside(const std::string& folder) {
     if (!FolderNames(folder, &names)) return;
     const std::string head = gBundleIdentifier + ".";
     for (const std::string& name : names) {
-        const pid_t pid = PidInBesideName(name, head);
-        if (pid <= 0 || pid == ::getpid() || ProcessRuns(pid)) continue;
+        if (!RunEnded(PidInBesideName(name, head))) continue;
         const std::string path = (folder == "/" ? "" : folder) + "/" + name;
         struct stat info {};
         if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid())
@@ -174,7 +170,14 @@ std::string BesideName(const std::string& bundle, const std::string& head, const
 
 }  // namespace
 
-bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+pid_t PidInName(const std::string& name, size_t at, char end, size_t* after) {
+    const size_t stop = name.find_first_not_of("0123456789", at);
+    if (at >= name.size() || stop == at || stop == std::string::npos || name[stop] != end || stop - at > 9) return 0;
+    if (after) *after = stop;
+    return pid_t(std::stol(name.substr(at, stop - at)));
+}
+
+bool RunEnded(pid_t pid) { return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 void RemoveStaleTemporaries() {
     gSweptIdentifier = gBundleIdentifier;

@@ -17,6 +17,7 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 #include "foundation/filespec.h"
@@ -34,9 +35,12 @@ OSStatus VXGetTempDirectory(DirectoryRef* directory);
 // run folder is made, when the identifier has changed since); temporaries beside a document, which
 // carry the pid of their run and the document's name, go when a later run writes beside it.
 void RemoveStaleTemporaries();
-// Whether the process still runs (or cannot be told apart from one that does): what a leftover
-// named after its run is judged by.
-bool ProcessRuns(pid_t pid);
+// The pid written at `at` in the name of a leftover named after its run, followed by `end`; 0 when
+// there is none there. `after` (when given) takes the position of `end`.
+pid_t PidInName(const std::string& name, size_t at, char end, size_t* after = nullptr);
+// Whether a leftover named after the run `pid` was left by a run that ended: not this run, and no
+// process of that pid runs (one that cannot be told apart from a running one counts as running).
+bool RunEnded(pid_t pid);
 // The system's temporary folders tried after $TMPDIR (/tmp, /var/tmp); a test sets others.
 void SetSystemTempRoots(std::vector<const char*> roots);
 void VXRemoveSessionTempDirectory();
