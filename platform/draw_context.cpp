@@ -110,6 +110,13 @@ inline double Ceil(double v) {
 
 bool Integral(double v) { return std::fabs(v) < 1e9 && double(int64_t(v)) == v; }
 
+// The pixels two rectangles of pixels share, empty when they share none; inline, as every bar and
+// stamp drawn asks it. Both have their corners in order (a width or height of 0 at least).
+inline QRect Meet(const QRect& a, const QRect& b) {
+    return QRect(QPoint(std::max(a.left(), b.left()), std::max(a.top(), b.top())),
+                 QPoint(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom())));
+}
+
 // A grey image as coverage: its bytes become alpha.
 QImage CoverageOf(const QImage& image) {
     QImage grey = image.format() == QImage::Format_Grayscale8
@@ -719,7 +726,7 @@ struct DrawContext::Impl {
             c->ops.push_back(op);
         }
         QImage& image = TargetImage();
-        const QRect area = QRect(to, stamp.size()) & TargetClip();
+        const QRect area = Meet(QRect(to, stamp.size()), TargetClip());
         if (area.isEmpty()) return;
         auto* bits = const_cast<uchar*>(image.constBits());
         const qsizetype stride = image.bytesPerLine();
@@ -859,7 +866,7 @@ struct DrawContext::Impl {
         for (int i = 0; i < count; i++) {
             const Bar& b = bars[i];
             const QRect pixels = b.pixels.translated(move);
-            const QRect area = pixels & clip;
+            const QRect area = Meet(pixels, clip);
             if (area.isEmpty()) continue;
             const int first = b.vertical ? pixels.top() : pixels.left();
             const int last = b.vertical ? pixels.bottom() : pixels.right();
@@ -1390,14 +1397,19 @@ const QImage& DrawImageQImage(const DrawImage& image) { return image.impl().imag
 
 namespace {
 
+// The placement of text drawn under a transform that scales by (sx, sy) and then moves by
+// (dx, dy).
+bool PlacementAt(DrawContext::Impl& impl, double sx, double sy, double dx, double dy, TextPlacement* placement) {
+    if (!(sx > 0 && sy > 0) || !(std::fabs(dx) < 1e7 && std::fabs(dy) < 1e7) || !impl.Stampable(impl.gs))
+        return false;
+    const double h = Floor(dx), v = Floor(dy);
+    *placement = {sx, sy, dx - h, dy - v, QPoint(int(h), int(v)), impl.gs.antialias};
+    return true;
+}
+
 // The placement of text drawn under the transform m.
 bool PlacementUnder(DrawContext::Impl& impl, const QTransform& m, TextPlacement* placement) {
-    if (m.type() > QTransform::TxScale || !(m.m11() > 0 && m.m22() > 0) ||
-        !(std::fabs(m.dx()) < 1e7 && std::fabs(m.dy()) < 1e7) || !impl.Stampable(impl.gs))
-        return false;
-    const double h = Floor(m.dx()), v = Floor(m.dy());
-    *placement = {m.m11(), m.m22(), m.dx() - h, m.dy() - v, QPoint(int(h), int(v)), impl.gs.antialias};
-    return true;
+    return m.type() <= QTransform::TxScale && PlacementAt(impl, m.m11(), m.m22(), m.dx(), m.dy(), placement);
 }
 
 }  // namespace
@@ -1409,10 +1421,13 @@ bool DrawContextTextPlacement(DrawContext& ctx, TextPlacement* placement) {
 
 bool DrawContextTextPlacementMoved(DrawContext& ctx, double tx, double ty, double scale, TextPlacement* placement) {
     DrawContext::Impl& impl = DrawContextImpl(ctx);
-    // The products Translate and Scale would leave, in their order, so that the places are theirs.
-    QTransform m = QTransform::fromTranslate(tx, ty) * impl.gs.ctm;
-    if (scale != 1.0) m = QTransform::fromScale(scale, scale) * m;
-    return PlacementUnder(impl, m, placement);
+    const QTransform& ctm = impl.gs.ctm;
+    if (ctm.type() > QTransform::TxScale) return false;  // turned or sheared: so is the text
+    // What Translate and then Scale leave on a transform that only scales and moves, worked out
+    // as the matrix products work it out (the move scaled, then added; the scale multiplied), so
+    // that the places are theirs to the last bit.
+    const double dx = tx * ctm.m11() + ctm.dx(), dy = ty * ctm.m22() + ctm.dy();
+    return PlacementAt(impl, scale * ctm.m11(), scale * ctm.m22(), dx, dy, placement);
 }
 
 namespace {

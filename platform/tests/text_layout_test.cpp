@@ -142,6 +142,7 @@ TEST(TextLayout, GlyphsDrawnMovedAreThoseDrawnUnderTheMovedState) {
         for (test::TwinSurfaces* twins : {&moved, &under}) {
             DrawContext& ctx = *twins->plainContext;
             ctx.SetFillColor(kBlue);
+            ctx.Translate(0.3, 0.45);
             ctx.Scale(0.75, 0.75);
         }
         for (int i = 0; i < 12; i++) {
