@@ -235,6 +235,14 @@ int32_t QZMeasureText(const QZTextAttributes& attributes, uint32_t encoding, con
     return MeasureCTLine(line.get(), numerator, denominator);
 }
 
+bool QZTextWidth(const QZTextAttributes& attributes, uint32_t encoding, const void* text, int32_t count,
+                 double* width) {
+    const TextGlyphs* glyphs = GlyphsOf(text, count, encoding, attributes);
+    if (!glyphs) return false;
+    *width = glyphs->width();
+    return true;
+}
+
 void QZDrawText(QZPort* port, const QZTextAttributes& attributes, uint32_t encoding,
                 const void* text, int32_t count, int32_t rotation, bool mirror,
                 int32_t numerator, int32_t denominator) {

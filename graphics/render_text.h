@@ -50,6 +50,11 @@ void QZFlushTextCache();
 int32_t MeasureCTLine(const TextLine* line, int32_t numerator, int32_t denominator);
 int32_t QZMeasureText(const QZTextAttributes& attributes, uint32_t encoding, const void* text,
                       int32_t count, int32_t numerator, int32_t denominator);
+// The unscaled width of the line, from the placed glyphs kept for drawing it (laid out and kept
+// when there are none yet, so that drawing the text next finds them); false for an empty text or
+// attributes without a dictionary.
+bool QZTextWidth(const QZTextAttributes& attributes, uint32_t encoding, const void* text, int32_t count,
+                 double* width);
 
 // Draws the text with the pen at the start of its baseline, in the fore colour, rotated by
 // rotation degrees (90 runs down the screen), mirrored left to right, scaled by numerator /

@@ -80,7 +80,12 @@ void RendererDraw(VXGrafState* s, const void* text, int32_t count, uint32_t enco
                    denominator);
 }
 
-const VXTextHooks kRendererTextHooks = {RendererLayout, RendererDraw};
+bool RendererWidth(const VXGrafState* s, const void* text, int32_t count, uint32_t encoding, double* out) {
+    const QZTextAttributes* attributes = StateAttributes(s);
+    return attributes && QZTextWidth(*attributes, encoding, text, count, out);
+}
+
+const VXTextHooks kRendererTextHooks = {RendererLayout, RendererDraw, RendererWidth};
 const VXTextHooks* gTextHooks = &kRendererTextHooks;
 
 constexpr uint8_t kBulletMacRoman = 0xA5;
@@ -105,6 +110,16 @@ bool Layout(const VXGrafState* s, const void* text, int32_t count, uint32_t enco
         return false;
     for (size_t i = 1; i < n; i++)
         if (out->starts[i] < out->starts[i - 1]) return false;
+    return true;
+}
+
+// The width of a run, through the hooks' own measure when they have one; false as Layout's.
+bool TextWidth(const VXGrafState* s, const void* text, int32_t count, uint32_t encoding, double* out) {
+    if (!s || !text || count <= 0 || !gTextHooks) return false;
+    if (gTextHooks->width) return gTextHooks->width(s, text, count, encoding, out);
+    VXTextLayout l;
+    if (!Layout(s, text, count, encoding, &l)) return false;
+    *out = l.width;
     return true;
 }
 
@@ -225,11 +240,11 @@ void VXLStdText(const void* text, int32_t count, uint32_t encoding) {
 uint32_t VXMeasureTextBytes(const void* text, int32_t count, uint32_t encoding, bool scaled) {
     VXGrafState* s = VXGetCurrentGrafState();
     if (!s) return 0;
-    VXTextLayout l;
-    if (!Layout(s, text, VXResolveTextCount(text, count, encoding), encoding, &l)) return 0;
+    double measured = 0;
+    if (!TextWidth(s, text, VXResolveTextCount(text, count, encoding), encoding, &measured)) return 0;
     int32_t numerator;
-    if (!ZoomRatio(s, scaled, &numerator)) return uint32_t(std::max(0, Round(l.width)));
-    const int32_t width = Round(l.width * numerator / 100.0);
+    if (!ZoomRatio(s, scaled, &numerator)) return uint32_t(std::max(0, Round(measured)));
+    const int32_t width = Round(measured * numerator / 100.0);
     return uint32_t(std::max(0, MulDiv32(width, kFixed24One, s->geometry.scaleV)));
 }
 

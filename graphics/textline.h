@@ -46,6 +46,10 @@ struct VXTextHooks {
     // numerator / denominator, and advances the port's pen by the drawn width.
     void (*draw)(VXGrafState* state, const void* text, int32_t count, uint32_t encoding,
                  int32_t rotation, bool mirror, int32_t numerator, int32_t denominator) = nullptr;
+    // The width of count bytes (count >= 1) in the state's style, as layout gives it; false as
+    // layout's. Without it, widths are taken from layout.
+    bool (*width)(const VXGrafState* state, const void* text, int32_t count, uint32_t encoding,
+                  double* out) = nullptr;
 };
 // Null restores the renderer's hooks; returns the previous hooks.
 const VXTextHooks* VXSetTextHooks(const VXTextHooks* hooks);

@@ -455,6 +455,37 @@ TEST_F(RendererText, TabsExtentsAndTruncation) {
     EXPECT_EQ(VXTruncString(text, sizeof text, 1000, 0), 0);
 }
 
+// The renderer measures a text from the glyphs it keeps for drawing it: the width is the one its
+// layout gives, for texts it has to mend and texts too long to keep a line of alike, measured
+// before and after the text was drawn.
+TEST_F(RendererText, MeasuredWidthsAreThoseOfTheLayout) {
+    const VXTextHooks* hooks = VXGetTextHooks();
+    ASSERT_NE(hooks->width, nullptr);
+    const struct {
+        std::string text;
+        uint32_t encoding;
+    } cases[] = {{"R5001", kEncodingUTF8},
+                 {"e\xCC\x81x", kEncodingUTF8},
+                 {UTF16(u"\U0001F600b"), kEncodingUTF16LE},
+                 {"ab\xA5", kEncodingMacRoman},
+                 {"bad \xC3 byte", kEncodingUTF8},
+                 {std::string("nul\0inside", 10), kEncodingUTF8},
+                 {std::string(400, 'W'), kEncodingUTF8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12));
+        const auto count = int32_t(c.text.size());
+        VXTextLayout laid;
+        ASSERT_TRUE(hooks->layout(&state_, c.text.data(), count, c.encoding, &laid));
+        const auto expected = uint32_t(RoundToInt32(laid.width));
+        EXPECT_GT(expected, 0u);
+        EXPECT_EQ(VXMeasureTextBytes(c.text.data(), count, c.encoding, false), expected);
+        const _LPNT at = {40, 4};
+        VXMoveTo(at.h, at.v);
+        VXDrawTextWithEncoding(c.text.data(), count, c.encoding);
+        EXPECT_EQ(VXMeasureTextBytes(c.text.data(), count, c.encoding, false), expected);
+    }
+}
+
 TEST_F(RendererText, RightAlignedLineEndsAtTheOrigin) {
     const char* text = "Plexa 42";
     const int32_t width = int32_t(VXMeasureTextLine(text, 8, kEncodingUTF8, 36, 0));
