@@ -115,6 +115,13 @@ int32_t TerminatedLength(const uint8_t* text, uint32_t encoding) {
     return n > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(n);
 }
 
+// The bytes of a text given with its count, or up to its terminator when the count is negative;
+// 0 without a text.
+int32_t ByteCount(const uint8_t* bytes, int32_t count, uint32_t encoding) {
+    if (!bytes) return 0;
+    return count < 0 ? TerminatedLength(bytes, encoding) : count;
+}
+
 // Tolerant decoding: a NUL becomes U+FFFD, and bytes the encoding cannot take are decoded
 // as UTF-8 with replacement characters rather than dropping the text.
 std::u16string Decode(const uint8_t* text, size_t count, uint32_t encoding) {
@@ -173,8 +180,7 @@ void TextAttributesRelease(TextAttributeDict* dict) {
 CTLineRef CTLineFromText(const void* text, int32_t count, uint32_t encoding,
                          const QZTextAttributes& attributes) {
     const auto* bytes = static_cast<const uint8_t*>(text);
-    if (!bytes) count = 0;
-    else if (count < 0) count = TerminatedLength(bytes, encoding);
+    count = ByteCount(bytes, count, encoding);
     LineCache& cache = Cache();
     if (cache.line && cache.count == count && cache.encoding == encoding &&
         cache.attributes.dict == attributes.dict &&
@@ -213,8 +219,7 @@ int32_t ScaledWidth(double width, int32_t numerator, int32_t denominator) {
 // are laid out again; null for an empty text or attributes without a dictionary.
 const TextGlyphs* GlyphsOf(const void* text, int32_t count, uint32_t encoding, const QZTextAttributes& attributes) {
     const auto* bytes = static_cast<const uint8_t*>(text);
-    if (!bytes) count = 0;
-    else if (count < 0) count = TerminatedLength(bytes, encoding);
+    count = ByteCount(bytes, count, encoding);
     if (count == 0 || !attributes.dict) return nullptr;
     DrawnTexts& drawn = Drawn();
     if (auto glyphs = drawn.Find(attributes, encoding, bytes, count)) return glyphs;
@@ -237,9 +242,16 @@ int32_t QZMeasureText(const QZTextAttributes& attributes, uint32_t encoding, con
 
 bool QZTextWidth(const QZTextAttributes& attributes, uint32_t encoding, const void* text, int32_t count,
                  double* width) {
-    const TextGlyphs* glyphs = GlyphsOf(text, count, encoding, attributes);
-    if (!glyphs) return false;
-    *width = glyphs->width();
+    const auto* bytes = static_cast<const uint8_t*>(text);
+    count = ByteCount(bytes, count, encoding);
+    if (count == 0 || !attributes.dict) return false;
+    if (const TextGlyphs* glyphs = Drawn().Find(attributes, encoding, bytes, count)) {
+        *width = glyphs->width();
+        return true;
+    }
+    const CTLineRef line = CTLineFromText(text, count, encoding, attributes);
+    if (!line) return false;
+    *width = line->width();
     return true;
 }
 

@@ -50,9 +50,10 @@ void QZFlushTextCache();
 int32_t MeasureCTLine(const TextLine* line, int32_t numerator, int32_t denominator);
 int32_t QZMeasureText(const QZTextAttributes& attributes, uint32_t encoding, const void* text,
                       int32_t count, int32_t numerator, int32_t denominator);
-// The unscaled width of the line, from the placed glyphs kept for drawing it (laid out and kept
-// when there are none yet, so that drawing the text next finds them); false for an empty text or
-// attributes without a dictionary.
+// The unscaled width of the line: from the placed glyphs kept for drawing it when it was drawn,
+// else laid out (and not kept: a text measured need not be drawn, as the texts of a sheet opened
+// are measured, most of them off the window). False for an empty text or attributes without a
+// dictionary.
 bool QZTextWidth(const QZTextAttributes& attributes, uint32_t encoding, const void* text, int32_t count,
                  double* width);
 

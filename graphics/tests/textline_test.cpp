@@ -455,9 +455,9 @@ TEST_F(RendererText, TabsExtentsAndTruncation) {
     EXPECT_EQ(VXTruncString(text, sizeof text, 1000, 0), 0);
 }
 
-// The renderer measures a text from the glyphs it keeps for drawing it: the width is the one its
-// layout gives, for texts it has to mend and texts too long to keep a line of alike, measured
-// before and after the text was drawn.
+// The renderer measures a text drawn before from the glyphs it keeps for drawing it, and another
+// by laying it out: the width is the one its layout gives either way, for texts it has to mend and
+// texts too long to keep a line of alike.
 TEST_F(RendererText, MeasuredWidthsAreThoseOfTheLayout) {
     const VXTextHooks* hooks = VXGetTextHooks();
     ASSERT_NE(hooks->width, nullptr);
