@@ -298,7 +298,48 @@ void DragFirstGate(SheetRecord* sheet, const ContentMap& map, int moves, bool ba
     VXWaitUpdateWindows();
 }
 
-void Drag(benchmark::State& state, int moves, bool grounds = false, bool texts = false) {
+// One event of a drag clocked alone: the press (to the first move taken), the first move, each
+// later move, or the release (to the window drawn after it). The loop delivers the queued input
+// an event per pass, after drawing what the event before asked for, so that an event's time runs
+// from its delivery to the next one's.
+enum class DragEvent { kWhole, kPress, kFirstMove, kLaterMove, kRelease };
+
+struct EventClock {
+    benchmark::State* state;
+    DragEvent event;
+    int taken = 0;  // queued events delivered in this drag
+    bool running = false;
+};
+
+void OnInputTaken(const PlatformInputEvent& input, void* data) {
+    auto& clock = *static_cast<EventClock*>(data);
+    ++clock.taken;
+    if (clock.running) {
+        clock.state->PauseTiming();
+        clock.running = false;
+    }
+    const bool up = input.kind == PlatformInputKind::kMouseUp;
+    const bool timed = clock.event == DragEvent::kRelease     ? up
+                       : clock.event == DragEvent::kFirstMove ? !up && clock.taken == 1
+                       : clock.event == DragEvent::kLaterMove ? !up && clock.taken > 1
+                                                              : false;
+    if (timed) {
+        clock.state->ResumeTiming();
+        clock.running = true;
+    }
+}
+
+// The timed events of one drag of `moves` moves.
+int TimedEvents(DragEvent event, int moves) {
+    switch (event) {
+        case DragEvent::kWhole: return moves + 2;
+        case DragEvent::kLaterMove: return moves - 1;
+        default: return 1;
+    }
+}
+
+void Drag(benchmark::State& state, int moves, bool grounds = false, bool texts = false,
+          DragEvent event = DragEvent::kWhole) {
     const int n = int(state.range(0)), count = std::min(n, int(state.range(1)));
     SheetRecord* sheet = SheetOf(n, grounds, texts);
     SelectFirst(sheet, count);
@@ -307,7 +348,17 @@ void Drag(benchmark::State& state, int moves, bool grounds = false, bool texts =
     const Point start = first->position;
     bool back = false;
     for (auto _ : state) {
+        EventClock clock{&state, event};
+        if (event != DragEvent::kWhole) {
+            if (event == DragEvent::kPress) clock.running = true;
+            else state.PauseTiming();
+            TestSetInputHook(OnInputTaken, &clock);
+        }
         DragFirstGate(sheet, map, moves, back);
+        if (event != DragEvent::kWhole) {
+            TestSetInputHook(nullptr, nullptr);
+            if (!clock.running) state.ResumeTiming();
+        }
         if (moves && !back && first->position.h == start.h && first->position.v == start.v) std::abort();  // nothing moved
         back = !back;
     }
@@ -316,7 +367,7 @@ void Drag(benchmark::State& state, int moves, bool grounds = false, bool texts =
     MoveDrawingSelection(sheet, int16_t(start.h - first->position.h), int16_t(start.v - first->position.v));
     VXWaitUpdateWindows();
     if (first->position.h != start.h || first->position.v != start.v) std::abort();
-    EndDrags(state, sheet, moves + 2);
+    EndDrags(state, sheet, TimedEvents(event, moves));
 }
 
 void DragConnected(benchmark::State& state) { Drag(state, kMoves); }
@@ -356,6 +407,17 @@ void PartsDragClick(benchmark::State& state) { Drag(state, 0, false, true); }
 BENCHMARK(PartsDrag)->PLEXA_DRAG_SIZES;
 BENCHMARK(PartsDragRelease)->PLEXA_DRAG_SIZES;
 BENCHMARK(PartsDragClick)->PLEXA_DRAG_SIZES;
+
+// The single events of those drags, each clocked alone (its time per event in "event"): the press
+// of a drag, its first move (the drag's overlay comes up), a later move (of 21), the release.
+void PartsPressEvent(benchmark::State& state) { Drag(state, 2, false, true, DragEvent::kPress); }
+void PartsFirstMoveEvent(benchmark::State& state) { Drag(state, 2, false, true, DragEvent::kFirstMove); }
+void PartsMoveEvent(benchmark::State& state) { Drag(state, kMoves, false, true, DragEvent::kLaterMove); }
+void PartsReleaseEvent(benchmark::State& state) { Drag(state, 2, false, true, DragEvent::kRelease); }
+BENCHMARK(PartsPressEvent)->PLEXA_DRAG_SIZES;
+BENCHMARK(PartsFirstMoveEvent)->PLEXA_DRAG_SIZES;
+BENCHMARK(PartsMoveEvent)->PLEXA_DRAG_SIZES;
+BENCHMARK(PartsReleaseEvent)->PLEXA_DRAG_SIZES;
 
 // Each step the painter clears a window-sized image and draws the shapes into it.
 void Paint(benchmark::State& state, const std::vector<BaselineShape>& shapes) {

@@ -79,6 +79,8 @@ struct State {
     bool testClock = false;
     int64_t testNow = 0;
     std::deque<PlatformInputEvent> input;
+    TestInputHook inputHook = nullptr;  // told of each queued event as it is delivered
+    void* inputHookData = nullptr;
     std::bitset<256> keys;
     bool active = true;
     uint32_t clipboardCount = 0;
@@ -230,6 +232,7 @@ void DeliverOneInput() {
     State& s = S();
     PlatformInputEvent event = s.input.front();
     s.input.pop_front();
+    if (s.inputHook) s.inputHook(event, s.inputHookData);
     PlatformDeliverInput(event);
 }
 
@@ -754,6 +757,10 @@ void TestClockAdvance(int64_t micros) {
 
 void TestQueueInput(const PlatformInputEvent& event) { S().input.push_back(event); }
 int TestQueuedInputCount() { return int(S().input.size()); }
+void TestSetInputHook(TestInputHook hook, void* data) {
+    S().inputHook = hook;
+    S().inputHookData = data;
+}
 void TestSetKeyDown(uint16_t keyCode, bool down) {
     if (keyCode < 256) S().keys.set(keyCode, down);
 }
@@ -774,6 +781,7 @@ void TestResetPlatform() {
         s.input.clear();
     }
     s.keys.reset();
+    TestSetInputHook(nullptr, nullptr);
     s.levels.clear();
     s.terminatePending = false;
     s.running = false;

@@ -28,6 +28,10 @@ void TestClockSet(int64_t micros);
 // clock. Key events also change the key state.
 void TestQueueInput(const PlatformInputEvent& event);
 int TestQueuedInputCount();
+// Called with each queued event just before the loop delivers it (null: none), so that a
+// measurement can tell one event's work from the next one's.
+using TestInputHook = void (*)(const PlatformInputEvent& event, void* data);
+void TestSetInputHook(TestInputHook hook, void* data);
 // Sets a key's state directly.
 void TestSetKeyDown(uint16_t keyCode, bool down);
 
