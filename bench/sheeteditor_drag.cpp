@@ -269,10 +269,11 @@ void Press(SheetRecord* sheet, SymbolRecord* symbol, Point at) {
     DoSymbolSelection(sheet, symbol, &down);
 }
 
-// The time of one mouse event of a drag (press, moves, release), and the sheet left unselected.
-void EndDrags(benchmark::State& state, SheetRecord* sheet, int events) {
-    state.counters["event"] = benchmark::Counter(double(state.iterations()) * events,
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+// The time of one mouse event of a drag (press, moves, release; "each" when only some of them
+// were clocked), and the sheet left unselected.
+void EndDrags(benchmark::State& state, SheetRecord* sheet, int events, bool clocked = false) {
+    state.counters[clocked ? "each" : "event"] = benchmark::Counter(
+        double(state.iterations()) * events, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetComplexityN(state.range(0));
     ReleaseSheetUndo(sheet);
     ClearDrawingSelection(sheet);
@@ -367,7 +368,7 @@ void Drag(benchmark::State& state, int moves, bool grounds = false, bool texts =
     MoveDrawingSelection(sheet, int16_t(start.h - first->position.h), int16_t(start.v - first->position.v));
     VXWaitUpdateWindows();
     if (first->position.h != start.h || first->position.v != start.v) std::abort();
-    EndDrags(state, sheet, TimedEvents(event, moves));
+    EndDrags(state, sheet, TimedEvents(event, moves), event != DragEvent::kWhole);
 }
 
 void DragConnected(benchmark::State& state) { Drag(state, kMoves); }
@@ -804,6 +805,10 @@ int main(int argc, char** argv) {
                                      {"parts: drag", "PartsDrag", "PainterOutlines"},
                                      {"parts: press, two moves, release", "PartsDragRelease", "PainterOutlines"},
                                      {"parts: press and release", "PartsDragClick", "PainterOutlines"},
+                                     {"parts: the press of a drag", "PartsPressEvent", "PainterOutlines"},
+                                     {"parts: a drag's first move", "PartsFirstMoveEvent", "PainterOutlines"},
+                                     {"parts: a later move", "PartsMoveEvent", "PainterOutlines"},
+                                     {"parts: the release of a drag", "PartsReleaseEvent", "PainterOutlines"},
                                      {"parts: undo/redo of a move of all", "PartsUndoMove", "OffsetAll"},
                                      {"parts: Select All", "PartsSelectAll", "CopyAll"},
                                      {"parts: Duplicate of all", "PartsDuplicate", "PartsDuplicateData"},

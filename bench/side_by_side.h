@@ -1,5 +1,6 @@
 // A console reporter for the benchmark programs that also keeps the CPU time of every run (the
-// median when runs are repeated; for a benchmark that times its runs itself, the time it set) and, after the runs, prints a closing table: each measured path
+// median when runs are repeated; for a benchmark that times its runs itself, the time it set; for
+// one that clocks several events in a run, the time of each) and, after the runs, prints a closing table: each measured path
 // beside its baseline at every size, as the ratio of their times (above 1: slower than the
 // baseline), with the growth of the path's own time from one size to the next (sizes taken in
 // numeric order, whatever order they ran in).
@@ -38,6 +39,11 @@ public:
             const std::string name = run.run_name.function_name;
             const std::string size = run.run_name.args.empty() ? "-" : run.run_name.args;
             const bool manual = run.run_name.time_type == "manual_time";
+            // A run that clocks several events reports the time of each (seconds) in "each".
+            if (const auto each = run.counters.find("each"); each != run.counters.end()) {
+                Keep(name, size, double(each->second) * 1e9);
+                continue;
+            }
             Keep(name, size, (manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) * Scale(run.time_unit));
         }
     }
