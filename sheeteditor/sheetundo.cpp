@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "foundation/assert.h"
@@ -12,6 +11,7 @@
 #include "foundation/geometry.h"
 #include "foundation/heap.h"
 #include "foundation/ll.h"
+#include "foundation/pointerindex.h"
 #include "files/sheetstore.h"
 #include "model/annotation.h"
 #include "model/busses.h"
@@ -456,14 +456,14 @@ bool TakesItemOut(SheetRecord* sheet, const UndoOp& op) {
 // gone. False, nothing done, when an item comes twice (then they go one by one).
 bool TakeItemsOut(SheetRecord* sheet, UndoOp* const* ops, size_t count, Rect* area) {
     LinkListHeader* list = ItemList(sheet, ops[0]->itemKind);
-    std::unordered_map<const void*, size_t> order;  // an item's operation
-    order.reserve(count);
+    if (count > UINT32_MAX / 4) return false;
+    PointerIndex order(count);  // an item's operation
     for (size_t i = 0; i < count; ++i)
-        if (!order.emplace(ops[i]->item, i).second) return false;
+        if (!order.Add(ops[i]->item, uint32_t(i))) return false;
     std::vector<int32_t> place(count, -1);  // in the list as it is now
     int32_t index = 0;
     for (void* p = LLFirst(list); p; p = LLGetNext(list, p), ++index)
-        if (auto found = order.find(p); found != order.end()) place[found->second] = index;
+        if (const uint32_t* found = order.Find(p)) place[*found] = index;
     // The items gone before, counted by their places (a binary indexed tree over the list).
     std::vector<int32_t> gone(size_t(index) + 1, 0);
     const auto goneBefore = [&](int32_t at) {
@@ -483,7 +483,7 @@ bool TakeItemsOut(SheetRecord* sheet, UndoOp* const* ops, size_t count, Rect* ar
     void* previous = nullptr;
     for (void* p = LLFirst(list); p;) {
         void* next = LLGetNext(list, p);
-        if (order.count(p)) (void)LLRemoveOrFree(list, p, previous, false);  // found right after previous
+        if (order.Contains(p)) (void)LLRemoveOrFree(list, p, previous, false);  // found right after previous
         else previous = p;
         p = next;
     }
