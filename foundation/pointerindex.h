@@ -1,14 +1,85 @@
-// A table from addresses to small numbers, for work over thousands of items at once (an undo
-// taking them out of a list, say): one block of slots, probed linearly, at most half full, so that
-// filling it allocates once and a look-up reads one or two neighbouring slots.
+// Tables of addresses for work over thousands of items at once (an undo taking them out of a
+// list, the kept set of a sheet's selected items): one block of slots, probed linearly, at most
+// half full, so that filling one allocates seldom and a look-up reads one or two neighbouring
+// slots, where a node-based table allocates a node per address.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace plexa {
 
+// The first slot to probe for an address, in a table of mask + 1 slots.
+inline size_t PointerSlot(const void* key, size_t mask) {
+    uint64_t x = reinterpret_cast<uintptr_t>(key);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return size_t(x) & mask;
+}
+
+// A set of addresses (never null) that grows as they come.
+class PointerSet {
+public:
+    // False when the address is there already (or is null).
+    bool Insert(const void* key) {
+        if (!key) return false;
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        size_t i = PointerSlot(key, mask_);
+        for (; slots_[i]; i = (i + 1) & mask_)
+            if (slots_[i] == key) return false;
+        slots_[i] = key;
+        ++count_;
+        return true;
+    }
+    // False when the address was not there.
+    bool Erase(const void* key) {
+        if (!count_ || !key) return false;
+        size_t i = PointerSlot(key, mask_);
+        for (; slots_[i] != key; i = (i + 1) & mask_)
+            if (!slots_[i]) return false;
+        // The addresses after the hole in its run move back into it when their first slot does
+        // not lie between the hole and them, so that every probe still meets them before a gap.
+        for (size_t j = (i + 1) & mask_; slots_[j]; j = (j + 1) & mask_) {
+            const size_t home = PointerSlot(slots_[j], mask_);
+            const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+            if (stays) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = nullptr;
+        --count_;
+        return true;
+    }
+    bool Contains(const void* key) const {
+        if (!count_ || !key) return false;
+        for (size_t i = PointerSlot(key, mask_); slots_[i]; i = (i + 1) & mask_)
+            if (slots_[i] == key) return true;
+        return false;
+    }
+    // Empties the set, keeping its room.
+    void Clear() {
+        std::fill(slots_.begin(), slots_.end(), nullptr);
+        count_ = 0;
+    }
+    size_t size() const { return count_; }
+
+private:
+    void Grow() {
+        std::vector<const void*> old(std::max<size_t>(16, slots_.size() * 2), nullptr);
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        count_ = 0;
+        for (const void* key : old)
+            if (key) Insert(key);
+    }
+    std::vector<const void*> slots_;
+    size_t mask_ = 0, count_ = 0;
+};
+
+// Addresses with a number each, for a count known when it is made.
 class PointerIndex {
 public:
     // Room for `count` addresses.
@@ -22,7 +93,7 @@ public:
     // or when the table already holds as many addresses as it was made for.
     bool Add(const void* key, uint32_t value) {
         if (2 * (count_ + 1) > slots_.size()) return false;
-        for (size_t i = Start(key);; i = (i + 1) & mask_) {
+        for (size_t i = PointerSlot(key, mask_);; i = (i + 1) & mask_) {
             Slot& slot = slots_[i];
             if (!slot.key) {
                 slot = {key, value};
@@ -35,7 +106,7 @@ public:
     // The address's number, or null when the address is not in the table.
     const uint32_t* Find(const void* key) const {
         if (!key) return nullptr;
-        for (size_t i = Start(key);; i = (i + 1) & mask_) {
+        for (size_t i = PointerSlot(key, mask_);; i = (i + 1) & mask_) {
             const Slot& slot = slots_[i];
             if (!slot.key) return nullptr;
             if (slot.key == key) return &slot.value;
@@ -49,13 +120,6 @@ private:
         const void* key = nullptr;
         uint32_t value = 0;
     };
-    size_t Start(const void* key) const {
-        uint64_t x = reinterpret_cast<uintptr_t>(key);
-        x ^= x >> 33;
-        x *= 0xff51afd7ed558ccdull;
-        x ^= x >> 33;
-        return size_t(x) & mask_;
-    }
     std::vector<Slot> slots_;
     size_t mask_ = 0, count_ = 0;
 };

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unordered_set>
 
 #include "foundation/ll.h"
+#include "foundation/pointerindex.h"
 #include "model/busses.h"
 #include "model/elements.h"
 #include "model/sheetrecord.h"
@@ -25,7 +25,7 @@ struct Kept {
     uint32_t clock = 0;
     bool walked = false;
     std::vector<void*> items;           // in the order noted, each once
-    std::unordered_set<void*> noted;    // the same items, for the test of a second note
+    PointerSet noted;                   // the same items, for the test of a second note
 
     bool InStep(LinkListHeader* l) const {
         return walked && l && list == l && version == l->version && clock == SheetItemPlaceClock();
@@ -75,7 +75,7 @@ void NoteSheetItemSelected(SheetRecord* sheet, SheetItemKind kind, void* item) {
     Kept& k = sheet->selectedItems->kinds[size_t(kind)];
     // Out of step, the next question walks the list and finds the item by its mark.
     if (!k.InStep(SheetItemList(sheet, kind))) return;
-    if (k.noted.insert(item).second) k.items.push_back(item);
+    if (k.noted.Insert(item)) k.items.push_back(item);
 }
 
 void SheetSelectedItemsOf(SheetRecord* sheet, SheetItemKind kind, std::vector<void*>* out) {
@@ -86,11 +86,11 @@ void SheetSelectedItemsOf(SheetRecord* sheet, SheetItemKind kind, std::vector<vo
     Kept& k = sheet->selectedItems->kinds[size_t(kind)];
     if (!k.InStep(list)) {
         k.items.clear();
-        k.noted.clear();
+        k.noted.Clear();
         for (void* item = LLFirst(list); item; item = LLGetNext(list, item))
             if (IsSheetItemSelected(kind, item)) {
                 k.items.push_back(item);
-                k.noted.insert(item);
+                k.noted.Insert(item);
             }
         k.list = list;
         k.version = list->version;
@@ -105,7 +105,7 @@ void SheetSelectedItemsOf(SheetRecord* sheet, SheetItemKind kind, std::vector<vo
         if (IsSheetItemSelected(kind, item)) {
             k.items[kept++] = item;
         } else {
-            k.noted.erase(item);
+            k.noted.Erase(item);
         }
     }
     k.items.resize(kept);
@@ -126,7 +126,7 @@ void ForgetSheetSelectedItems(SheetRecord* sheet, SheetItemKind kind) {
     if (!sheet || !sheet->selectedItems) return;
     Kept& k = sheet->selectedItems->kinds[size_t(kind)];
     k.items.clear();
-    k.noted.clear();
+    k.noted.Clear();
 }
 
 void RetakeSheetSelectedItems(SheetRecord* sheet) {
@@ -148,7 +148,7 @@ bool SheetSelectedItemsInStep(SheetRecord* sheet) {
         const Kept& k = sheet->selectedItems->kinds[n];
         if (!k.InStep(list)) continue;  // the next question walks
         for (void* item = LLFirst(list); item; item = LLGetNext(list, item))
-            if (IsSheetItemSelected(kind, item) && !k.noted.count(item)) return false;
+            if (IsSheetItemSelected(kind, item) && !k.noted.Contains(item)) return false;
     }
     return true;
 }

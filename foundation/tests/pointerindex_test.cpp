@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <unordered_set>
 #include <vector>
 
 namespace plexa {
@@ -37,6 +39,35 @@ TEST(PointerIndex, AnEmptyIndexFindsNothing) {
     EXPECT_FALSE(index.Contains(&item));
     EXPECT_TRUE(index.Add(&item, 3));
     EXPECT_EQ(*index.Find(&item), 3u);
+}
+
+// Inserts and erases at random among addresses a few bytes apart, checked against the standard
+// set after each step: an erase that left a hole in a run would hide the addresses after it.
+TEST(PointerSet, AgreesWithTheStandardSetThroughInsertsErasesAndClears) {
+    std::vector<char> bytes(3000);
+    std::unordered_set<const void*> expected;
+    PointerSet set;
+    std::mt19937 random(7);
+    for (int step = 0; step < 60000; ++step) {
+        const void* key = &bytes[random() % bytes.size()];
+        const unsigned what = random() % 100;
+        if (step % 20000 == 19999) {
+            set.Clear();
+            expected.clear();
+        } else if (what < 55) {
+            ASSERT_EQ(set.Insert(key), expected.insert(key).second) << step;
+        } else {
+            ASSERT_EQ(set.Erase(key), expected.erase(key) == 1) << step;
+        }
+        ASSERT_EQ(set.size(), expected.size()) << step;
+        if (step % 1000 == 0) {
+            for (const char& b : bytes) ASSERT_EQ(set.Contains(&b), expected.count(&b) == 1) << step;
+        }
+    }
+    for (const char& b : bytes) EXPECT_EQ(set.Contains(&b), expected.count(&b) == 1);
+    EXPECT_FALSE(set.Insert(nullptr));
+    EXPECT_FALSE(set.Erase(nullptr));
+    EXPECT_FALSE(set.Contains(nullptr));
 }
 
 }  // namespace
