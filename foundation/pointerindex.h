@@ -89,10 +89,10 @@ public:
         slots_.assign(slots, Slot{});
         mask_ = slots - 1;
     }
-    // Adds the address (not null) with its number; false when it is there already (kept as it was)
-    // or when the table already holds as many addresses as it was made for.
+    // Adds the address with its number; false when it is there already (kept as it was), when it
+    // is null, or when the table already holds as many addresses as it was made for.
     bool Add(const void* key, uint32_t value) {
-        if (2 * (count_ + 1) > slots_.size()) return false;
+        if (!key || 2 * (count_ + 1) > slots_.size()) return false;
         for (size_t i = PointerSlot(key, mask_);; i = (i + 1) & mask_) {
             Slot& slot = slots_[i];
             if (!slot.key) {

@@ -25,6 +25,7 @@ TEST(PointerIndex, FindsWhatWasAddedAndRefusesASecondAddOrMoreThanItsRoom) {
     int other = 0;
     EXPECT_FALSE(index.Contains(&other));
     EXPECT_FALSE(index.Contains(nullptr));
+    EXPECT_FALSE(index.Add(nullptr, 1));
     // Made for 1,000: the table has 2,048 slots and takes 1,024 addresses at most.
     std::vector<int> more(100);
     size_t taken = 0;
