@@ -409,7 +409,7 @@ BENCHMARK(PartsDrag)->PLEXA_DRAG_SIZES;
 BENCHMARK(PartsDragRelease)->PLEXA_DRAG_SIZES;
 BENCHMARK(PartsDragClick)->PLEXA_DRAG_SIZES;
 
-// The single events of those drags, each clocked alone (its time per event in "event"): the press
+// The single events of those drags, each clocked alone (its time per event in "each"): the press
 // of a drag, its first move (the drag's overlay comes up), a later move (of 21), the release.
 void PartsPressEvent(benchmark::State& state) { Drag(state, 2, false, true, DragEvent::kPress); }
 void PartsFirstMoveEvent(benchmark::State& state) { Drag(state, 2, false, true, DragEvent::kFirstMove); }

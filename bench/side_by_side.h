@@ -1,9 +1,9 @@
 // A console reporter for the benchmark programs that also keeps the CPU time of every run (the
 // median when runs are repeated; for a benchmark that times its runs itself, the time it set; for
-// one that clocks several events in a run, the time of each) and, after the runs, prints a closing table: each measured path
-// beside its baseline at every size, as the ratio of their times (above 1: slower than the
-// baseline), with the growth of the path's own time from one size to the next (sizes taken in
-// numeric order, whatever order they ran in).
+// one that clocks several events in a run, the time of each) and, after the runs, prints a closing
+// table: each measured path beside its baseline at every size, as the ratio of their times (above
+// 1: slower than the baseline), with the growth of the path's own time from one size to the next
+// (sizes taken in numeric order, whatever order they ran in).
 //
 // A benchmark is named "<function>/<size>"; a table row names the function of the path and the
 // function of its baseline. Times can also come from another process (a baseline run on its own):
