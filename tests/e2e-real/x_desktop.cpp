@@ -46,6 +46,30 @@ bool Until(State state, std::chrono::milliseconds limit, std::chrono::millisecon
     return state();
 }
 
+// The window manager's own settings with one binding fewer: a press of the left button over a
+// window's content focuses and raises the window. For that the manager holds the pointer still at
+// each such press until it has acted, and the display's input of that time goes on afterwards;
+// on a loaded machine, a double click made while the manager is slow to act reached the program
+// as one click (the second press and the first release were lost). The desktop's windows are
+// brought forward by the window manager's activation, so the binding is left out; the other
+// bindings (the title bar's buttons, the other buttons' presses) stay as the manager ships them.
+// Empty when the settings are not where the manager keeps them (it then reads its own).
+std::string ManagerSettingsWithoutLeftPressFocus() {
+    std::string settings;
+    if (!ReadFile("/etc/xdg/openbox/rc.xml", settings)) return {};
+    const size_t context = settings.find("<context name=\"Client\">");
+    if (context == std::string::npos) return {};
+    const size_t contextEnd = settings.find("</context>", context);
+    const std::string binding = "<mousebind button=\"Left\" action=\"Press\">";
+    const size_t start = settings.find(binding, context);
+    if (start == std::string::npos || start > contextEnd) return {};
+    const std::string close = "</mousebind>";
+    const size_t end = settings.find(close, start);
+    if (end == std::string::npos || end > contextEnd) return {};
+    settings.erase(start, end + close.size() - start);
+    return settings;
+}
+
 std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
@@ -86,8 +110,13 @@ XDesktop::XDesktop(const std::string& home) : home_(home), scratch_(home + "/.x-
     }
     display_ = ":" + number;
     // Its messages go to a log of its own (it writes some on its standard output).
+    std::string settingsOption;
+    const std::string settings = ManagerSettingsWithoutLeftPressFocus();
+    if (!settings.empty() && WriteFile(scratch_ + "/rc.xml", settings))
+        settingsOption = " --config-file " + ShellQuoted(scratch_ + "/rc.xml");
     manager_ = std::make_unique<ChildProcess>(
-        "/bin/sh", std::vector<std::string>{"-c", "exec openbox --sm-disable >" + ShellQuoted(scratch_ + "/openbox.log") + " 2>&1"},
+        "/bin/sh", std::vector<std::string>{"-c", "exec openbox --sm-disable" + settingsOption + " >" +
+                                                      ShellQuoted(scratch_ + "/openbox.log") + " 2>&1"},
         std::vector<std::string>{"DISPLAY=" + display_, "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
                                  "XDG_CACHE_HOME=" + home_ + "/cache", "XDG_DATA_HOME=" + home_ + "/data"});
     // The window manager is up once it has put its check window on the root.
