@@ -598,9 +598,10 @@ BENCHMARK(AnnotatedPartsDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(bench
 void AnnotatedPartsPaste(benchmark::State& state) { SelectAllThen<4, true, true>(state); }
 BENCHMARK(AnnotatedPartsPaste)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-void PartsDuplicateUndo(benchmark::State& state) {
+template <bool kAnnotated>
+void DuplicateUndo(benchmark::State& state) {
     const int n = int(state.range(0));
-    SheetRecord* sheet = SheetOf(n, false, true);
+    SheetRecord* sheet = SheetOf(n, false, true, kAnnotated);
     for (auto _ : state) {
         state.PauseTiming();
         DoSelectAll(kSheetKind, sheet, false);
@@ -620,7 +621,11 @@ void PartsDuplicateUndo(benchmark::State& state) {
     state.SetComplexityN(n);
     ReleaseClipboard();
 }
+void PartsDuplicateUndo(benchmark::State& state) { DuplicateUndo<false>(state); }
 BENCHMARK(PartsDuplicateUndo)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+// On annotated parts: the undo also takes the copies' designators out of the sheet's annotations.
+void AnnotatedPartsDuplicateUndo(benchmark::State& state) { DuplicateUndo<true>(state); }
+BENCHMARK(AnnotatedPartsDuplicateUndo)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // A band released over the first 500 parts (five rows) with their wires and texts, the window
 // updated; the selection cleared outside the timing.
@@ -813,6 +818,7 @@ int main(int argc, char** argv) {
                                      {"parts: Select All", "PartsSelectAll", "CopyAll"},
                                      {"parts: Duplicate of all", "PartsDuplicate", "PartsDuplicateData"},
                                      {"parts: undo of Duplicate", "PartsDuplicateUndo", "CopyAll"},
+                                     {"annotated parts: undo of Duplicate", "AnnotatedPartsDuplicateUndo", "CopyAll"},
                                      {"parts: band release", "PartsBandRelease", "PainterOutlines"},
                                      {"parts: Redraw Window at fit", "PartsRedraw", "PainterParts"},
                                      {"parts: Scale to Fit", "PartsScaleToFit", "PainterParts"}},

@@ -2,6 +2,7 @@
 // annotation.h.
 #include "model/annotation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -783,14 +784,19 @@ OSStatus CopyInstanceAnnotation(SheetSpec* spec, int32_t fromId, int32_t toId) {
 
 bool PurgeMissingSymbolsFromAnnotMap(SheetRecord* sheet, AnnotationMap* map) {
     if (!sheet || !map) return false;
+    // The sheet's serial numbers, read once: a symbol looked up by a serial no symbol has is
+    // searched for through the whole list, and an undo of a paste leaves thousands of entries
+    // without their symbols.
+    std::vector<uint32_t> present;
+    for (void* item = LLFirst(sheet->symbolList); item; item = LLGetNext(sheet->symbolList, item))
+        present.push_back(static_cast<const SymbolRecord*>(item)->serial);
+    std::sort(present.begin(), present.end());
     bool removed = false;
-    for (int32_t i = 0; i < CountAnnotationMapEntries(map);) {
+    // From the last entry back, so that a removal moves only the entries kept after it.
+    for (int32_t i = CountAnnotationMapEntries(map) - 1; i >= 0; --i) {
         AnnotationMapEntry entry;
         GetAnnotationMapEntry(map, i, &entry);
-        if (RetrieveSerializedSymbol(sheet->symbolList, entry.symbolId)) {
-            ++i;
-            continue;
-        }
+        if (std::binary_search(present.begin(), present.end(), entry.symbolId)) continue;
         RemoveEntry(map, i);
         removed = true;
     }
