@@ -3,7 +3,8 @@
 // (xdotool) and screen grab (ImageMagick's import) aimed at it. scripts/setup installs all four.
 // Programs started on it get the display in their environment; windows are found by their titles,
 // input goes through the X server's test extension, so that focus, window order, grabs and the
-// window manager's own keys (Alt+F4 closes) act as they do for a person.
+// window manager's own keys (Alt+F4 closes) act as they do for a person; only a left press over
+// a window's content does not bring the window forward (x_desktop.cpp says why).
 #pragma once
 
 #include <chrono>
