@@ -110,7 +110,14 @@ bool VXGetUserDomainDirectory(uint32_t kind, const char* subfolder, bool create,
                               DirectoryRef* directory) {
     if (!directory) return false;
     ClearDirectoryRef(directory);
-    return FolderAt(UserFolderPath(kind), subfolder, create && subfolder, directory);
+    const std::string base = UserFolderPath(kind);
+    // The settings, data and cache folders of a new account may not be there yet: they are made
+    // with the folder to be made in them (a failure shows as that folder's).
+    const bool standard = kind == kVXFolderPreferences || kind == kVXFolderApplicationSupport ||
+                          kind == kVXFolderCaches;
+    if (create && subfolder && standard && !base.empty() && IsSingleComponent(subfolder))
+        (void)MakeFolderPath(base);
+    return FolderAt(base, subfolder, create && subfolder, directory);
 }
 
 bool VXGetApplicationsDirectory(const char* subfolder, DirectoryRef* directory) {

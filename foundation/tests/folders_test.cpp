@@ -66,6 +66,21 @@ TEST_F(FoldersTest, UserDomainFolders) {
     EXPECT_TRUE(VXGetBundleResourcesDirectory(&folder));
 }
 
+// A new account without a settings folder yet: the folder and the ones above it are made with
+// the program's own folder in it, which is where its preferences go.
+TEST_F(FoldersTest, AMissingSettingsFolderIsMadeWithTheSubfolder) {
+    EnvScope config("XDG_CONFIG_HOME", dir_.file("new/config"));
+    DirectoryRef folder;
+    EXPECT_FALSE(VXGetUserDomainDirectory(kVXFolderPreferences, "plexa", false, &folder));
+    ASSERT_TRUE(VXGetUserDomainDirectory(kVXFolderPreferences, "plexa", true, &folder));
+    EXPECT_EQ(Path(folder), dir_.file("new/config") + "/plexa");
+    // A name that would leave the folder makes nothing.
+    EnvScope cache("XDG_CACHE_HOME", dir_.file("cache"));
+    EXPECT_FALSE(VXGetUserDomainDirectory(kVXFolderCaches, "../out", true, &folder));
+    struct stat st{};
+    EXPECT_NE(::stat(dir_.file("cache").c_str(), &st), 0);
+}
+
 TEST_F(FoldersTest, SubfolderNamesStayInsideTheirFolder) {
     DirectoryRef folder;
     const std::string base = dir_.path();
