@@ -8,9 +8,9 @@ namespace plexa {
 
 namespace {
 
-static_assert(sizeof(LinkListHeader) <= 32, "headers are 32-byte blocks");
+static_assert(sizeof(LinkListHeader) <= 40, "headers are 40-byte blocks");
 
-constexpr uint32_t kHeaderSize = 32;
+constexpr uint32_t kHeaderSize = 40;
 MemPool gLLHeaderPool = nullptr;
 
 // The header pool shared by lists created without kLLOwnPool.
@@ -81,30 +81,6 @@ void*& Link(const LinkListHeader* list, const void* item) {
     return *static_cast<void**>(data);
 }
 
-// The last item of recently appended lists, so that appending one item after another does not
-// walk the list each time. An entry holds while the list's version is the one it was taken at
-// and its item still ends the list; any other link, unlink or reorder changes the version. The
-// table is direct-mapped by the header's address; a header's entry goes when it is made or freed,
-// since a new header may reuse the address.
-struct TailEntry {
-    const LinkListHeader* list;
-    void* tail;
-    uint32_t version;
-};
-TailEntry gTails[256];
-
-TailEntry& TailOf(const LinkListHeader* list) {
-    const auto address = reinterpret_cast<uintptr_t>(list);
-    return gTails[(address >> 4 ^ address >> 12) & 255];
-}
-
-void ForgetTail(const LinkListHeader* list) {
-    TailEntry& entry = TailOf(list);
-    if (entry.list == list) entry = TailEntry{};
-}
-
-void KeepTail(const LinkListHeader* list, void* tail) { TailOf(list) = TailEntry{list, tail, list->version}; }
-
 void FreeItem(const LinkListHeader* list, void* item) {
     if (LLFlags(list) & kLLHandles) {
         MemFree(static_cast<Handle>(item));
@@ -126,7 +102,6 @@ LinkListHeader* LLCreate(MemPool pool, uint32_t itemSize, uint32_t flags) {
         MemFreePtr(static_cast<Ptr>(block));
         return nullptr;
     }
-    ForgetTail(list);
     return list;
 }
 
@@ -160,7 +135,7 @@ void* LLInsert(LinkListHeader* list, void* after, void* item) {
     }
     ++list->count;
     ++list->version;
-    if (!Link(list, item)) KeepTail(list, item);
+    if (!Link(list, item)) list->last = item;
     return item;
 }
 
@@ -198,11 +173,10 @@ int32_t LLGetLinkPosition(const LinkListHeader* list, const void* item) {
 void* LLLast(const LinkListHeader* list) {
     void* item = LLFirst(list);
     if (!item) return nullptr;
-    const TailEntry& entry = TailOf(list);
-    if (entry.list == list && entry.version == list->version && entry.tail && !Link(list, entry.tail))
-        return entry.tail;
+    // Every link and unlink keeps the last item; the walk only guards a list relinked by hand.
+    if (list->last && !Link(list, list->last)) return list->last;
     while (void* next = Link(list, item)) item = next;
-    KeepTail(list, item);
+    const_cast<LinkListHeader*>(list)->last = item;
     return item;
 }
 
@@ -220,6 +194,7 @@ bool LLRemoveOrFree(LinkListHeader* list, void* item, void* previousHint, bool f
     } else {
         list->first = Link(list, item);
     }
+    if (!Link(list, item)) list->last = previous;
     --list->count;
     ++list->version;
     if (freeItem) {
@@ -247,6 +222,7 @@ void LLRemoveOrFreeAll(LinkListHeader* list, bool freeItem) {
         }
     }
     list->first = nullptr;
+    list->last = nullptr;
     list->count = 0;
     ++list->version;
 }
@@ -254,7 +230,6 @@ void LLRemoveOrFreeAll(LinkListHeader* list, bool freeItem) {
 void LLDispose(LinkListHeader* list, bool freeItem) {
     if (!list) return;
     LLRemoveOrFreeAll(list, freeItem);
-    ForgetTail(list);
     DropKind(list->kind);
     MemFreePtr(reinterpret_cast<Ptr>(list));
 }
@@ -270,6 +245,7 @@ void* LLReverse(LinkListHeader* list) {
     if (!list) return nullptr;
     void* previous = nullptr;
     void* item = list->first;
+    list->last = item;
     while (item) {
         void* next = Link(list, item);
         Link(list, item) = previous;

@@ -31,6 +31,7 @@ struct LLKind {
 
 struct LinkListHeader {
     void* first;          // first item, none when empty
+    void* last;           // last item, none when empty: appending never walks the list
     const LLKind* kind;   // shared, never null
     void* owner;          // the owner's word; the list operations never touch it
     uint32_t count;

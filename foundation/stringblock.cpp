@@ -186,11 +186,22 @@ uint32_t BucketBits(uint32_t packed) {
     return bits;
 }
 
+// Taken at every add: the first and last bytes are read a word at a time.
 uint64_t CheckOf(const unsigned char* text, uint32_t length) {
-    const uint32_t n = std::min(length, kCheckBytes);
-    uint64_t hash = 1469598103934665603ull ^ length;
-    for (uint32_t i = 0; i < n; ++i) hash = (hash ^ text[i]) * 1099511628211ull;
-    for (uint32_t i = length - n; i < length; ++i) hash = (hash ^ text[i]) * 1099511628211ull;
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ length;
+    auto mix = [&hash](uint64_t word) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    };
+    if (length < kCheckBytes) {
+        for (uint32_t i = 0; i < length; ++i) mix(text[i]);
+        return hash;
+    }
+    static_assert(kCheckBytes == 16);
+    uint64_t words[4];
+    std::memcpy(words, text, 16);
+    std::memcpy(words + 2, text + length - 16, 16);
+    for (uint64_t word : words) mix(word);
     return hash;
 }
 

@@ -117,8 +117,9 @@ TEST_P(LLTest, RemoveAndFree) {
     EXPECT_EQ(list_->count, 0u);
 }
 
-// Appends go to the end however the list changed since the last one: its last item removed,
-// the list reversed, emptied, pushed to or inserted into, and another list appended to between.
+// Appends go to the end, and the last item is the model's, however the list changed since the
+// last one: its last, first or a middle item removed, the list reversed, emptied, pushed to or
+// inserted into, and another list appended to between.
 TEST_P(LLTest, AppendsFollowEveryChangeOfTheEnd) {
     LinkListHeader* other = LLCreate(pool_, kItemSize, GetParam().flags);
     ASSERT_NE(other, nullptr);
@@ -135,6 +136,12 @@ TEST_P(LLTest, AppendsFollowEveryChangeOfTheEnd) {
             case 1:
                 LLRemoveOrFree(list_, LLLast(list_), nullptr, true);
                 model.pop_back();
+                break;
+            case 2:
+                if (model.size() > 2) {
+                    LLRemoveOrFree(list_, LLGetIndexedLink(list_, 1), nullptr, true);
+                    model.erase(model.begin() + 1);
+                }
                 break;
             case 3:
                 LLReverse(list_);
@@ -161,9 +168,17 @@ TEST_P(LLTest, AppendsFollowEveryChangeOfTheEnd) {
                     model.clear();
                 }
                 break;
+            case 8:
+                if (step % 27 == 8) {
+                    LLPop(list_, true);
+                    model.erase(model.begin());
+                }
+                break;
             default: break;
         }
         ASSERT_EQ(Values(list_), model) << "step " << step;
+        void* last = LLLast(list_);
+        ASSERT_EQ(last ? Value(list_, last) : -1, model.empty() ? -1 : model.back()) << "step " << step;
     }
     EXPECT_EQ(other->count, others);
     LLDispose(other, true);
