@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <vector>
-#include <unordered_map>
 
 #include "foundation/ll.h"
 #include "foundation/rectmath.h"
@@ -58,7 +57,16 @@ public:
     SymbolRecord* WireEnd(WireHandle wire, void* owner, int32_t end, uint16_t* node, uint32_t* serial = nullptr) const;
 
 private:
-    std::unordered_map<uint32_t, SymbolRecord*> bySerial_;
+    // Open slots, probed linearly, at most half full: building the index of a sheet of thousands
+    // of symbols allocates a few times instead of once a symbol.
+    struct Slot {
+        uint32_t serial = 0;
+        SymbolRecord* symbol = nullptr;  // none: the slot is free
+    };
+    Slot& SlotOf(uint32_t serial);
+    void Grow();
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
 };
 
 // One copy of objects from one record to another.

@@ -377,6 +377,12 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
     AddedSymbolsUndo* extras = CollectUndoAddedSymbols(sheet);
 
     PasteRun run(sheet, clip, p);
+    // An operation for each item that comes (more for nets merged into the sheet's).
+    size_t items = 0;
+    for (const LinkListHeader* list : {content->symbolList, content->elementList, content->textFrameList,
+                                       content->textList, content->signalList, content->bussList})
+        items += list ? list->count : 0;
+    ReserveSheetUndoOps(sheet, items);
     SheetItemCopier copier{content, sheet, true, {}, {}, {}};
     // Symbols, appended in clip order.
     if (clip->sourceKind == kClipSourceSheet) run.serials = CalcNewSymbolNumbers(sheet, clip);

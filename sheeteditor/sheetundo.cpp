@@ -731,6 +731,12 @@ bool IsCollectingSheetUndo(SheetRecord* sheet) {
            static_cast<SheetUndoState*>(sheet->undoAction)->collecting.actionKind != kUndoActionNone;
 }
 
+void ReserveSheetUndoOps(SheetRecord* sheet, size_t more) {
+    if (!IsCollectingSheetUndo(sheet)) return;
+    std::vector<UndoOp>& ops = static_cast<SheetUndoState*>(sheet->undoAction)->collecting.ops;
+    if (ops.capacity() - ops.size() < more) ops.reserve(std::max(ops.size() + more, 2 * ops.capacity()));
+}
+
 void CollectUndoMoveSheetItem(SheetRecord* sheet, int32_t itemKind, void* item, Point point,
                               int32_t transformation) {
     UndoOp* op = NewOp(sheet, kUndoOpMove, itemKind, item);

@@ -215,6 +215,9 @@ SheetLabelStrings TakeSheetLabelStrings(SheetRecord* sheet);
 void CollectUndoChangedLabelStrings(SheetRecord* sheet, const SheetLabelStrings& before);
 // True while the sheet collects an action.
 bool IsCollectingSheetUndo(SheetRecord* sheet);
+// Makes room in the collection open for this many more operations, so that an action adding
+// thousands of items records them without moving the ones recorded; nothing when none is open.
+void ReserveSheetUndoOps(SheetRecord* sheet, size_t more);
 
 // ---- Control ----
 

@@ -4,6 +4,8 @@
 
 #include "foundation/da.h"
 #include "model/elements.h"
+#include "model/symbollist.h"
+#include "sheeteditor/sheetclipcopy.h"
 #include "sheeteditor/tests/dialogs_testing.h"
 #include "sheeteditor/tests/sheetclip_testing.h"
 
@@ -299,6 +301,36 @@ TEST_F(SheetClip, ThePictureSpansTheCopiedItemsLeavingOutHiddenElements) {
     CopySheetSelection(sheet, true);
     DrawClipboardContent(true, &bounds);
     EXPECT_EQ(Text(bounds), "0 0 0 0");
+}
+
+// The index of a sheet's symbols by serial number, which copy and paste use to find the symbol
+// at each wire end: the first of two symbols with one serial keeps it, a symbol added later takes
+// it, and serials far apart and close together are found among thousands (the index growing).
+TEST(SymbolIndexTest, FindsEachSerialAsTheListAndTheAddsLeaveIt) {
+    LinkListHeader* list = CreateSymbolList();
+    ASSERT_NE(list, nullptr);
+    std::vector<SymbolRecord*> made;
+    auto make = [&](uint32_t serial) {
+        SymbolRecord* s = CreateSymbol();
+        s->serial = serial;
+        LLAppend(list, s);
+        made.push_back(s);
+        return s;
+    };
+    for (uint32_t i = 0; i < 3000; ++i) make(i % 2 ? i * 131072u + 7 : i);  // both dense and sparse serials
+    SymbolRecord* first = made[10];
+    SymbolRecord* second = make(first->serial);  // the same serial again, later in the list
+    SymbolIndex index(list);
+    for (size_t i = 0; i < 3000; ++i) EXPECT_EQ(index.Find(made[i]->serial), made[i]) << i;
+    EXPECT_EQ(index.Find(first->serial), first);
+    EXPECT_EQ(index.Find(4000000000u), nullptr);
+    index.Add(second);
+    EXPECT_EQ(index.Find(first->serial), second);
+    SymbolIndex grown(nullptr);
+    for (size_t i = 0; i < 3000; ++i) grown.Add(made[i]);
+    for (size_t i = 0; i < 3000; ++i) EXPECT_EQ(grown.Find(made[i]->serial), made[i]) << i;
+    EXPECT_EQ(grown.Find(1), nullptr);  // 1 is odd: no symbol has it
+    DestroySymbolList(list);
 }
 
 }  // namespace
