@@ -35,7 +35,16 @@ int32_t SnapToGrid(int32_t v, int32_t grid) {
 
 namespace {
 
-size_t SerialSlot(uint32_t serial, size_t mask) { return size_t((serial * 0x9E3779B1u) >> 7) & mask; }
+// Serials mixed whole: those far apart (multiples of a power of two) spread as well as close ones.
+size_t SerialSlot(uint32_t serial, size_t mask) {
+    uint32_t x = serial;
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return size_t(x) & mask;
+}
 
 }  // namespace
 
