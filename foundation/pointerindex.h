@@ -1,7 +1,8 @@
-// Tables of addresses for work over thousands of items at once (an undo taking them out of a
-// list, the kept set of a sheet's selected items): one block of slots, probed linearly, at most
-// half full, so that filling one allocates seldom and a look-up reads one or two neighbouring
-// slots, where a node-based table allocates a node per address.
+// Tables of addresses or serial numbers for work over thousands of items at once (an undo taking
+// them out of a list, the kept set of a sheet's selected items, the symbols of a sheet by serial):
+// one block of slots, probed linearly, at most half full, so that filling one allocates seldom and
+// a look-up reads one or two neighbouring slots, where a node-based table allocates a node per
+// entry.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,13 @@ inline size_t PointerSlot(const void* key, size_t mask) {
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
     return size_t(x) & mask;
+}
+
+// The slots for `count` entries: a power of two, at least twice the count.
+inline size_t SlotsFor(size_t count) {
+    size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    return slots;
 }
 
 // A set of addresses (never null) that grows as they come.
@@ -84,10 +92,8 @@ class PointerIndex {
 public:
     // Room for `count` addresses.
     explicit PointerIndex(size_t count) {
-        size_t slots = 16;
-        while (slots < 2 * count) slots *= 2;
-        slots_.assign(slots, Slot{});
-        mask_ = slots - 1;
+        slots_.assign(SlotsFor(count), Slot{});
+        mask_ = slots_.size() - 1;
     }
     // Adds the address with its number; false when it is there already (kept as it was), when it
     // is null, or when the table already holds as many addresses as it was made for.
@@ -122,6 +128,77 @@ private:
     };
     std::vector<Slot> slots_;
     size_t mask_ = 0, count_ = 0;
+};
+
+// The first slot to probe for a serial number: the whole number mixed, so that numbers far apart
+// (multiples of a power of two) spread as well as close ones.
+inline size_t SerialSlot(uint32_t serial, size_t mask) {
+    uint32_t x = serial;
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return size_t(x) & mask;
+}
+
+// Serial numbers with an item each (never null), growing as they come.
+template <typename T>
+class SerialTable {
+public:
+    // Empties the table and makes room for `count` numbers.
+    void Reset(size_t count) {
+        slots_.assign(SlotsFor(count), Slot{});
+        count_ = 0;
+    }
+    // Gives the number its item unless it has one already (then false, the first kept).
+    bool Add(uint32_t serial, T* item) {
+        Slot& slot = SlotFor(serial);
+        if (slot.item) return false;
+        slot = {serial, item};
+        ++count_;
+        return true;
+    }
+    // Gives the number its item, whatever it had.
+    void Set(uint32_t serial, T* item) {
+        Slot& slot = SlotFor(serial);
+        if (!slot.item) ++count_;
+        slot = {serial, item};
+    }
+    // The number's item, null when it has none.
+    T* Find(uint32_t serial) const {
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = SerialSlot(serial, mask); slots_[i].item; i = (i + 1) & mask)
+            if (slots_[i].serial == serial) return slots_[i].item;
+        return nullptr;
+    }
+    size_t size() const { return count_; }
+
+private:
+    struct Slot {
+        uint32_t serial = 0;
+        T* item = nullptr;  // none: the slot is free
+    };
+    // The number's slot, or the free one where it goes, the table grown first when it would be
+    // more than half full.
+    Slot& SlotFor(uint32_t serial) {
+        if (2 * (count_ + 1) > slots_.size()) {
+            std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2));
+            old.swap(slots_);
+            for (const Slot& slot : old)
+                if (slot.item) Probe(slot.serial) = slot;
+        }
+        return Probe(serial);
+    }
+    Slot& Probe(uint32_t serial) {
+        const size_t mask = slots_.size() - 1;
+        size_t i = SerialSlot(serial, mask);
+        while (slots_[i].item && slots_[i].serial != serial) i = (i + 1) & mask;
+        return slots_[i];
+    }
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
 };
 
 }  // namespace plexa

@@ -1,11 +1,11 @@
 // Placed symbols' records and lists; see symbollist.h.
 #include "model/symbollist.h"
 
-#include <unordered_map>
 #include <utility>
 
 #include "foundation/ll.h"
 #include "foundation/memory.h"
+#include "foundation/pointerindex.h"
 #include "model/sheetrecord.h"
 
 namespace plexa {
@@ -75,7 +75,7 @@ constexpr uint32_t kSerialIndexFrom = 32;  // symbols; a shorter list is walked
 struct SerialIndex {
     uint32_t version = 0;
     bool built = false;
-    std::unordered_map<uint32_t, SymbolRecord*> first;
+    SerialTable<SymbolRecord> first;
 };
 
 SerialIndex* SerialIndexOf(const LinkListHeader* list) {
@@ -130,20 +130,19 @@ SymbolRecord* RetrieveSerializedSymbol(const LinkListHeader* list, uint32_t seri
     SerialIndex* index = SerialIndexOf(list);
     if (!index) return WalkForSerial(list, serial);
     if (!index->built || index->version != list->version) {
-        index->first.clear();
-        index->first.reserve(list->count);
+        index->first.Reset(list->count);
         for (void* item = LLFirst(list); item; item = LLGetNext(list, item)) {
             auto* symbol = static_cast<SymbolRecord*>(item);
-            index->first.emplace(symbol->serial, symbol);
+            index->first.Add(symbol->serial, symbol);
         }
         index->version = list->version;
         index->built = true;
     }
-    const auto found = index->first.find(serial);
-    if (found != index->first.end() && found->second->serial == serial) return found->second;
+    SymbolRecord* found = index->first.Find(serial);
+    if (found && found->serial == serial) return found;
     // A number given or changed since the index was made: the list says.
     SymbolRecord* symbol = WalkForSerial(list, serial);
-    if (symbol || found != index->first.end()) index->built = false;
+    if (symbol || found) index->built = false;
     return symbol;
 }
 

@@ -33,62 +33,15 @@ int32_t SnapToGrid(int32_t v, int32_t grid) {
     return q * grid;
 }
 
-namespace {
-
-// Serials mixed whole: those far apart (multiples of a power of two) spread as well as close ones.
-size_t SerialSlot(uint32_t serial, size_t mask) {
-    uint32_t x = serial;
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return size_t(x) & mask;
-}
-
-}  // namespace
-
 SymbolIndex::SymbolIndex(LinkListHeader* symbols) {
-    size_t slots = 16;
-    while (slots < 2 * size_t(symbols ? symbols->count : 0)) slots *= 2;
-    slots_.assign(slots, Slot{});
+    bySerial_.Reset(symbols ? symbols->count : 0);
     // The first symbol of a serial keeps it.
-    for (auto* s = ListNext<SymbolRecord>(symbols, nullptr); s; s = ListNext(symbols, s)) {
-        if (2 * (count_ + 1) > slots_.size()) Grow();
-        Slot& slot = SlotOf(s->serial);
-        if (slot.symbol) continue;
-        slot = {s->serial, s};
-        ++count_;
-    }
+    for (auto* s = ListNext<SymbolRecord>(symbols, nullptr); s; s = ListNext(symbols, s)) bySerial_.Add(s->serial, s);
 }
 
-SymbolIndex::Slot& SymbolIndex::SlotOf(uint32_t serial) {
-    const size_t mask = slots_.size() - 1;
-    size_t i = SerialSlot(serial, mask);
-    while (slots_[i].symbol && slots_[i].serial != serial) i = (i + 1) & mask;
-    return slots_[i];
-}
+SymbolRecord* SymbolIndex::Find(uint32_t serial) const { return bySerial_.Find(serial); }
 
-void SymbolIndex::Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    for (const Slot& slot : old)
-        if (slot.symbol) SlotOf(slot.serial) = slot;
-}
-
-SymbolRecord* SymbolIndex::Find(uint32_t serial) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = SerialSlot(serial, mask); slots_[i].symbol; i = (i + 1) & mask)
-        if (slots_[i].serial == serial) return slots_[i].symbol;
-    return nullptr;
-}
-
-void SymbolIndex::Add(SymbolRecord* symbol) {
-    if (2 * (count_ + 1) > slots_.size()) Grow();
-    Slot& slot = SlotOf(symbol->serial);
-    if (!slot.symbol) ++count_;
-    slot = {symbol->serial, symbol};
-}
+void SymbolIndex::Add(SymbolRecord* symbol) { bySerial_.Set(symbol->serial, symbol); }
 
 SymbolRecord* SymbolIndex::WireEnd(WireHandle wire, void* owner, int32_t end, uint16_t* node, uint32_t* serial) const {
     if (node) *node = 0xFFFF;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/ll.h"
+#include "foundation/pointerindex.h"
 #include "foundation/rectmath.h"
 
 namespace plexa {
@@ -57,16 +58,7 @@ public:
     SymbolRecord* WireEnd(WireHandle wire, void* owner, int32_t end, uint16_t* node, uint32_t* serial = nullptr) const;
 
 private:
-    // Open slots, probed linearly, at most half full: building the index of a sheet of thousands
-    // of symbols allocates a few times instead of once a symbol.
-    struct Slot {
-        uint32_t serial = 0;
-        SymbolRecord* symbol = nullptr;  // none: the slot is free
-    };
-    Slot& SlotOf(uint32_t serial);
-    void Grow();
-    std::vector<Slot> slots_;
-    size_t count_ = 0;
+    SerialTable<SymbolRecord> bySerial_;
 };
 
 // One copy of objects from one record to another.

@@ -71,5 +71,27 @@ TEST(PointerSet, AgreesWithTheStandardSetThroughInsertsErasesAndClears) {
     EXPECT_FALSE(set.Contains(nullptr));
 }
 
+// Serial numbers close together and far apart (multiples of a power of two), grown from empty:
+// Add keeps a number's first item, Set replaces it, Reset empties the table.
+TEST(SerialTable, KeepsTheFirstItemOfANumberUntilSetAndEmptiesOnReset) {
+    std::vector<int> items(4000);
+    SerialTable<int> table;
+    EXPECT_EQ(table.Find(7), nullptr);
+    auto serial = [](size_t i) { return i % 2 ? uint32_t(i) << 17 : uint32_t(i); };
+    for (size_t i = 0; i < items.size(); ++i) ASSERT_TRUE(table.Add(serial(i), &items[i]));
+    EXPECT_EQ(table.size(), items.size());
+    for (size_t i = 0; i < items.size(); ++i) ASSERT_EQ(table.Find(serial(i)), &items[i]) << i;
+    EXPECT_EQ(table.Find(1), nullptr);
+    int other = 0;
+    EXPECT_FALSE(table.Add(serial(10), &other));
+    EXPECT_EQ(table.Find(serial(10)), &items[10]);
+    table.Set(serial(10), &other);
+    EXPECT_EQ(table.Find(serial(10)), &other);
+    EXPECT_EQ(table.size(), items.size());
+    table.Reset(10);
+    EXPECT_EQ(table.size(), 0u);
+    EXPECT_EQ(table.Find(serial(10)), nullptr);
+}
+
 }  // namespace
 }  // namespace plexa
