@@ -4,16 +4,16 @@
 #include "graphics/render_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/geometry.h"
+#include "foundation/pointerindex.h"
 #include "foundation/strings.h"
 #include "graphics/colors.h"
 #include "graphics/render.h"
@@ -41,28 +41,136 @@ LineCache& Cache() {
     return *cache;
 }
 
+// A hash of a text's bytes, taken a word at a time.
+uint32_t BytesHash(std::string_view s) {
+    constexpr uint64_t kMul = 0xff51afd7ed558ccdull;
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 32;
+    }
+    if (i < s.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ w) * kMul;
+    }
+    h ^= h >> 29;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 32;
+    return uint32_t(h);
+}
+
+// The glyphs of the texts of one font, colour rule and encoding, by their bytes. A window draws
+// its texts in the same order each time, so the texts are kept in the order they were first drawn
+// and a look-up tries the texts after the last few found before it hashes: drawing a sheet again
+// then reads the kept texts one after the other instead of a scattered slot per label. A short
+// text (a sheet's designators and values) keeps its bytes with it. The hash's slots, probed
+// linearly and at most half full, hold the number of the text.
+class TextTable {
+public:
+    // The text's glyphs, null when none are kept.
+    const TextGlyphs* Find(std::string_view key) {
+        // The text after one of the last found, or one of those again.
+        for (uint32_t r : recent_) {
+            for (const size_t n : {size_t(r) + 1, size_t(r)}) {
+                if (n >= kept_.size() || !Same(kept_[n], key)) continue;
+                Found(n);
+                return kept_[n].glyphs.get();
+            }
+        }
+        if (slots_.empty()) return nullptr;
+        const uint32_t hash = BytesHash(key);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask; slots_[i].entry; i = (i + 1) & mask) {
+            if (slots_[i].hash != hash || !Same(kept_[slots_[i].entry - 1], key)) continue;
+            Found(slots_[i].entry - 1);
+            return kept_[slots_[i].entry - 1].glyphs.get();
+        }
+        return nullptr;
+    }
+    // Keeps the glyphs for the text unless it has some (then those stay); the text's glyphs.
+    const TextGlyphs* Add(std::string_view key, std::shared_ptr<const TextGlyphs> glyphs) {
+        if (!glyphs) return nullptr;
+        if (2 * (kept_.size() + 1) > slots_.size()) Grow();
+        const uint32_t hash = BytesHash(key);
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        for (; slots_[i].entry; i = (i + 1) & mask)
+            if (slots_[i].hash == hash && Same(kept_[slots_[i].entry - 1], key))
+                return kept_[slots_[i].entry - 1].glyphs.get();
+        Entry& entry = kept_.emplace_back();
+        entry.length = uint32_t(key.size());
+        if (key.size() <= kInline) std::memcpy(entry.bytes, key.data(), key.size());
+        else entry.key.assign(key);
+        entry.glyphs = std::move(glyphs);
+        slots_[i] = {hash, uint32_t(kept_.size())};
+        Found(kept_.size() - 1);
+        return entry.glyphs.get();
+    }
+    size_t size() const { return kept_.size(); }
+
+private:
+    static constexpr size_t kInline = 16;
+    struct Entry {
+        uint32_t length = 0;
+        char bytes[kInline] = {};  // the text, when it fits
+        std::string key;           // the text, when it does not
+        std::shared_ptr<const TextGlyphs> glyphs;
+    };
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t entry = 0;  // the text's number in kept_ plus one; none: the slot is free
+    };
+    static bool Same(const Entry& entry, std::string_view key) {
+        if (entry.length != key.size()) return false;
+        return key.size() <= kInline ? std::memcmp(entry.bytes, key.data(), key.size()) == 0 : entry.key == key;
+    }
+    void Grow() {
+        slots_.assign(SlotsFor(kept_.size() + 1), Slot{});
+        const size_t mask = slots_.size() - 1;
+        for (size_t n = 0; n < kept_.size(); n++) {
+            const Entry& entry = kept_[n];
+            const uint32_t hash = BytesHash(entry.length <= kInline ? std::string_view(entry.bytes, entry.length)
+                                                                    : std::string_view(entry.key));
+            size_t i = hash & mask;
+            while (slots_[i].entry) i = (i + 1) & mask;
+            slots_[i] = {hash, uint32_t(n + 1)};
+        }
+    }
+    std::vector<Slot> slots_;
+    std::vector<Entry> kept_;
+    // The texts last found or kept, the latest first: a sheet's labels come in a few interleaved
+    // runs (each part's designator, then its value, which many parts share).
+    void Found(size_t n) {
+        if (recent_[0] == n) return;
+        for (size_t i = recent_.size() - 1; i > 0; i--) recent_[i] = recent_[i - 1];
+        recent_[0] = uint32_t(n);
+    }
+    std::array<uint32_t, 4> recent_{};
+};
+
 // Placed glyphs of texts drawn, by font, colour rule, encoding and bytes. Past the limit it
 // starts again. Never destroyed, as the line cache. The texts of each font, colour rule and
-// encoding are kept apart, so that the key of a label's text is its bytes alone, which a short
-// label keeps inside the key itself.
+// encoding are kept apart, so that the key of a label's text is its bytes alone.
 class DrawnTexts {
 public:
     // The glyphs kept for the text, valid until the next Add or Clear; null when none are.
     const TextGlyphs* Find(const QZTextAttributes& a, uint32_t encoding, const uint8_t* bytes, int32_t count) {
-        Texts* texts = TextsOf(a, encoding, false);
-        if (!texts) return nullptr;
-        const auto it = texts->find(std::string_view(reinterpret_cast<const char*>(bytes), size_t(count)));
-        return it == texts->end() ? nullptr : it->second.get();
+        TextTable* texts = TextsOf(a, encoding, false);
+        return texts ? texts->Find(Key(bytes, count)) : nullptr;
     }
     // Keeps the glyphs for the text and returns them, valid as Find's.
     const TextGlyphs* Add(const QZTextAttributes& a, uint32_t encoding, const uint8_t* bytes, int32_t count,
                           std::shared_ptr<const TextGlyphs> glyphs) {
         if (kept_ >= kLimit || families_.size() >= kFamilies) Clear();
-        Texts& texts = *TextsOf(a, encoding, true);
-        const auto [it, added] =
-            texts.emplace(std::string(reinterpret_cast<const char*>(bytes), size_t(count)), std::move(glyphs));
-        kept_ += added;
-        return it->second.get();
+        TextTable& texts = *TextsOf(a, encoding, true);
+        const size_t before = texts.size();
+        const TextGlyphs* kept = texts.Add(Key(bytes, count), std::move(glyphs));
+        kept_ += texts.size() - before;
+        return kept;
     }
     void Clear() {
         families_.clear();
@@ -73,19 +181,17 @@ public:
 private:
     static constexpr size_t kLimit = 65536;  // a sheet holds at most 65,535 symbols
     static constexpr size_t kFamilies = 256;
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-    };
-    using Texts = std::unordered_map<std::string, std::shared_ptr<const TextGlyphs>, Hash, std::equal_to<>>;
+    static std::string_view Key(const uint8_t* bytes, int32_t count) {
+        return std::string_view(reinterpret_cast<const char*>(bytes), size_t(count));
+    }
     // Attributes of the same font and colour rule draw alike, whenever they were made.
     struct Family {
         uint32_t font, colorFromContext, encoding;
-        Texts texts;
+        TextTable texts;
     };
     // The texts of the attributes' font and colour rule in the encoding; null when there are
     // none and `make` is false.
-    Texts* TextsOf(const QZTextAttributes& a, uint32_t encoding, bool make) {
+    TextTable* TextsOf(const QZTextAttributes& a, uint32_t encoding, bool make) {
         const uint32_t font = TextFontIdentity(a.dict->font), color = uint32_t(a.dict->colorFromContext);
         auto same = [&](const Family& f) { return f.font == font && f.colorFromContext == color && f.encoding == encoding; };
         if (last_ < families_.size() && same(families_[last_])) return &families_[last_].texts;

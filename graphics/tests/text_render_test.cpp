@@ -208,5 +208,50 @@ TEST(RenderText, DrawnTextIsKeptPerStyle) {
     EXPECT_EQ(flushed.port()->pen.h, first.port()->pen.h);
 }
 
+// A kept text is found by its own bytes whatever the order texts are drawn in: texts of one
+// length told apart only by their bytes, short enough to be kept whole with their glyphs and
+// longer, each drawn after the others in several orders, move the pen as far as they measure.
+TEST(RenderText, KeptTextsAreFoundByTheirBytesInAnyOrder) {
+    Style s(12);
+    QZFlushTextCache();
+    std::vector<std::string> texts;
+    for (size_t length : {1, 2, 15, 16, 17, 40}) {
+        texts.push_back(std::string(length, 'i'));
+        texts.push_back(std::string(length, 'W'));
+        texts.push_back(std::string(length - 1, 'i') + "W");
+    }
+    texts.push_back("74HC00");  // the value many parts share
+    std::vector<int32_t> widths;
+    for (const std::string& t : texts) widths.push_back(QZMeasureText(s.attributes(), kEncodingUTF8, t.data(), int32_t(t.size()), 1, 1));
+    ASSERT_NE(widths[0], widths[1]);
+    const size_t n = texts.size();
+    struct Order {
+        const char* name;
+        std::vector<size_t> indexes;
+    };
+    std::vector<Order> orders{{"first drawing", {}}, {"again", {}}, {"backwards", {}}, {"each twice", {}},
+                              {"each with the shared value", {}}, {"every third", {}}};
+    for (size_t i = 0; i < n; i++) {
+        orders[0].indexes.push_back(i);
+        orders[1].indexes.push_back(i);
+        orders[2].indexes.push_back(n - 1 - i);
+        orders[3].indexes.insert(orders[3].indexes.end(), {i, i});
+        orders[4].indexes.insert(orders[4].indexes.end(), {i, n - 1});
+        orders[5].indexes.push_back(i * 3 % n);
+    }
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        Surface surface(2000, 60);
+        for (size_t i : order.indexes) {
+            QZMoveTo(surface.port(), 10, 40);
+            QZDrawText(surface.port(), s.attributes(), kEncodingUTF8, texts[i].data(), int32_t(texts[i].size()), 0, false, 1, 1);
+            EXPECT_EQ(surface.port()->pen.h - 10, widths[i]) << texts[i];
+            double width = 0;
+            ASSERT_TRUE(QZTextWidth(s.attributes(), kEncodingUTF8, texts[i].data(), int32_t(texts[i].size()), &width));
+            EXPECT_EQ(int32_t(std::lround(width)), widths[i]) << texts[i];
+        }
+    }
+}
+
 }  // namespace
 }  // namespace plexa
