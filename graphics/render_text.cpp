@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,28 +42,6 @@ LineCache& Cache() {
     return *cache;
 }
 
-// A hash of a text's bytes, taken a word at a time.
-uint32_t BytesHash(std::string_view s) {
-    constexpr uint64_t kMul = 0xff51afd7ed558ccdull;
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        h = (h ^ w) * kMul;
-        h ^= h >> 32;
-    }
-    if (i < s.size()) {
-        uint64_t w = 0;
-        std::memcpy(&w, s.data() + i, s.size() - i);
-        h = (h ^ w) * kMul;
-    }
-    h ^= h >> 29;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 32;
-    return uint32_t(h);
-}
-
 // The glyphs of the texts of one font, colour rule and encoding, by their bytes. A window draws
 // its texts in the same order each time, so the texts are kept in the order they were first drawn
 // and a look-up tries the texts after the last few found before it hashes: drawing a sheet again
@@ -82,25 +61,18 @@ public:
             }
         }
         if (slots_.empty()) return nullptr;
-        const uint32_t hash = BytesHash(key);
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = hash & mask; slots_[i].entry; i = (i + 1) & mask) {
-            if (slots_[i].hash != hash || !Same(kept_[slots_[i].entry - 1], key)) continue;
-            Found(slots_[i].entry - 1);
-            return kept_[slots_[i].entry - 1].glyphs.get();
-        }
-        return nullptr;
+        const uint32_t entry = slots_[SlotOf(Hash(key), key)].entry;
+        if (!entry) return nullptr;
+        Found(entry - 1);
+        return kept_[entry - 1].glyphs.get();
     }
     // Keeps the glyphs for the text unless it has some (then those stay); the text's glyphs.
     const TextGlyphs* Add(std::string_view key, std::shared_ptr<const TextGlyphs> glyphs) {
         if (!glyphs) return nullptr;
         if (2 * (kept_.size() + 1) > slots_.size()) Grow();
-        const uint32_t hash = BytesHash(key);
-        const size_t mask = slots_.size() - 1;
-        size_t i = hash & mask;
-        for (; slots_[i].entry; i = (i + 1) & mask)
-            if (slots_[i].hash == hash && Same(kept_[slots_[i].entry - 1], key))
-                return kept_[slots_[i].entry - 1].glyphs.get();
+        const uint32_t hash = Hash(key);
+        const size_t i = SlotOf(hash, key);
+        if (slots_[i].entry) return kept_[slots_[i].entry - 1].glyphs.get();
         Entry& entry = kept_.emplace_back();
         entry.length = uint32_t(key.size());
         if (key.size() <= kInline) std::memcpy(entry.bytes, key.data(), key.size());
@@ -128,28 +100,35 @@ private:
         if (entry.length != key.size()) return false;
         return key.size() <= kInline ? std::memcmp(entry.bytes, key.data(), key.size()) == 0 : entry.key == key;
     }
-    void Grow() {
-        slots_.assign(SlotsFor(kept_.size() + 1), Slot{});
+    static uint32_t Hash(std::string_view key) { return uint32_t(std::hash<std::string_view>()(key)); }
+    // The text's slot, or the free one where it goes.
+    size_t SlotOf(uint32_t hash, std::string_view key) const {
         const size_t mask = slots_.size() - 1;
-        for (size_t n = 0; n < kept_.size(); n++) {
-            const Entry& entry = kept_[n];
-            const uint32_t hash = BytesHash(entry.length <= kInline ? std::string_view(entry.bytes, entry.length)
-                                                                    : std::string_view(entry.key));
-            size_t i = hash & mask;
+        size_t i = hash & mask;
+        while (slots_[i].entry && !(slots_[i].hash == hash && Same(kept_[slots_[i].entry - 1], key))) i = (i + 1) & mask;
+        return i;
+    }
+    void Grow() {
+        std::vector<Slot> old(SlotsFor(kept_.size() + 1));
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (!slot.entry) continue;
+            size_t i = slot.hash & mask;
             while (slots_[i].entry) i = (i + 1) & mask;
-            slots_[i] = {hash, uint32_t(n + 1)};
+            slots_[i] = slot;
         }
     }
-    std::vector<Slot> slots_;
-    std::vector<Entry> kept_;
-    // The texts last found or kept, the latest first: a sheet's labels come in a few interleaved
-    // runs (each part's designator, then its value, which many parts share).
+    // Notes the text as the latest of the last found or kept: a sheet's labels come in a few
+    // interleaved runs (each part's designator, then its value, which many parts share).
     void Found(size_t n) {
         if (recent_[0] == n) return;
         for (size_t i = recent_.size() - 1; i > 0; i--) recent_[i] = recent_[i - 1];
         recent_[0] = uint32_t(n);
     }
-    std::array<uint32_t, 4> recent_{};
+    std::vector<Slot> slots_;
+    std::vector<Entry> kept_;
+    std::array<uint32_t, 4> recent_{};  // the latest first
 };
 
 // Placed glyphs of texts drawn, by font, colour rule, encoding and bytes. Past the limit it
