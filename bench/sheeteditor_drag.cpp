@@ -104,9 +104,12 @@ void ShowWhole(SheetRecord* sheet, int n) {
     VXWaitUpdateWindows();
 }
 
+// The gates that carry a net symbol on the ground net of a sheet of named nets.
+int GroundedGates(int n) { return std::min(n, 4000); }
+
 // A net symbol (the gate drawn as one) hanging on gate i's second input by a short straight wire
 // to the left, its output pin at the wire's end: what a move carries along with its gate.
-void AddGround(SheetRecord* sheet, int32_t mapId, SymbolRecord* gate) {
+void AddGround(SheetRecord* sheet, int32_t mapId, SymbolRecord* gate, SignalHandle shared = nullptr) {
     SymbolRecord* ground = CreateSymbol();
     ground->mapId = mapId;
     ground->libraryName = kNoLibraryName;
@@ -115,12 +118,14 @@ void AddGround(SheetRecord* sheet, int32_t mapId, SymbolRecord* gate) {
     const Point end{pin.v, int16_t(pin.h - 10)};
     ground->position = Point{int16_t(end.v - 15), int16_t(end.h - 66)};
     AddSymbolToSheet(sheet, ground);
-    SignalHandle signal = CreateSignal(sheet->signalList);
+    SignalHandle signal = shared ? shared : CreateSignal(sheet->signalList);
     WireHandle wire = CreateWire(nullptr);
     (void)InsertWireCorner(wire, pin, -1);  // fails only out of memory
     (void)InsertWireCorner(wire, end, -1);
-    (*wire)->end0 = uint16_t(AddPinToSignal(signal, gate, 1));
-    (*wire)->end1 = uint16_t(AddPinToSignal(signal, ground, 2));
+    // Adding a pin may move the wire's block: the ends are added before the block is read.
+    const auto end0 = uint16_t(AddPinToSignal(signal, gate, 1)), end1 = uint16_t(AddPinToSignal(signal, ground, 2));
+    (*wire)->end0 = end0;
+    (*wire)->end1 = end1;
     CalcWireBounds(wire);
     LLPush((*signal)->wires, wire);
     CalcSignalBounds(signal);
@@ -147,7 +152,8 @@ void AddPartTexts(SheetRecord* sheet, SymbolRecord* symbol, const std::string& d
 
 // With `annotated`, the parts are sections of one installed component annotated R1..Rn, as placing
 // a shipped resistor and annotating the sheet gives, their designator texts showing that.
-SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false, bool texts = false, bool annotated = false) {
+SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false, bool texts = false, bool annotated = false,
+                            bool named = false) {
     SheetRecord* sheet = window ? NewSchematicDrawing() : CreateDrawing();
     if (!sheet) std::abort();
     sheet->sheetBounds = Rect{0, 0, 32000, 32000};
@@ -183,15 +189,24 @@ SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false, boo
         SignalHandle signal = CreateSignal(sheet->signalList);
         WireHandle wire = CreateWire(nullptr);
         for (Point corner : LinkCorners(i)) (void)InsertWireCorner(wire, corner, -1);  // fails only out of memory
-        (*wire)->end0 = uint16_t(AddPinToSignal(signal, symbols[size_t(i)], 2));
-        (*wire)->end1 = uint16_t(AddPinToSignal(signal, symbols[size_t(i) + 1], 0));
+        const auto end0 = uint16_t(AddPinToSignal(signal, symbols[size_t(i)], 2));
+        const auto end1 = uint16_t(AddPinToSignal(signal, symbols[size_t(i) + 1], 0));
+        (*wire)->end0 = end0;
+        (*wire)->end1 = end1;
         CalcWireBounds(wire);
         LLPush((*signal)->wires, wire);
         CalcSignalBounds(signal);
+        if (named) SetSignalName(signal, sheet->stringBlock, ("D" + std::to_string(i + 1)).c_str());
     }
     if (texts) LLReverse(sheet->textList);
-    if (grounds)
-        for (SymbolRecord* gate : symbols) AddGround(sheet, id, gate);
+    if (grounds) {
+        // Named nets: net symbols on the first gates all on one net, "GND", as a sheet's ground is
+        // (a net holds at most 16,383 pins: a Duplicate doubles it).
+        SignalHandle ground = named ? CreateSignal(sheet->signalList) : nullptr;
+        if (ground) SetSignalName(ground, sheet->stringBlock, "GND");
+        for (size_t i = 0; i < size_t(named ? GroundedGates(n) : n); ++i) AddGround(sheet, id, symbols[i], ground);
+        if (ground) CalcSignalScopeFlags(ground);
+    }
     if (window) {
         sheet->selectedTool = kDrawToolSelect;
         PlaceWindow(sheet);
@@ -203,10 +218,10 @@ SheetRecord* BuildConnected(int n, bool window = true, bool grounds = false, boo
 // One sheet per size (and with or without a net symbol on each gate, with or without the parts'
 // texts), kept for the whole run, its window brought to the front and active as the one a person
 // works in: a window left behind by a later size would draw without its selection.
-SheetRecord* SheetOf(int n, bool grounds = false, bool texts = false, bool annotated = false) {
-    static std::map<std::tuple<int, bool, bool, bool>, SheetRecord*> sheets;
-    SheetRecord*& sheet = sheets[{n, grounds, texts, annotated}];
-    if (!sheet) sheet = BuildConnected(n, true, grounds, texts, annotated);
+SheetRecord* SheetOf(int n, bool grounds = false, bool texts = false, bool annotated = false, bool named = false) {
+    static std::map<std::tuple<int, bool, bool, bool, bool>, SheetRecord*> sheets;
+    SheetRecord*& sheet = sheets[{n, grounds, texts, annotated, named}];
+    if (!sheet) sheet = BuildConnected(n, true, grounds, texts, annotated, named);
     else ShowWhole(sheet, n);
     VXSelectWindow(sheet->window);
     VXWaitUpdateWindows();
@@ -536,10 +551,10 @@ BENCHMARK(CopyAll)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMilliseco
 
 // Select All and the command on the sheet in its window (or a paste of the whole sheet), the
 // window updated; undone outside the timing.
-template <int kCommand, bool kTexts = false, bool kAnnotated = false, bool kDrawn = true>
+template <int kCommand, bool kTexts = false, bool kAnnotated = false, bool kDrawn = true, bool kNamed = false>
 void SelectAllThen(benchmark::State& state) {
     const int n = int(state.range(0));
-    SheetRecord* sheet = SheetOf(n, false, kTexts, kAnnotated);
+    SheetRecord* sheet = SheetOf(n, kNamed, kTexts, kAnnotated, kNamed);
     if (kCommand == 4) {  // the paste of the whole sheet, copied once
         DoSelectAll(kSheetKind, sheet, false);
         CopySheetSelection(sheet, false);
@@ -565,7 +580,7 @@ void SelectAllThen(benchmark::State& state) {
         ReleaseSheetUndo(sheet);
         ClearDrawingSelection(sheet);
         VXWaitUpdateWindows();
-        if (sheet->symbolList->count != uint32_t(n)) std::abort();
+        if (sheet->symbolList->count != uint32_t(kNamed ? n + GroundedGates(n) : n)) std::abort();  // the net symbols too
         state.ResumeTiming();
     }
     state.SetComplexityN(n);
@@ -588,6 +603,11 @@ void PartsDuplicateData(benchmark::State& state) { SelectAllThen<2, true, false,
 BENCHMARK(PartsSelectAll)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PartsDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PartsDuplicateData)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+// The same data-only Duplicate with every net named, as labels name them ("D1", "D2", ...), and a
+// net symbol on each of the first 4,000 gates, all of them on one net "GND": each copy of a named
+// net takes a fresh name of its own, and the copy of the ground joins the ground.
+void NamedNetsDuplicateData(benchmark::State& state) { SelectAllThen<2, true, false, false, true>(state); }
+BENCHMARK(NamedNetsDuplicateData)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // The same on annotated parts R1..Rn: Duplicate of everything, and the whole sheet copied (outside
 // the timing) and pasted into itself, each copy renumbered to the next free designator; undone
@@ -598,21 +618,22 @@ BENCHMARK(AnnotatedPartsDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(bench
 void AnnotatedPartsPaste(benchmark::State& state) { SelectAllThen<4, true, true>(state); }
 BENCHMARK(AnnotatedPartsPaste)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-template <bool kAnnotated>
+template <bool kAnnotated, bool kNamed = false>
 void DuplicateUndo(benchmark::State& state) {
     const int n = int(state.range(0));
-    SheetRecord* sheet = SheetOf(n, false, true, kAnnotated);
+    SheetRecord* sheet = SheetOf(n, kNamed, true, kAnnotated, kNamed);
+    const uint32_t symbols = uint32_t(kNamed ? n + GroundedGates(n) : n);  // with the net symbols
     for (auto _ : state) {
         state.PauseTiming();
         DoSelectAll(kSheetKind, sheet, false);
         DuplicateSheetSelection(sheet, false);
         VXWaitUpdateWindows();
-        if (sheet->symbolList->count != uint32_t(2 * n)) std::abort();
+        if (sheet->symbolList->count != 2 * symbols) std::abort();
         state.ResumeTiming();
         UndoSheetAction(sheet);
         VXWaitUpdateWindows();
         state.PauseTiming();
-        if (sheet->symbolList->count != uint32_t(n)) std::abort();  // the undo left the copies
+        if (sheet->symbolList->count != symbols) std::abort();  // the undo left the copies
         ReleaseSheetUndo(sheet);
         ClearDrawingSelection(sheet);
         VXWaitUpdateWindows();
@@ -626,6 +647,9 @@ BENCHMARK(PartsDuplicateUndo)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark:
 // On annotated parts: the undo also takes the copies' designators out of the sheet's annotations.
 void AnnotatedPartsDuplicateUndo(benchmark::State& state) { DuplicateUndo<true>(state); }
 BENCHMARK(AnnotatedPartsDuplicateUndo)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+// On named nets with the ground: the undo also gives the ground its pins and wires back.
+void NamedNetsDuplicateUndo(benchmark::State& state) { DuplicateUndo<false, true>(state); }
+BENCHMARK(NamedNetsDuplicateUndo)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 // A band released over the first 500 parts (five rows) with their wires and texts, the window
 // updated; the selection cleared outside the timing.
@@ -817,8 +841,10 @@ int main(int argc, char** argv) {
                                      {"parts: undo/redo of a move of all", "PartsUndoMove", "OffsetAll"},
                                      {"parts: Select All", "PartsSelectAll", "CopyAll"},
                                      {"parts: Duplicate of all", "PartsDuplicate", "PartsDuplicateData"},
+                                     {"named nets: Duplicate, data", "NamedNetsDuplicateData", "PartsDuplicateData"},
                                      {"parts: undo of Duplicate", "PartsDuplicateUndo", "CopyAll"},
                                      {"annotated parts: undo of Duplicate", "AnnotatedPartsDuplicateUndo", "CopyAll"},
+                                     {"named nets: undo of Duplicate", "NamedNetsDuplicateUndo", "CopyAll"},
                                      {"parts: band release", "PartsBandRelease", "PainterOutlines"},
                                      {"parts: Redraw Window at fit", "PartsRedraw", "PainterParts"},
                                      {"parts: Scale to Fit", "PartsScaleToFit", "PainterParts"}},

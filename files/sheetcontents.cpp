@@ -663,7 +663,8 @@ void ReadTextFrames(ReadState& r, StreamRecord* s, bool block16) {
         std::memcpy(Bytes(frame) + kTextFrameStoredOffset, head, sizeof head);
         (*frame)->textLength = made;
         (*frame)->expandedLength = 0;
-        (*frame)->style = StoredStyle(r, ReadWord(s));
+        const auto style = StoredStyle(r, ReadWord(s));  // may move the frame's block
+        (*frame)->style = style;
         Handle starts = nullptr;
         if ((*frame)->lineCount >= 2) {
             Signal(StreamReadHandle(s, nullptr, &starts));

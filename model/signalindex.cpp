@@ -28,9 +28,10 @@ void EraseOne(std::vector<T>& v, const T& value) {
 }
 
 struct Member {
-    std::vector<uint32_t> serials;  // distinct pin serials
+    std::vector<uint32_t> serials;  // distinct pin serials, as placed in the index by serial
     int32_t number = -1;            // generated-name number, when the names are known
     bool nameDirty = true;
+    bool pinsDirty = false;  // the pins changed since the serials were placed
     SignalHandle previous = nullptr;  // predecessor hint
 };
 
@@ -56,6 +57,9 @@ public:
     void Add(SignalHandle s, SignalHandle previous);
     void Remove(SignalHandle s);
     void Update(SignalHandle s, uint32_t what);
+    void PinAdded(SignalHandle s, uint32_t serial);
+    // Places again the serials of the members whose pins changed.
+    void PlaceChangedPins();
     void AcceptVersion() { version_ = list_->version; }
     const std::unordered_map<SignalHandle, Member>& Members() const { return members_; }
     Member* Find(SignalHandle s) {
@@ -63,11 +67,12 @@ public:
         return found == members_.end() ? nullptr : &found->second;
     }
 
-    void WithSerial(uint32_t serial, std::vector<SignalHandle>* out) const;
+    void WithSerial(uint32_t serial, std::vector<SignalHandle>* out);
     int32_t LowestUnused(StringBlock block, const char* prefix, const std::vector<int32_t>& also);
 
 private:
     void PlaceSerials(SignalHandle s, Member& m);
+    void PlaceSerial(SignalHandle s, Member& m, uint32_t serial);
     void ClearSerials(SignalHandle s, Member& m);
     void SetNumber(Member& m, int32_t number);
     void GrowNameBits(int32_t needed);
@@ -85,6 +90,9 @@ private:
     std::unordered_map<int32_t, int32_t> numberCounts_;
     std::vector<uint64_t> nameBits_;
     std::vector<SignalHandle> dirtyNames_;
+    // Members whose pins changed (many pins of one net may change in a row: a paste adds each
+    // pin of a large net, an undo takes them away again), placed again when next asked.
+    std::vector<SignalHandle> dirtyPins_;
 };
 
 // Which index holds a signal.
@@ -113,6 +121,7 @@ void SignalIndex::Build() {
     numberCounts_.clear();
     std::fill(nameBits_.begin(), nameBits_.end(), 0);
     dirtyNames_.clear();
+    dirtyPins_.clear();
     SignalHandle previous = nullptr;
     for (auto s = static_cast<SignalHandle>(LLFirst(list_)); s;
          s = static_cast<SignalHandle>(LLGetNext(list_, s))) {
@@ -149,9 +158,9 @@ void SignalIndex::Remove(SignalHandle s) {
 void SignalIndex::Update(SignalHandle s, uint32_t what) {
     Member* m = Find(s);
     if (!m) return;
-    if (what & kSignalChangedPins) {
-        ClearSerials(s, *m);
-        PlaceSerials(s, *m);
+    if ((what & kSignalChangedPins) && !m->pinsDirty) {
+        m->pinsDirty = true;
+        dirtyPins_.push_back(s);
     }
     if ((what & kSignalChangedName) && !m->nameDirty) {
         m->nameDirty = true;
@@ -159,14 +168,33 @@ void SignalIndex::Update(SignalHandle s, uint32_t what) {
     }
 }
 
+void SignalIndex::PinAdded(SignalHandle s, uint32_t serial) {
+    Member* m = Find(s);
+    if (m && !m->pinsDirty) PlaceSerial(s, *m, serial);
+}
+
+void SignalIndex::PlaceChangedPins() {
+    for (SignalHandle s : dirtyPins_) {
+        Member* m = Find(s);
+        if (!m || !m->pinsDirty) continue;
+        m->pinsDirty = false;
+        ClearSerials(s, *m);
+        PlaceSerials(s, *m);
+    }
+    dirtyPins_.clear();
+}
+
+// A serial is held by few signals: whether this one holds it already is read from them.
+void SignalIndex::PlaceSerial(SignalHandle s, Member& m, uint32_t serial) {
+    std::vector<SignalHandle>& holders = serials_[serial];
+    if (std::find(holders.begin(), holders.end(), s) != holders.end()) return;
+    holders.push_back(s);
+    m.serials.push_back(serial);
+}
+
 void SignalIndex::PlaceSerials(SignalHandle s, Member& m) {
     m.serials.clear();
-    for (int32_t i = 0; i < (*s)->pinCount; ++i) {
-        const uint32_t serial = SignalPins(s)[i].serial;
-        if (std::find(m.serials.begin(), m.serials.end(), serial) != m.serials.end()) continue;
-        m.serials.push_back(serial);
-        serials_[serial].push_back(s);
-    }
+    for (int32_t i = 0; i < (*s)->pinCount; ++i) PlaceSerial(s, m, SignalPins(s)[i].serial);
 }
 
 void SignalIndex::ClearSerials(SignalHandle s, Member& m) {
@@ -244,7 +272,8 @@ int32_t SignalIndex::LowestUnused(StringBlock block, const char* prefix,
     return int32_t(nameBits_.size() * 64);
 }
 
-void SignalIndex::WithSerial(uint32_t serial, std::vector<SignalHandle>* out) const {
+void SignalIndex::WithSerial(uint32_t serial, std::vector<SignalHandle>* out) {
+    PlaceChangedPins();
     out->clear();
     auto found = serials_.find(serial);
     if (found != serials_.end()) *out = found->second;
@@ -256,6 +285,12 @@ void NoteSignalChange(SignalHandle signal, uint32_t what) {
     auto& registry = Registry();
     auto found = registry.find(signal);
     if (found != registry.end()) found->second->Update(signal, what);
+}
+
+void NoteSignalPinAdded(SignalHandle signal, uint32_t serial) {
+    auto& registry = Registry();
+    auto found = registry.find(signal);
+    if (found != registry.end()) found->second->PinAdded(signal, serial);
 }
 
 void ForgetSignal(SignalHandle signal) {
@@ -280,6 +315,16 @@ void SignalListPush(LinkListHeader* list, SignalHandle signal) {
     if (!inStep) return;
     index->Add(signal, nullptr);
     if (Member* m = oldFirst ? index->Find(oldFirst) : nullptr) m->previous = signal;
+    index->AcceptVersion();
+}
+
+void SignalListAppend(LinkListHeader* list, SignalHandle signal) {
+    SignalIndex* index = IndexOf(list, false);
+    const bool inStep = index && index->InStep();
+    auto oldLast = static_cast<SignalHandle>(LLLast(list));
+    LLAppend(list, signal);
+    if (!inStep) return;
+    index->Add(signal, oldLast);
     index->AcceptVersion();
 }
 
@@ -328,6 +373,7 @@ bool SignalIndexInStep(LinkListHeader* list) {
 bool CheckSignalIndex(LinkListHeader* list) {
     SignalIndex* index = IndexOf(list, false);
     if (!index || !index->InStep()) return true;
+    index->PlaceChangedPins();
     // Every member is in the list at the place its hint says, and nothing else is indexed.
     std::unordered_set<SignalHandle> inList;
     SignalHandle previous = nullptr;

@@ -9,7 +9,8 @@
 // the list's version shows a change that did not come through SignalListPush or SignalListRemove,
 // predecessor hints are checked before use, and every candidate is tested against the signal as
 // it is. Changes to a member's pin entries and name reach the index through
-// NoteSignalChange, which the signal module calls wherever it changes them.
+// NoteSignalChange (and NoteSignalPinAdded), which the signal module calls wherever it changes
+// them; a change of pins is placed when the index is next asked.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ constexpr uint32_t kSignalChangedName = 0x4;
 
 // Tells the index of the list that holds the signal (if any) what changed.
 void NoteSignalChange(SignalHandle signal, uint32_t what);
+// Tells it that a pin entry of the symbol serial number was added to the signal.
+void NoteSignalPinAdded(SignalHandle signal, uint32_t serial);
 // The signal is being freed: no index may keep it.
 void ForgetSignal(SignalHandle signal);
 // The free procedure of the signal lists that CreateSignalList makes (the lists an index hangs
@@ -35,9 +38,11 @@ void ForgetSignal(SignalHandle signal);
 void FreeSignalRecord(LinkListHeader* list, void* item, void* previous, uint32_t flag);
 void DestroySignalIndex(LinkListHeader* list);
 
-// Pushes the signal at the head of the list / unlinks it (without freeing), keeping the list's
-// index in step. Unlinking returns false when the signal is not in the list.
+// Pushes the signal at the head of the list / appends it at its end / unlinks it (without
+// freeing), keeping the list's index in step. Unlinking returns false when the signal is not in
+// the list.
 void SignalListPush(LinkListHeader* list, SignalHandle signal);
+void SignalListAppend(LinkListHeader* list, SignalHandle signal);
 bool SignalListRemove(LinkListHeader* list, SignalHandle signal);
 
 // The signals that may hold a pin entry of the symbol serial number; false without an index.

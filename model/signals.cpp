@@ -234,6 +234,19 @@ SymbolRecord* GetSignalPinSymbol(LinkListHeader* symbolList, SignalHandle signal
     return RetrieveSerializedSymbol(symbolList, entry.serial);
 }
 
+namespace {
+
+SignalPinEntry PinEntryOf(const SymbolRecord* symbol, uint16_t node) {
+    SignalPinEntry entry{};
+    entry.serial = symbol->serial;
+    entry.node = node;
+    if (symbol->flags & kSymbolFlagPort) entry.flags |= kPinEntryPort;
+    if (symbol->flags & kSymbolFlagModulePort) entry.flags |= kPinEntryModulePort;
+    return entry;
+}
+
+}  // namespace
+
 int32_t AddPinToSignal(SignalHandle signal, const SymbolRecord* symbol, uint16_t node) {
     if (!signal || !symbol) return -1;
     const int32_t count = (*signal)->pinCount;
@@ -241,23 +254,44 @@ int32_t AddPinToSignal(SignalHandle signal, const SymbolRecord* symbol, uint16_t
         const SignalPinEntry& e = SignalPins(signal)[i];
         if (e.serial == symbol->serial && e.node == node) return i;
     }
-    SignalPinEntry entry{};
-    entry.serial = symbol->serial;
-    entry.node = node;
-    if (symbol->flags & kSymbolFlagPort) entry.flags |= kPinEntryPort;
-    if (symbol->flags & kSymbolFlagModulePort) entry.flags |= kPinEntryModulePort;
+    const SignalPinEntry entry = PinEntryOf(symbol, node);
     return AppendSignalPin(signal, &entry);
+}
+
+SignalPinAdder::SignalPinAdder(SignalHandle signal) : signal_(signal) {}
+
+int32_t SignalPinAdder::Add(const SymbolRecord* symbol, uint16_t node) {
+    if (!signal_ || !symbol) return -1;
+    // A few entries are walked quicker than they are hashed.
+    constexpr int32_t kWalked = 16;
+    const int32_t count = (*signal_)->pinCount;
+    if (count < kWalked) return AddPinToSignal(signal_, symbol, node);
+    if (!indexed_) {
+        indexed_ = true;
+        entries_.reserve(size_t(count) * 2);
+        for (int32_t i = 0; i < count; ++i) {
+            const SignalPinEntry& e = SignalPins(signal_)[i];
+            entries_.emplace(Key(e.serial, e.node), i);  // the first of twins, as the walk finds
+        }
+    }
+    const auto found = entries_.find(Key(symbol->serial, node));
+    if (found != entries_.end()) return found->second;
+    const SignalPinEntry entry = PinEntryOf(symbol, node);
+    const int32_t index = AppendSignalPin(signal_, &entry);
+    if (index >= 0) entries_.emplace(Key(entry.serial, node), index);
+    return index;
 }
 
 int32_t AppendSignalPin(SignalHandle signal, const SignalPinEntry* entry) {
     if (!signal || !entry) return -1;
     const int32_t count = (*signal)->pinCount;
     if (count >= kMaxSignalPins) return -1;
+    const uint32_t serial = entry->serial;  // the entry may lie in a block that the insertion moves
     if (!InsertInHandle(AsHandle(signal), int32_t(PinsOffset(count)), entry,
                         sizeof(SignalPinEntry)))
         return -1;
     (*signal)->pinCount = uint16_t(count + 1);
-    NoteSignalChange(signal, kSignalChangedPins);
+    NoteSignalPinAdded(signal, serial);
     return count;
 }
 
@@ -523,7 +557,8 @@ SignalHandle SplitSignal(SignalHandle signal, LinkListHeader* textList) {
         return nullptr;
     }
     if ((*signal)->attributes) {
-        (*piece)->attributes = CloneHandle(gGenPool, (*signal)->attributes);
+        const Handle attributes = CloneHandle(gGenPool, (*signal)->attributes);  // may move the piece's block
+        (*piece)->attributes = attributes;
         if ((*piece)->attributes) (*piece)->attributeCount = (*signal)->attributeCount;
     }
     CalcSignalScopeFlags(piece);

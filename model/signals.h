@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/rectmath.h"
 #include "foundation/stringblock.h"
@@ -89,6 +90,20 @@ SymbolRecord* GetSignalPinSymbol(LinkListHeader* symbolList, SignalHandle signal
 // The index of the entry for the symbol's node, appended when missing; -1 when memory fails.
 int32_t AddPinToSignal(SignalHandle signal, const SymbolRecord* symbol, uint16_t node);
 int32_t AppendSignalPin(SignalHandle signal, const SignalPinEntry* entry);
+// AddPinToSignal for many pins added to one signal in a row (the wires of a net copied or
+// pasted): the signal's entries are found by serial and node instead of by a walk of them all.
+// Nothing else may change the signal's entries while it is in use.
+class SignalPinAdder {
+public:
+    explicit SignalPinAdder(SignalHandle signal);
+    int32_t Add(const SymbolRecord* symbol, uint16_t node);
+
+private:
+    static uint64_t Key(uint32_t serial, uint16_t node) { return uint64_t(serial) << 16 | node; }
+    SignalHandle signal_;
+    bool indexed_ = false;  // entries_ holds every entry
+    std::unordered_map<uint64_t, int32_t> entries_;
+};
 // Removes entry n and renumbers the wire ends that refer to later entries; ends that referred to
 // it become free (0xFFFF for entry 0, else 0xC000).
 void DeleteSignalPin(SignalHandle signal, int32_t n);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/da.h"
@@ -130,7 +131,10 @@ TextRecord* SheetItemCopier::Text(const TextRecord* text) {
 TextFrameRecord** SheetItemCopier::Frame(TextFrameRecord** frame) {
     TextFrameHandle copy = DuplicateTextFrame(frame);
     if (!copy) return nullptr;
-    if ((*frame)->style) (*copy)->style = InstallStyleInList((*frame)->style, to->styleList);
+    if ((*frame)->style) {
+        const auto style = InstallStyleInList((*frame)->style, to->styleList);  // may move the copy's block
+        (*copy)->style = style;
+    }
     return copy;
 }
 
@@ -177,10 +181,50 @@ void CopyMarkedWires(const SymbolIndex& symbols, BreakOutTable table, void* owne
         WireHandle wire = DuplicateWire(w);
         if (!wire) continue;
         (*wire)->flags &= uint16_t(~(kWireFlagMarked | kWireFlagSelected));
-        (*wire)->end0 = CopyWireEnd(symbols, table, owner, w, 0, addPin);
-        (*wire)->end1 = CopyWireEnd(symbols, table, owner, w, 1, addPin);
+        // Adding a pin may move the wire's block: the ends are worked out before the block is read.
+        const uint16_t end0 = CopyWireEnd(symbols, table, owner, w, 0, addPin);
+        const uint16_t end1 = CopyWireEnd(symbols, table, owner, w, 1, addPin);
+        (*wire)->end0 = end0;
+        (*wire)->end1 = end1;
         OffsetWire(wire, offset.h, offset.v);
         LLAppend(to, wire);
+    }
+}
+
+// The scope bits of the copied pins: each takes the flags of the net's (last) entry for the same
+// pin, unselected, and the copy the scope of every such entry. A large net's entries are looked up
+// by serial and node rather than walked for each copied pin.
+void CopyPinFlags(SignalHandle signal, SignalHandle copy) {
+    struct OldFlags {
+        uint8_t last = 0, any = 0;
+    };
+    const auto take = [copy](SignalPinEntry* pin, const OldFlags& old) {
+        pin->flags = old.last;
+        if (old.any & kPinEntryPort) (*copy)->flags |= kSignalFlagPort;
+        if (old.any & kPinEntryModulePort) (*copy)->flags |= kSignalFlagModulePort;
+    };
+    const int32_t count = (*signal)->pinCount;
+    const auto key = [](const SignalPinEntry& e) { return uint64_t(e.serial) << 16 | e.node; };
+    std::unordered_map<uint64_t, OldFlags> flags;
+    const bool hashed = count > 16;
+    for (int32_t j = 0; hashed && j < count; ++j) {
+        const SignalPinEntry& old = SignalPins(signal)[j];
+        OldFlags& f = flags[key(old)];
+        f.last = old.flags;
+        f.any |= old.flags;
+    }
+    for (int32_t i = 0; i < (*copy)->pinCount; ++i) {
+        SignalPinEntry* pin = &SignalPins(copy)[i];
+        if (hashed) {
+            const auto old = flags.find(key(*pin));
+            if (old != flags.end()) take(pin, old->second);
+        } else {
+            for (int32_t j = 0; j < count; ++j) {
+                const SignalPinEntry& old = SignalPins(signal)[j];
+                if (key(old) == key(*pin)) take(pin, {old.flags, old.flags});
+            }
+        }
+        pin->flags &= uint8_t(~kPinEntrySelected);
     }
 }
 
@@ -192,20 +236,10 @@ void CopySignals(SheetRecord* sheet, const SymbolIndex& symbols, SheetRecord* cl
         if (!copy) continue;
         LLAppend(clip->signalList, copy);
         (*copy)->name = (*signal)->name;
+        SignalPinAdder pins(copy);
         CopyMarkedWires(symbols, sheet->breakOutTable, signal, (*signal)->wires, (*copy)->wires, offset,
-                        [&](SymbolRecord* symbol, uint16_t node) { return AddPinToSignal(copy, symbol, node); });
-        // The scope bits of the copied pins.
-        for (int32_t i = 0; i < (*copy)->pinCount; ++i) {
-            SignalPinEntry* pin = &SignalPins(copy)[i];
-            for (int32_t j = 0; j < (*signal)->pinCount; ++j) {
-                const SignalPinEntry& old = SignalPins(signal)[j];
-                if (old.serial != pin->serial || old.node != pin->node) continue;
-                pin->flags = old.flags;
-                if (old.flags & kPinEntryPort) (*copy)->flags |= kSignalFlagPort;
-                if (old.flags & kPinEntryModulePort) (*copy)->flags |= kSignalFlagModulePort;
-            }
-            pin->flags &= uint8_t(~kPinEntrySelected);
-        }
+                        [&](SymbolRecord* symbol, uint16_t node) { return pins.Add(symbol, node); });
+        CopyPinFlags(signal, copy);
         for (WireHandle w = FirstWire((*copy)->wires); w; w = NextWire((*copy)->wires, w))
             if (IsWireEndBreakOut((*w)->end0) || IsWireEndBreakOut((*w)->end1)) (*copy)->flags |= kSignalFlagBreakOut;
         CacheSignalJunctionDots(copy);
@@ -327,7 +361,10 @@ void CopyMarkedItems(SheetRecord* sheet, SheetRecord* clip, Point offset) {
             char text[kTextStringSize];
             GetTextRecordString(t, sheet->stringBlock, text, sizeof text);
             if (TextFrameHandle frame = CreateTextFrame(text, -1, kEncodingUTF8)) {
-                if (t->style) (*frame)->style = InstallStyleInList(t->style, clip->styleList);
+                if (t->style) {
+                    const auto style = InstallStyleInList(t->style, clip->styleList);  // may move the frame's block
+                    (*frame)->style = style;
+                }
                 (*frame)->position = t->position;
                 (*frame)->flags = uint16_t(t->flags & kFrameFlagsShared & ~kFrameFlagSelected);
                 (*frame)->bounds = t->bounds;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/da.h"
@@ -23,6 +24,7 @@
 #include "model/modelhooks.h"
 #include "model/sheet.h"
 #include "model/sheetstrings.h"
+#include "model/signalindex.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/textframes.h"
@@ -85,9 +87,48 @@ struct PasteRun {
     SymbolIndex clipSymbols{nullptr};
     SymbolIndex pasted{nullptr};  // by their new serial numbers
     std::map<int32_t, int32_t> rows;  // the clip's break-out rows in the sheet's table
+    // The sheet's named nets by name, its letters folded as the match of names folds them, each
+    // name's nets in list order: made for the first named clip net and kept in step as the paste
+    // adds and combines nets, so that each clip net is matched without reading every net's name.
+    std::optional<std::unordered_map<std::string, std::vector<SignalHandle>>> named;
+    // The clip's net labels by the owner word of their net, made when first asked for.
+    std::optional<std::unordered_map<int64_t, std::vector<TextRecord*>>> clipLabels;
     Rect area{};
     bool undoable = true;
 };
+
+std::string FoldedName(const char* name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return key;
+}
+
+// The labels of the clip net, in the clip's text order.
+const std::vector<TextRecord*>& ClipLabelsOf(PasteRun& run, SignalHandle clipSignal) {
+    if (!run.clipLabels) {
+        run.clipLabels.emplace();
+        LinkListHeader* texts = run.clip->content->textList;
+        for (auto* t = ListNext<TextRecord>(texts, nullptr); t; t = ListNext(texts, t))
+            if (t->kind == kTextKindSignal) (*run.clipLabels)[t->owner].push_back(t);
+    }
+    return (*run.clipLabels)[SignalOwnerWord(clipSignal)];
+}
+
+// The sheet's nets named as `name` (letters in either case), in list order.
+std::vector<SignalHandle>& NetsNamed(PasteRun& run, const char* name) {
+    if (!run.named) {
+        run.named.emplace();
+        SheetRecord* sheet = run.sheet;
+        for (auto s = ListNext<void>(sheet->signalList, nullptr); s; s = ListNext(sheet->signalList, s)) {
+            auto signal = static_cast<SignalHandle>(s);
+            char other[kSignalNameSize];
+            GetSignalName(signal, sheet->stringBlock, other, sizeof other);
+            if (other[0]) (*run.named)[FoldedName(other)].push_back(signal);
+        }
+    }
+    return (*run.named)[FoldedName(name)];
+}
 
 // The designators of the pasted symbols. A symbol that has one at this occurrence already (a Cut's
 // hierarchy gave it) keeps it, and one whose clip copy has none gets none. In a project, a symbol
@@ -173,7 +214,7 @@ void FixDesignatorTexts(PasteRun& run) {
 }
 
 uint16_t PastedWireEnd(PasteRun& run, SheetRecord* content, void* clipOwner, WireHandle wire, int32_t end,
-                       SignalHandle signal, BussHandle buss) {
+                       SignalPinAdder* signal, BussHandle buss) {
     const uint16_t word = end ? (*wire)->end1 : (*wire)->end0;
     if (IsWireEndBreakOut(word)) {
         auto found = run.rows.find(word & kWireEndIndexMask);
@@ -187,7 +228,7 @@ uint16_t PastedWireEnd(PasteRun& run, SheetRecord* content, void* clipOwner, Wir
     if (!symbol) return kWireEndFree;
     int32_t index = -1;
     if (signal) {
-        index = AddPinToSignal(signal, symbol, node);
+        index = signal->Add(symbol, node);
     } else {
         StringSpec name = 0;
         auto clipBuss = static_cast<BussHandle>(clipOwner);
@@ -206,11 +247,17 @@ uint16_t PastedWireEnd(PasteRun& run, SheetRecord* content, void* clipOwner, Wir
 
 // The clip net's wires, moved and selected, into the sheet net's list (pins re-attached).
 void PasteWires(PasteRun& run, void* clipOwner, WireList from, SignalHandle signal, BussHandle buss, WireList to) {
+    std::optional<SignalPinAdder> pins;
+    if (signal) pins.emplace(signal);
+    SignalPinAdder* adder = pins ? &*pins : nullptr;
     for (WireHandle w = FirstWire(from); w; w = NextWire(from, w)) {
         WireHandle wire = DuplicateWire(w);
         if (!wire) continue;
-        (*wire)->end0 = PastedWireEnd(run, run.clip->content, clipOwner, w, 0, signal, buss);
-        (*wire)->end1 = PastedWireEnd(run, run.clip->content, clipOwner, w, 1, signal, buss);
+        // Adding a pin may move the wire's block: the ends are worked out before the block is read.
+        const uint16_t end0 = PastedWireEnd(run, run.clip->content, clipOwner, w, 0, adder, buss);
+        const uint16_t end1 = PastedWireEnd(run, run.clip->content, clipOwner, w, 1, adder, buss);
+        (*wire)->end0 = end0;
+        (*wire)->end1 = end1;
         OffsetWire(wire, run.p.h, run.p.v);
         (*wire)->flags |= kWireFlagSelected;
         LLAppend(to, wire);
@@ -246,32 +293,32 @@ void PasteSignals(PasteRun& run) {
         const uint16_t scope = (*clipSignal)->flags & kScopeMergeFlags;
         SignalHandle target = nullptr;
         bool taken = false;
-        for (auto s = ListNext<void>(sheet->signalList, nullptr); s && name[0];) {
-            auto next = ListNext(sheet->signalList, s);
-            auto signal = static_cast<SignalHandle>(s);
-            char other[kSignalNameSize];
-            GetSignalName(signal, sheet->stringBlock, other, sizeof other);
-            if (strcasecmp(other, name) == 0) {
-                taken = true;
-                if ((*signal)->flags & scope) {
-                    if (!target) {
-                        target = signal;
-                        // A signal this paste made is taken out whole by undo: no copy of it.
-                        if (!run.fresh.count(target)) CollectUndoSwapSheetItem(sheet, kUndoItemSignal, target);
-                    } else {
-                        // A second merge target: its record goes for good.
-                        run.undoable = false;
-                        CombineSignals(sheet, signal, target);
-                    }
+        if (name[0]) {
+            std::vector<SignalHandle>& same = NetsNamed(run, name);
+            taken = !same.empty();
+            std::vector<SignalHandle> combined;
+            for (SignalHandle signal : same) {
+                if (!((*signal)->flags & scope)) continue;
+                if (!target) {
+                    target = signal;
+                    // A signal this paste made is taken out whole by undo: no copy of it.
+                    if (!run.fresh.count(target)) CollectUndoSwapSheetItem(sheet, kUndoItemSignal, target);
+                } else {
+                    combined.push_back(signal);
                 }
             }
-            s = next;
+            for (SignalHandle signal : combined) {
+                // A second merge target: its record goes for good.
+                run.undoable = false;
+                CombineSignals(sheet, signal, target);
+                same.erase(std::find(same.begin(), same.end(), signal));
+            }
         }
         bool fresh = false;
         if (!target) {
             target = CreateSignal(nullptr);
             if (!target) continue;
-            LLAppend(sheet->signalList, target);
+            SignalListAppend(sheet->signalList, target);
             fresh = true;
             run.fresh.insert(target);
             if (taken && !scope) {
@@ -279,14 +326,16 @@ void PasteSignals(PasteRun& run) {
                 // chose: its labels take it too but are not shown (the person shows them when
                 // wanted), so that copying a part with the wires on its pins adds no label.
                 GetUniqueSignalName(sheet, nullptr, name, sizeof name);
-                for (auto* t = ListNext<TextRecord>(content->textList, nullptr); t; t = ListNext(content->textList, t))
-                    if (t->kind == kTextKindSignal && t->owner == SignalOwnerWord(clipSignal) &&
-                        !(t->flags & kLabelFlagOwnText)) {
+                for (TextRecord* t : ClipLabelsOf(run, clipSignal))
+                    if (!(t->flags & kLabelFlagOwnText)) {
                         SetTextRecordString(t, content->stringBlock, name);
                         t->flags |= kTextFlagHidden;
                     }
             }
-            if (name[0]) SetSignalName(target, sheet->stringBlock, name);
+            if (name[0]) {
+                SetSignalName(target, sheet->stringBlock, name);
+                if (run.named && (*target)->name) NetsNamed(run, name).push_back(target);
+            }
         }
         run.signalOwners[SignalOwnerWord(clipSignal)] = target;
         PasteWires(run, clipSignal, (*clipSignal)->wires, target, nullptr, (*target)->wires);

@@ -366,7 +366,8 @@ OSStatus CopySymbolEditorSelection(SymbolEditorRecord* editor) {
             complete = false;
             continue;
         }
-        (*copy)->style = InstallStyleInList((*f)->style, clip->styles);
+        const auto style = InstallStyleInList((*f)->style, clip->styles);  // may move the copy's block
+        (*copy)->style = style;
         OffsetTextFrame(copy, offset.h, offset.v);
         LLPush(clip->frames, copy);
     }
@@ -829,7 +830,8 @@ void ConvertSheetClipToSymbolClip(SheetRecord* content, const SheetClipInfo& inf
     for (TextFrameHandle f : EditorListItems<TextFrameHandle>(content->textFrameList)) {
         TextFrameHandle copy = DuplicateTextFrame(f);
         if (!copy) continue;
-        (*copy)->style = InstallStyleInList((*f)->style, clip->styles);
+        const auto style = InstallStyleInList((*f)->style, clip->styles);  // may move the copy's block
+        (*copy)->style = style;
         (*copy)->owner = 0;
         LLAppend(clip->frames, copy);
     }

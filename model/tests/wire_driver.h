@@ -73,8 +73,15 @@ public:
         const SheetNetScope scope(signal);
         WireHandle wire = CreateWire(nullptr);
         for (Point p : corners) (void)InsertWireCorner(wire, p, -1);  // fails only out of memory
-        if (start.pin) (*wire)->end0 = uint16_t(AddPinToSignal(signal, start.pin->symbol, start.pin->node));
-        if (end.pin) (*wire)->end1 = uint16_t(AddPinToSignal(signal, end.pin->symbol, end.pin->node));
+        // Adding a pin may move the wire's block: each end is added before the block is read.
+        if (start.pin) {
+            const auto end0 = uint16_t(AddPinToSignal(signal, start.pin->symbol, start.pin->node));
+            (*wire)->end0 = end0;
+        }
+        if (end.pin) {
+            const auto end1 = uint16_t(AddPinToSignal(signal, end.pin->symbol, end.pin->node));
+            (*wire)->end1 = end1;
+        }
         Rect area;
         VXSetEmptyRect(&area);
         RemoveExtraWireCorners(wire, &area);

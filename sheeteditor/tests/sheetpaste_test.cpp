@@ -15,6 +15,7 @@
 #include "model/annotation.h"
 #include "model/components.h"
 #include "model/elements.h"
+#include "model/signalindex.h"
 #include "model/tests/gate_symbol.h"
 #include "sheeteditor/sheetpaste.h"
 #include "sheeteditor/sheetselect.h"
@@ -316,6 +317,57 @@ TEST_F(SheetPaste, APlainNetWithATakenNameIsRenamedAndAPortNetJoins) {
     EXPECT_STREQ(name, "SIG002");
 }
 
+// Names are matched whatever their letters' case, against the sheet's nets as the paste grows
+// them: of two clip nets named alike (in other letters), the first pasted takes the name, and the
+// second joins it when they are port nets or takes a fresh name when they are plain. The list's
+// index keeps in step with the nets the paste adds and its undo takes away.
+TEST_F(SheetPaste, ClipNetsNamedAlikeMeetTheNetsThePasteMakes) {
+    const struct {
+        const char* name;
+        bool port;
+    } nets[] = {{"Clk", true}, {"CLK", true}, {"Data", false}, {"DATA", false}};
+    std::vector<SignalHandle> originals;
+    int16_t v = 96;
+    for (const auto& net : nets) {
+        Select(Part("P", At(96, v), {At(96, v)}));
+        Select(Part(nullptr, At(160, v), {At(160, v)}, net.port ? kSymbolFlagPort : 0));
+        SignalHandle signal = Wire({At(96, v), At(160, v)});
+        ASSERT_NE(signal, nullptr);
+        SetSignalName(signal, sheet->stringBlock, net.name);
+        (*FirstWire((*signal)->wires))->flags |= kWireFlagSelected;
+        originals.push_back(signal);
+        v = int16_t(v + 48);
+    }
+    CopySheetSelection(sheet, false);
+    Unselect(sheet);
+    // The originals are named otherwise now: only the pasted nets can meet.
+    for (size_t i = 0; i < originals.size(); ++i)
+        SetSignalName(originals[i], sheet->stringBlock, ("X" + std::to_string(i + 1)).c_str());
+    std::vector<SignalHandle> holding;  // asked so that the list's index is made before the paste
+    ASSERT_TRUE(SignalsWithSerial(sheet->signalList, 1, &holding));
+    const std::string before = Dump();
+    PasteIntoSheet(sheet);
+    std::vector<std::string> names;
+    std::vector<int32_t> wires;
+    for (auto s = static_cast<SignalHandle>(LLFirst(sheet->signalList)); s;
+         s = static_cast<SignalHandle>(LLGetNext(sheet->signalList, s))) {
+        char name[kSignalNameSize];
+        GetSignalName(s, sheet->stringBlock, name, sizeof name);
+        names.push_back(name);
+        int32_t count = 0;
+        for (WireHandle w = FirstWire((*s)->wires); w; w = NextWire((*s)->wires, w)) ++count;
+        wires.push_back(count);
+    }
+    // New nets go to the head of the list, so the clip holds them last drawn first.
+    EXPECT_EQ(names, (std::vector<std::string>{"X4", "X3", "X2", "X1", "DATA", "SIG001", "CLK"}));
+    EXPECT_EQ(wires, (std::vector<int32_t>{1, 1, 1, 1, 1, 1, 2}));
+    EXPECT_TRUE(SignalIndexInStep(sheet->signalList));
+    EXPECT_TRUE(CheckSignalIndex(sheet->signalList));
+    UndoSheetAction(sheet);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_TRUE(CheckSignalIndex(sheet->signalList));
+}
+
 TEST_F(SheetPaste, UndoOfAPasteGivesTheSheetBackAndRedoThePaste) {
     SymbolRecord* r = Resistor();
     Select(r);
@@ -406,7 +458,8 @@ TEST_F(SheetPaste, ABussWithABreakOutAndItsSignalComeAlong) {
     SymbolRecord* r = Part("R1", At(132, 96), {At(132, 96)});
     SignalHandle signal = BreakOutWire("D0", row, At(132, 60), At(132, 96));
     WireHandle wire = FirstWire((*signal)->wires);
-    (*wire)->end1 = uint16_t(AddPinToSignal(signal, r, 0));
+    const auto end1 = uint16_t(AddPinToSignal(signal, r, 0));  // may move the wire's block
+    (*wire)->end1 = end1;
     CalcSignalScopeFlags(signal);
     Select(r);
     CopySheetSelection(sheet, false);

@@ -109,7 +109,8 @@ protected:
     }
     TextFrameHandle AddFrame(SymbolEditorRecord* editor, const char* utf8, Point at) {
         TextFrameHandle frame = CreateTextFrame(utf8, -1, kEncodingUTF8);
-        (*frame)->style = InstallStyleInList(Style(12), editor->styleList);
+        const auto style = InstallStyleInList(Style(12), editor->styleList);  // may move the frame's block
+        (*frame)->style = style;
         (*frame)->position = at;
         CalcTextFrameBounds(nullptr, frame, true, kFrameDefaultWrapWidth);
         LLAppend(editor->frames, frame);
