@@ -355,9 +355,9 @@ int TimedEvents(DragEvent event, int moves) {
 }
 
 void Drag(benchmark::State& state, int moves, bool grounds = false, bool texts = false,
-          DragEvent event = DragEvent::kWhole) {
+          DragEvent event = DragEvent::kWhole, bool named = false) {
     const int n = int(state.range(0)), count = std::min(n, int(state.range(1)));
-    SheetRecord* sheet = SheetOf(n, grounds, texts);
+    SheetRecord* sheet = SheetOf(n, grounds, texts, false, named);
     SelectFirst(sheet, count);
     const ContentMap map(sheet);
     auto* first = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList));
@@ -430,10 +430,14 @@ void PartsPressEvent(benchmark::State& state) { Drag(state, 2, false, true, Drag
 void PartsFirstMoveEvent(benchmark::State& state) { Drag(state, 2, false, true, DragEvent::kFirstMove); }
 void PartsMoveEvent(benchmark::State& state) { Drag(state, kMoves, false, true, DragEvent::kLaterMove); }
 void PartsReleaseEvent(benchmark::State& state) { Drag(state, 2, false, true, DragEvent::kRelease); }
+// The same release on a sheet of named nets whose first 4,000 gates carry a net symbol on one
+// ground net: the moved symbols' wires on the ground net are found among its thousands of pins.
+void NamedNetsReleaseEvent(benchmark::State& state) { Drag(state, 2, true, true, DragEvent::kRelease, true); }
 BENCHMARK(PartsPressEvent)->PLEXA_DRAG_SIZES;
 BENCHMARK(PartsFirstMoveEvent)->PLEXA_DRAG_SIZES;
 BENCHMARK(PartsMoveEvent)->PLEXA_DRAG_SIZES;
 BENCHMARK(PartsReleaseEvent)->PLEXA_DRAG_SIZES;
+BENCHMARK(NamedNetsReleaseEvent)->PLEXA_DRAG_SIZES;
 
 // Each step the painter clears a window-sized image and draws the shapes into it.
 void Paint(benchmark::State& state, const std::vector<BaselineShape>& shapes) {

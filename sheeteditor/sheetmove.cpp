@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/geometry.h"
@@ -15,6 +17,7 @@
 #include "model/sheetindex.h"
 #include "model/signals.h"
 #include "model/signalindex.h"
+#include "model/symbollist.h"
 #include "model/symbols.h"
 #include "model/symboltexts.h"
 #include "model/textframes.h"
@@ -101,17 +104,63 @@ void TransformRect(Rect* r, Point centre, int32_t code) {
     r->right = std::max(corners[0].h, corners[1].h);
 }
 
-// Whether the symbol moves with the selection: it is selected, or it is a net symbol that hangs
-// on a selected symbol by a short straight wire.
-bool IsMovingSymbol(SheetRecord* sheet, SymbolRecord* symbol) {
-    if (symbol->flags & kSymbolFlagSelected) return true;
-    return IsShortStraightNetSymbol(sheet, symbol, 1) != nullptr;
+// A wire end on a symbol's pin: the net, the wire and which end.
+struct WireOnPin {
+    void* net = nullptr;
+    WireHandle wire = nullptr;
+    int32_t end = 0;
+};
+
+// The symbol at the other end of the wire a net symbol hangs on, when that wire is one straight
+// short segment to another symbol (a selected one in mode 1); none otherwise.
+SymbolRecord* ShortStraightOther(SheetRecord* sheet, SymbolRecord* symbol, const WireOnPin& on, int32_t mode) {
+    if ((*on.wire)->cornerCount != 2) return nullptr;
+    const Point* c = WireCorners(on.wire);
+    const int32_t dv = std::abs(c[1].v - c[0].v), dh = std::abs(c[1].h - c[0].h);
+    if ((dv && dh) || dv > kShortNetWireLength || dh > kShortNetWireLength) return nullptr;
+    SymbolRecord* other = GetWireTerminalPin(on.wire, on.net, 1 - on.end, sheet->symbolList, nullptr);
+    if (!other || other == symbol) return nullptr;
+    if (mode == 1 && !(other->flags & kSymbolFlagSelected)) return nullptr;
+    return other;
 }
 
+// The first wire end on a pin of each symbol (by serial), in the order of the nets, their wires
+// and the wires' ends, among the sheet's signals or its busses: gathered once for all the net
+// symbols of the sheet, instead of walking a net's wires for each symbol on it (a ground net
+// reaches thousands of them).
+std::unordered_map<uint32_t, WireOnPin> FirstWireEnds(LinkListHeader* nets) {
+    std::unordered_map<uint32_t, WireOnPin> first;
+    for (void* net = LLFirst(nets); net; net = LLGetNext(nets, net)) {
+        WireList wires = static_cast<NetRecordHead**>(net)[0]->wires;
+        for (WireHandle wire = FirstWire(wires); wire; wire = NextWire(wires, wire))
+            for (int32_t end = 0; end < 2; ++end) {
+                uint32_t serial = 0;
+                uint16_t node = 0;
+                if (GetWireTerminalEntry(wire, net, end, &serial, &node)) first.emplace(serial, WireOnPin{net, wire, end});
+            }
+    }
+    return first;
+}
+
+// The symbols that move with the selection: the selected ones, and the net symbols that hang on a
+// selected symbol by a short straight wire.
 std::vector<SymbolRecord*> MovingSymbols(SheetRecord* sheet) {
     std::vector<SymbolRecord*> moving;
-    for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next)
-        if (IsMovingSymbol(sheet, s)) moving.push_back(s);
+    std::optional<std::unordered_map<uint32_t, WireOnPin>> signalEnds, bussEnds;
+    for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next) {
+        if (s->flags & kSymbolFlagSelected) {
+            moving.push_back(s);
+            continue;
+        }
+        if (!(s->flags & kSymbolFlagPort)) continue;
+        const bool buss = s->flags & kSymbolFlagBussPort;
+        auto& ends = buss ? bussEnds : signalEnds;
+        if (!ends) ends = FirstWireEnds(buss ? sheet->bussList : sheet->signalList);
+        const auto found = ends->find(s->serial);
+        if (found != ends->end() && RetrieveSerializedSymbol(sheet->symbolList, s->serial) == s &&
+            ShortStraightOther(sheet, s, found->second, 1))
+            moving.push_back(s);
+    }
     return moving;
 }
 
@@ -198,15 +247,8 @@ SymbolRecord* IsShortStraightNetSymbol(SheetRecord* sheet, SymbolRecord* symbol,
         for (WireHandle wire = FirstWire(wires); wire; wire = NextWire(wires, wire)) {
             for (int32_t end = 0; end < 2; ++end) {
                 if (GetWireTerminalPin(wire, net, end, sheet->symbolList, nullptr) != symbol) continue;
-                // The wire this net symbol hangs on: one straight short segment to another pin.
-                if ((*wire)->cornerCount != 2) return nullptr;
-                const Point* c = WireCorners(wire);
-                const int32_t dv = std::abs(c[1].v - c[0].v), dh = std::abs(c[1].h - c[0].h);
-                if ((dv && dh) || dv > kShortNetWireLength || dh > kShortNetWireLength) return nullptr;
-                SymbolRecord* other = GetWireTerminalPin(wire, net, 1 - end, sheet->symbolList, nullptr);
-                if (!other || other == symbol) return nullptr;
-                if (mode == 1 && !(other->flags & kSymbolFlagSelected)) return nullptr;
-                return other;
+                // The wire this net symbol hangs on.
+                return ShortStraightOther(sheet, symbol, WireOnPin{net, wire, end}, mode);
             }
         }
     }

@@ -84,6 +84,28 @@ TEST_F(SheetMove, AMoveCarriesTheNetSymbolAndItsTexts) {
     EXPECT_EQ(At(label->position), "(140,80)");
 }
 
+// Net symbols on one net (a ground shared by several parts): each goes with its own part only,
+// whatever the order of the net's wires.
+TEST_F(SheetMove, NetSymbolsOnOneNetGoWithTheirOwnPartsOnly) {
+    const int32_t id = Definition();
+    std::vector<SymbolRecord*> parts, grounds;
+    SignalHandle ground = nullptr;
+    for (int16_t h : {100, 300, 500}) {
+        parts.push_back(Place(id, h, 100, h == 300 ? 0 : kSymbolFlagSelected));
+        grounds.push_back(Place(id, h, 160, kSymbolFlagPort));
+        SignalHandle net = driver->Draw({{100, h}, {160, h}});
+        ASSERT_NE(net, nullptr);
+        if (ground) CombineSignals(sheet, net, ground);
+        else ground = net;
+    }
+    ASSERT_EQ(sheet->signalList->count, 1u);
+    MoveDrawingSelection(sheet, 20, -10);
+    EXPECT_EQ(Placement(grounds[0]), "(120,150) t0");
+    EXPECT_EQ(Placement(grounds[1]), "(300,160) t0");
+    EXPECT_EQ(Placement(grounds[2]), "(520,150) t0");
+    EXPECT_EQ(Placement(parts[1]), "(300,100) t0");
+}
+
 // Each moved symbol takes its own texts and frame and none of another's: two selected symbols with
 // texts, one left where it is with its text, a free text, and a selected text of a moved symbol,
 // which moves once. Undo puts everything back; a turn carries the same texts.
