@@ -262,23 +262,21 @@ SignalPinAdder::SignalPinAdder(SignalHandle signal) : signal_(signal) {}
 
 int32_t SignalPinAdder::Add(const SymbolRecord* symbol, uint16_t node) {
     if (!signal_ || !symbol) return -1;
-    // A few entries are walked quicker than they are hashed.
-    constexpr int32_t kWalked = 16;
     const int32_t count = (*signal_)->pinCount;
-    if (count < kWalked) return AddPinToSignal(signal_, symbol, node);
+    if (count < kPinEntriesWalked) return AddPinToSignal(signal_, symbol, node);
     if (!indexed_) {
         indexed_ = true;
         entries_.reserve(size_t(count) * 2);
         for (int32_t i = 0; i < count; ++i) {
             const SignalPinEntry& e = SignalPins(signal_)[i];
-            entries_.emplace(Key(e.serial, e.node), i);  // the first of twins, as the walk finds
+            entries_.emplace(PinEntryKey(e.serial, e.node), i);  // the first of twins, as the walk finds
         }
     }
-    const auto found = entries_.find(Key(symbol->serial, node));
+    const auto found = entries_.find(PinEntryKey(symbol->serial, node));
     if (found != entries_.end()) return found->second;
     const SignalPinEntry entry = PinEntryOf(symbol, node);
     const int32_t index = AppendSignalPin(signal_, &entry);
-    if (index >= 0) entries_.emplace(Key(entry.serial, node), index);
+    if (index >= 0) entries_.emplace(PinEntryKey(entry.serial, node), index);
     return index;
 }
 

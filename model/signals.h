@@ -90,6 +90,10 @@ SymbolRecord* GetSignalPinSymbol(LinkListHeader* symbolList, SignalHandle signal
 // The index of the entry for the symbol's node, appended when missing; -1 when memory fails.
 int32_t AddPinToSignal(SignalHandle signal, const SymbolRecord* symbol, uint16_t node);
 int32_t AppendSignalPin(SignalHandle signal, const SignalPinEntry* entry);
+// A pin entry's serial and node as one key; nets with fewer entries than kPinEntriesWalked are
+// walked rather than hashed by it.
+constexpr int32_t kPinEntriesWalked = 16;
+inline uint64_t PinEntryKey(uint32_t serial, uint16_t node) { return uint64_t(serial) << 16 | node; }
 // AddPinToSignal for many pins added to one signal in a row (the wires of a net copied or
 // pasted): the signal's entries are found by serial and node instead of by a walk of them all.
 // Nothing else may change the signal's entries while it is in use.
@@ -99,7 +103,6 @@ public:
     int32_t Add(const SymbolRecord* symbol, uint16_t node);
 
 private:
-    static uint64_t Key(uint32_t serial, uint16_t node) { return uint64_t(serial) << 16 | node; }
     SignalHandle signal_;
     bool indexed_ = false;  // entries_ holds every entry
     std::unordered_map<uint64_t, int32_t> entries_;

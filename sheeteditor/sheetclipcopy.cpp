@@ -204,9 +204,9 @@ void CopyPinFlags(SignalHandle signal, SignalHandle copy) {
         if (old.any & kPinEntryModulePort) (*copy)->flags |= kSignalFlagModulePort;
     };
     const int32_t count = (*signal)->pinCount;
-    const auto key = [](const SignalPinEntry& e) { return uint64_t(e.serial) << 16 | e.node; };
+    const auto key = [](const SignalPinEntry& e) { return PinEntryKey(e.serial, e.node); };
     std::unordered_map<uint64_t, OldFlags> flags;
-    const bool hashed = count > 16;
+    const bool hashed = count >= kPinEntriesWalked;
     for (int32_t j = 0; hashed && j < count; ++j) {
         const SignalPinEntry& old = SignalPins(signal)[j];
         OldFlags& f = flags[key(old)];

@@ -15,6 +15,7 @@
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
 #include "foundation/stringblock.h"
+#include "foundation/strings.h"
 #include "files/project.h"
 #include "files/projectlife.h"
 #include "model/annotation.h"
@@ -98,9 +99,9 @@ struct PasteRun {
 };
 
 std::string FoldedName(const char* name) {
-    std::string key(name);
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    char key[kSignalNameSize];
+    std::snprintf(key, sizeof key, "%s", name);
+    StrToUpper(key);
     return key;
 }
 
