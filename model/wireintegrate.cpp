@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "foundation/ll.h"
 #include "foundation/memory.h"
 #include "model/sheetchanges.h"
+#include "model/sheetrecord.h"
 #include "model/wires.h"
 
 namespace plexa {
@@ -456,6 +458,179 @@ void IntegrateWire(WireHandle wire, WireList list, int32_t options, SheetRecord*
     if (!((*wire)->end1 & kWireEndJunction))
         InstallTerminalReference(list, LastCornerOf(wire), (*wire)->end1, stubFlags);
     DestroyWire(wire);
+}
+
+namespace {
+
+// The reach grid: cells of 64 sheet units over the whole 16-bit plane, 1,024 a side. A rectangle
+// covering more cells than kReachCellsMax is kept apart and counts as reaching everything.
+constexpr int32_t kReachCellShift = 6;
+constexpr int32_t kReachCellsPerRow = 1024;
+constexpr int64_t kReachCellsMax = 4096;
+// Lists shorter than this are walked whole.
+constexpr uint32_t kReachListMin = 16;
+
+int32_t ReachCell(int32_t coordinate) {
+    return std::clamp(coordinate + 32768, 0, 65535) >> kReachCellShift;
+}
+
+// Calls f with the key of each cell the rectangle grown by margin covers; false (and no call)
+// when it covers too many or is not a rectangle.
+template <typename F>
+bool ForEachReachCell(const Rect& r, int32_t margin, F&& f) {
+    if (r.right < r.left || r.bottom < r.top) return false;
+    const int32_t left = ReachCell(r.left - margin), right = ReachCell(r.right + margin);
+    const int32_t top = ReachCell(r.top - margin), bottom = ReachCell(r.bottom + margin);
+    if (int64_t(right - left + 1) * (bottom - top + 1) > kReachCellsMax) return false;
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = left; x <= right; ++x) f(uint32_t(y * kReachCellsPerRow + x));
+    return true;
+}
+
+// The wire's bounds as kept, joined with its corners' box: a kept box that lags its corners
+// still finds the wire.
+Rect ReachBox(WireHandle wire) {
+    Rect r = (*wire)->bounds;
+    const Point* c = WireCorners(wire);
+    for (int32_t i = 0; i < (*wire)->cornerCount; ++i) {
+        if (r.right < r.left || r.bottom < r.top) r = Rect{c[i].v, c[i].h, c[i].v, c[i].h};
+        r.top = std::min(r.top, c[i].v);
+        r.left = std::min(r.left, c[i].h);
+        r.bottom = std::max(r.bottom, c[i].v);
+        r.right = std::max(r.right, c[i].h);
+    }
+    return r;
+}
+
+void Relink(WireList list, const std::vector<WireHandle>& wires) {
+    LLRemoveOrFreeAll(list, false);
+    for (WireHandle w : wires) LLAppend(list, w);
+}
+
+// A wire list's wires by where they lie and by their pin and break-out ends, each with its place
+// in the list; new wires are placed ahead of all. A wire being integrated is given the list
+// restricted to the wires it may meet, in their order, and what the integration links in is
+// taken into the index after.
+class ListReach {
+public:
+    ListReach(WireList list, int32_t margin) : list_(list), margin_(margin) {
+        int64_t place = 0;
+        for (WireHandle w = FirstWire(list); w; w = NextWire(list, w)) Add(w, place++);
+    }
+
+    // Integrates the wire into the wires it may meet, the rest of the list set aside.
+    void Integrate(WireHandle wire, int32_t options, SheetRecord* sheet, Rect* rect) {
+        ++stamp_;
+        met_.clear();
+        bool bounded = (*wire)->cornerCount > 0;
+        if (bounded) {
+            Rect box = ReachBox(wire);
+            bounded = ForEachReachCell(box, margin_, [&](uint32_t key) {
+                auto it = cells_.find(key);
+                if (it != cells_.end())
+                    for (uint32_t i : it->second) Meet(i);
+            });
+        }
+        if (!bounded) {
+            for (uint32_t i = 0; i < wires_.size(); ++i) Meet(i);
+        } else {
+            for (uint32_t i : large_) Meet(i);
+            for (const uint16_t end : {(*wire)->end0, (*wire)->end1}) {
+                if (end & kWireEndJunction) continue;
+                auto it = ends_.find(end);
+                if (it != ends_.end())
+                    for (uint32_t i : it->second) Meet(i);
+            }
+        }
+        // The list is not empty while the whole is not: any one wire of it stands in.
+        if (met_.empty()) {
+            while (anyLive_ < wires_.size() && gone_[anyLive_]) ++anyLive_;
+            if (anyLive_ < wires_.size()) Meet(anyLive_);
+        }
+        std::sort(met_.begin(), met_.end(),
+                  [&](uint32_t a, uint32_t b) { return places_[a] < places_[b]; });
+        std::vector<WireHandle> part;
+        part.reserve(met_.size());
+        for (uint32_t i : met_) part.push_back(wires_[i]);
+        Relink(list_, part);
+        IntegrateWire(wire, list_, options, sheet, rect);
+        // New wires are linked at the head; a wire met and no longer in the list is gone.
+        std::vector<WireHandle> added;
+        for (WireHandle w = FirstWire(list_); w; w = NextWire(list_, w)) {
+            auto it = index_.find(w);
+            if (it == index_.end()) added.push_back(w);
+            else seen_[it->second] = stamp_;
+        }
+        for (uint32_t i : met_)
+            if (seen_[i] != stamp_) gone_[i] = 1;
+        for (size_t k = added.size(); k-- > 0;) Add(added[k], --front_);
+    }
+
+    // Links the whole list again, in order.
+    void Restore() {
+        std::vector<uint32_t> live;
+        for (uint32_t i = 0; i < wires_.size(); ++i)
+            if (!gone_[i]) live.push_back(i);
+        std::sort(live.begin(), live.end(),
+                  [&](uint32_t a, uint32_t b) { return places_[a] < places_[b]; });
+        std::vector<WireHandle> all;
+        all.reserve(live.size());
+        for (uint32_t i : live) all.push_back(wires_[i]);
+        Relink(list_, all);
+    }
+
+private:
+    void Add(WireHandle w, int64_t place) {
+        const auto i = uint32_t(wires_.size());
+        wires_.push_back(w);
+        places_.push_back(place);
+        seen_.push_back(0);
+        metStamps_.push_back(0);
+        gone_.push_back(0);
+        index_.emplace(w, i);
+        const bool fits = (*w)->cornerCount > 0 &&
+                          ForEachReachCell(ReachBox(w), 0, [&](uint32_t key) { cells_[key].push_back(i); });
+        if (!fits) large_.push_back(i);
+        for (const uint16_t end : {(*w)->end0, (*w)->end1})
+            if (!(end & kWireEndJunction)) ends_[end].push_back(i);
+    }
+
+    void Meet(uint32_t i) {
+        if (gone_[i] || metStamps_[i] == stamp_) return;
+        metStamps_[i] = stamp_;
+        met_.push_back(i);
+    }
+
+    WireList list_;
+    int32_t margin_;
+    std::vector<WireHandle> wires_;
+    std::vector<int64_t> places_;
+    std::vector<uint64_t> seen_, metStamps_;
+    std::vector<uint8_t> gone_;
+    std::unordered_map<WireHandle, uint32_t> index_;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> cells_;
+    std::unordered_map<uint16_t, std::vector<uint32_t>> ends_;
+    std::vector<uint32_t> large_, met_;
+    uint64_t stamp_ = 0;
+    uint32_t anyLive_ = 0;
+    int64_t front_ = 0;
+};
+
+}  // namespace
+
+void IntegrateWires(const std::vector<WireHandle>& wires, WireList list, int32_t options,
+                    SheetRecord* sheet, Rect* rect) {
+    // Splicing the list's ends at the new wires walks every wire of the list whatever its place.
+    if (!list || list->count < kReachListMin || (options & kIntegrateSpliceListEnds)) {
+        for (WireHandle w : wires) IntegrateWire(w, list, options, sheet, rect);
+        return;
+    }
+    // A wire may meet what lies within a few units of its segments, its corners moved first by
+    // a grid step when it has no length.
+    const int32_t step = sheet && sheet->view.gridSpacing > 0 ? sheet->view.gridSpacing : 9;
+    ListReach reach(list, 8 + step);
+    for (WireHandle w : wires) reach.Integrate(w, options, sheet, rect);
+    reach.Restore();
 }
 
 }  // namespace plexa

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/rectmath.h"
 #include "foundation/types.h"
@@ -75,6 +76,12 @@ bool RetrieveSegment(WireSegmentsBlock block, Point pt, int32_t mode, WireSegmen
 // freed). Changed areas are added to rect (when given).
 void IntegrateWire(WireHandle wire, WireList list, int32_t options, SheetRecord* sheet,
                    Rect* rect);
+// Integrates the wires in turn, each as IntegrateWire does and with the same result. A wire
+// only meets the list's wires lying where it lands and those holding one of its pins or
+// break-outs: the list's other wires are set aside while they are integrated and put back in
+// their places after, so that many wires integrated into a large net do not walk it for each.
+void IntegrateWires(const std::vector<WireHandle>& wires, WireList list, int32_t options,
+                    SheetRecord* sheet, Rect* rect);
 void ClearSegmentOverlaps(WireList list, WireSegmentsBlock newSegments, const Rect* bounds,
                           Rect* rect);
 void SpliceWireListAtCorners(WireList list, WireHandle wire);

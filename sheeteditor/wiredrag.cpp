@@ -802,7 +802,7 @@ bool DragJunction(SheetUndoCommit& commit, WireList list, Point junction, const 
     }
     for (JunctionDragEntry& e : entries) PutWireLabelsBack(sheet, e.labels);
     if (moved) {
-        for (WireHandle w : wires) IntegrateWire(w, list, kIntegrateRecalcBounds, sheet, &area);
+        IntegrateWires(wires, list, kIntegrateRecalcBounds, sheet, &area);
     } else {
         RestoreListOrder(list, order);
         if (kind == kWireOwnerSignal) CacheSignalJunctionDots(static_cast<SignalHandle>(owner));

@@ -107,11 +107,14 @@ void MoveOwnerWires(SheetRecord* sheet, void* owner, int32_t kind, int32_t marke
     }
     if (kind == kWireOwnerBuss) CollectUndoAltBuss(sheet, static_cast<BussHandle>(owner));
     else CollectUndoSwapSheetItem(sheet, undoKind, owner);
-    std::vector<WireHandle> oneSided, whole;
+    std::vector<WireHandle> oneSided, whole, staying;
     std::vector<std::vector<TextRecord*>> oneSidedLabels;
     std::vector<TextRecord*> wholeLabels;
     for (WireHandle w = FirstWire(list); w; w = NextWire(list, w)) {
-        if (!((*w)->flags & kStretchAffected)) continue;
+        if (!((*w)->flags & kStretchAffected)) {
+            staying.push_back(w);
+            continue;
+        }
         if ((*w)->flags & kStretchOneSide) {
             oneSided.push_back(w);
             // The wire was reversed when marked: its labels are found by their segment again.
@@ -122,8 +125,9 @@ void MoveOwnerWires(SheetRecord* sheet, void* owner, int32_t kind, int32_t marke
             wholeLabels.insert(wholeLabels.end(), labels.begin(), labels.end());
         }
     }
-    for (WireHandle w : oneSided) LLRemoveOrFree(list, w, nullptr, false);
-    for (WireHandle w : whole) LLRemoveOrFree(list, w, nullptr, false);
+    // The moving wires leave the list in one pass.
+    LLRemoveOrFreeAll(list, false);
+    for (WireHandle w : staying) LLAppend(list, w);
     for (size_t i = 0; i < oneSided.size(); ++i) {
         WireHandle w = oneSided[i];
         if (kind == kWireOwnerBuss) {
@@ -145,8 +149,9 @@ void MoveOwnerWires(SheetRecord* sheet, void* owner, int32_t kind, int32_t marke
     }
     for (WireHandle w : whole) {
         if (kind == kWireOwnerBuss) MarkBreakOutsOnWire(sheet, static_cast<BussHandle>(owner), w);
-        MoveWholeWire(sheet, list, w, offset, transform, area);
+        MoveWholeWire(w, offset, transform, area);
     }
+    IntegrateWires(whole, list, kIntegrateRecalcBounds, sheet, area);
     for (TextRecord* label : wholeLabels) MoveWireLabel(sheet, label, offset.h, offset.v, transform, area);
     PutWireLabelsBack(sheet, wholeLabels);
     CleanupAfterMove(owner, kind, list);
@@ -339,8 +344,7 @@ void MoveOneSide(SheetRecord* sheet, void* owner, int32_t kind, WireHandle wire,
     AccumulateUpdate((*wire)->bounds, area, 2);
 }
 
-void MoveWholeWire(SheetRecord* sheet, WireList list, WireHandle wire, Point offset,
-                   int32_t transform, Rect* area) {
+void MoveWholeWire(WireHandle wire, Point offset, int32_t transform, Rect* area) {
     CalcWireBounds(wire);
     AccumulateUpdate((*wire)->bounds, area, 2);
     const int32_t count = (*wire)->cornerCount;
@@ -353,7 +357,6 @@ void MoveWholeWire(SheetRecord* sheet, WireList list, WireHandle wire, Point off
     RemoveExtraWireCorners(wire, area);
     CalcWireBounds(wire);
     AccumulateUpdate((*wire)->bounds, area, 2);
-    IntegrateWire(wire, list, kIntegrateRecalcBounds, sheet, area);
 }
 
 bool RemoveUndesiredFloats(WireList list) {

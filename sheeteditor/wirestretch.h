@@ -60,9 +60,8 @@ void MoveOneSide(SheetRecord* sheet, void* owner, int32_t kind, WireHandle wire,
                  const std::vector<TextRecord*>& labels,
                  std::vector<BussSegmentRequest>* requests, Point offset, int32_t transform,
                  Rect* area);
-// Moves the wire (not in the list) whole, anchored ends kept, and merges it into the list.
-void MoveWholeWire(SheetRecord* sheet, WireList list, WireHandle wire, Point offset,
-                   int32_t transform, Rect* area);
+// Moves the wire (not in its list) whole, anchored ends kept; it is merged into the list after.
+void MoveWholeWire(WireHandle wire, Point offset, int32_t transform, Rect* area);
 bool RemoveUndesiredFloats(WireList list);
 
 // Records the label's move for undo, adds its old and new bounds to the area and moves it.

@@ -216,5 +216,60 @@ TEST_F(WireIntegrateTest, ANullWireIsSettledOrGivenALength) {
     DestroyWireList(list);
 }
 
+// Many wires integrated at once into a long list meet what they would meet one by one: a wire
+// ending on a list wire splits it, one overlapping a list wire is cut, one landing on a wire
+// another of them brought, one whose pin a list wire far away already carries, one ending on a
+// wire too large to be placed, a null wire stretched, and ones far from everything: a wire with
+// length and a settled null wire (which a list that is not empty drops). The list comes out the
+// same, wire for wire and in the same order.
+TEST_F(WireIntegrateTest, ManyWiresAtOnceMeetWhatEachMeetsAlone) {
+    // With the large wire every wire meets at least that one; without it the wires far from
+    // everything meet nothing.
+    for (const bool large : {true, false}) {
+        SCOPED_TRACE(large ? "with a large wire" : "without a large wire");
+        const auto build = [large] {
+            WireList list = CreateWireList(nullptr, 0);
+            for (int16_t i = 0; i < 20; ++i)
+                LLAppend(list, MakeWire({P(int16_t(i * 100), 0), P(int16_t(i * 100 + 40), 0)}));
+            LLAppend(list, MakeWire({P(3000, 3000), P(3000, 3100)}, 7, kWireEndFree));
+            if (large) LLAppend(list, MakeWire({P(-20000, -20000), P(20000, 20000)}));
+            return list;
+        };
+        const auto moved = [] {
+            return std::vector<WireHandle>{
+                MakeWire({P(10, 0), P(60, 0)}),
+                MakeWire({P(120, -30), P(120, 0)}),
+                MakeWire({P(120, -30), P(200, -30)}),
+                MakeWire({P(2990, 2800), P(2900, 2800)}, kWireEndFree, 7),
+                MakeWire({P(1000, 1000), P(1000, 1100)}, 9, kWireEndFree),
+                MakeWire({P(1500, 50), P(1500, 50)}, 3, kWireEndFree),
+                MakeWire({P(5000, 5000), P(5100, 5000)}, 4, kWireEndFree),
+                MakeWire({P(6000, 6000), P(6000, 6000)}, kWireEndJunction, kWireEndJunction),
+            };
+        };
+        const auto text = [](WireList list) {
+            std::string out;
+            for (WireHandle w = FirstWire(list); w; w = NextWire(list, w))
+                out += PointsText(Corners(w)) + " " + std::to_string((*w)->end0) + "/" +
+                       std::to_string((*w)->end1) + "\n";
+            return out;
+        };
+        WireList alone = build(), together = build();
+        Rect aloneArea{0, 0, 0, 0}, togetherArea{0, 0, 0, 0};
+        for (WireHandle w : moved())
+            IntegrateWire(w, alone, kIntegrateRecalcBounds, nullptr, &aloneArea);
+        IntegrateWires(moved(), together, kIntegrateRecalcBounds, nullptr, &togetherArea);
+        EXPECT_EQ(text(together), text(alone));
+        EXPECT_EQ(together->count, alone->count);
+        EXPECT_EQ(PointsText({P(togetherArea.left, togetherArea.top),
+                              P(togetherArea.right, togetherArea.bottom)}),
+                  PointsText({P(aloneArea.left, aloneArea.top), P(aloneArea.right, aloneArea.bottom)}));
+        // The list wire cut short and split, new wires and stubs: more than went in.
+        EXPECT_GT(alone->count, 21u + 8u);
+        DestroyWireList(together);
+        DestroyWireList(alone);
+    }
+}
+
 }  // namespace
 }  // namespace plexa::test

@@ -4,6 +4,8 @@
 #include "sheeteditor/sheetmove.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -85,25 +87,66 @@ TEST_F(SheetMove, AMoveCarriesTheNetSymbolAndItsTexts) {
 }
 
 // Net symbols on one net (a ground shared by several parts): each goes with its own part only,
-// whatever the order of the net's wires.
+// whatever the order of the net's wires. On a net of three parts and on one of twenty (whose
+// moved wires are merged back among many), every other part is selected: its wire and ground
+// move with it, the others stay, no wire is split or lost, and undo gives the wires back.
 TEST_F(SheetMove, NetSymbolsOnOneNetGoWithTheirOwnPartsOnly) {
     const int32_t id = Definition();
-    std::vector<SymbolRecord*> parts, grounds;
-    SignalHandle ground = nullptr;
-    for (int16_t h : {100, 300, 500}) {
-        parts.push_back(Place(id, h, 100, h == 300 ? 0 : kSymbolFlagSelected));
-        grounds.push_back(Place(id, h, 160, kSymbolFlagPort));
-        SignalHandle net = driver->Draw({{100, h}, {160, h}});
-        ASSERT_NE(net, nullptr);
-        if (ground) CombineSignals(sheet, net, ground);
-        else ground = net;
+    for (const int parts : {3, 20}) {
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        std::vector<SymbolRecord*> placed, grounds;
+        SignalHandle ground = nullptr;
+        std::vector<std::string> expected;
+        for (int i = 0; i < parts; ++i) {
+            const auto h = int16_t(100 + 200 * i);
+            const bool selected = i % 2 == 0;
+            placed.push_back(Place(id, h, 100, selected ? kSymbolFlagSelected : 0));
+            grounds.push_back(Place(id, h, 160, kSymbolFlagPort));
+            SignalHandle net = driver->Draw({{100, h}, {160, h}});
+            ASSERT_NE(net, nullptr);
+            if (ground) CombineSignals(sheet, net, ground);
+            else ground = net;
+            const Point offset = selected ? Point{-10, 20} : Point{0, 0};
+            expected.push_back(At({int16_t(100 + offset.v), int16_t(h + offset.h)}) + " " +
+                               At({int16_t(160 + offset.v), int16_t(h + offset.h)}));
+        }
+        ASSERT_EQ(sheet->signalList->count, 1u);
+        ground = static_cast<SignalHandle>(LLFirst(sheet->signalList));
+        const auto lengths = [&] {
+            std::vector<std::string> found;
+            for (WireHandle w = FirstWire((*ground)->wires); w; w = NextWire((*ground)->wires, w))
+                if (!IsNullLengthWire(w)) {
+                    Point first{}, last{};
+                    GetWireCorner(w, 0, &first);
+                    GetWireCorner(w, -1, &last);
+                    found.push_back(At(first) + " " + At(last));
+                }
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        const uint32_t wires = (*ground)->wires->count;
+        const std::vector<std::string> before = lengths();
+        MoveDrawingSelection(sheet, 20, -10);
+        for (int i = 0; i < parts; ++i) {
+            const std::string at = i % 2 == 0 ? At({int16_t(150), int16_t(120 + 200 * i)})
+                                              : At({int16_t(160), int16_t(100 + 200 * i)});
+            EXPECT_EQ(Placement(grounds[size_t(i)]), at + " t0") << i;
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lengths(), expected);
+        EXPECT_EQ((*ground)->wires->count, wires);
+        UndoSheetAction(sheet);
+        EXPECT_EQ(lengths(), before);
+        EXPECT_EQ((*ground)->wires->count, wires);
+        for (size_t k = 0; k < placed.size(); ++k) {
+            RemoveSymbolFromSheet(sheet, placed[k], true);
+            RemoveSymbolFromSheet(sheet, grounds[k], true);
+        }
+        while (void* signal = LLFirst(sheet->signalList)) {
+            RemoveSignalFromList(sheet->signalList, static_cast<SignalHandle>(signal));
+            DestroySignal(static_cast<SignalHandle>(signal));
+        }
     }
-    ASSERT_EQ(sheet->signalList->count, 1u);
-    MoveDrawingSelection(sheet, 20, -10);
-    EXPECT_EQ(Placement(grounds[0]), "(120,150) t0");
-    EXPECT_EQ(Placement(grounds[1]), "(300,160) t0");
-    EXPECT_EQ(Placement(grounds[2]), "(520,150) t0");
-    EXPECT_EQ(Placement(parts[1]), "(300,100) t0");
 }
 
 // Each moved symbol takes its own texts and frame and none of another's: two selected symbols with
