@@ -507,6 +507,35 @@ void Relink(WireList list, const std::vector<WireHandle>& wires) {
     for (WireHandle w : wires) LLAppend(list, w);
 }
 
+// Lists of numbers by key, all in two arrays: each key's newest entry is found through a map
+// and links to the one before.
+class Chains {
+public:
+    void Add(uint32_t key, uint32_t value) {
+        const auto entry = uint32_t(values_.size());
+        auto [it, fresh] = heads_.try_emplace(key, entry);
+        next_.push_back(fresh ? kNone : it->second);
+        it->second = entry;
+        values_.push_back(value);
+    }
+    template <typename F>
+    void ForEach(uint32_t key, F&& f) const {
+        auto it = heads_.find(key);
+        if (it == heads_.end()) return;
+        for (uint32_t e = it->second; e != kNone; e = next_[e]) f(values_[e]);
+    }
+    void Reserve(size_t keys, size_t entries) {
+        heads_.reserve(keys);
+        values_.reserve(entries);
+        next_.reserve(entries);
+    }
+
+private:
+    static constexpr uint32_t kNone = 0xFFFFFFFF;
+    std::unordered_map<uint32_t, uint32_t> heads_;
+    std::vector<uint32_t> values_, next_;
+};
+
 // A wire list's wires by where they lie and by their pin and break-out ends, each with its place
 // in the list; new wires are placed ahead of all. A wire being integrated is given the list
 // restricted to the wires it may meet, in their order, and what the integration links in is
@@ -514,6 +543,8 @@ void Relink(WireList list, const std::vector<WireHandle>& wires) {
 class ListReach {
 public:
     ListReach(WireList list, int32_t margin) : list_(list), margin_(margin) {
+        index_.reserve(list->count * 2);
+        cells_.Reserve(list->count * 2, list->count * 2);
         int64_t place = 0;
         for (WireHandle w = FirstWire(list); w; w = NextWire(list, w)) Add(w, place++);
     }
@@ -526,21 +557,15 @@ public:
         if (bounded) {
             Rect box = ReachBox(wire);
             bounded = ForEachReachCell(box, margin_, [&](uint32_t key) {
-                auto it = cells_.find(key);
-                if (it != cells_.end())
-                    for (uint32_t i : it->second) Meet(i);
+                cells_.ForEach(key, [&](uint32_t i) { Meet(i); });
             });
         }
         if (!bounded) {
             for (uint32_t i = 0; i < wires_.size(); ++i) Meet(i);
         } else {
             for (uint32_t i : large_) Meet(i);
-            for (const uint16_t end : {(*wire)->end0, (*wire)->end1}) {
-                if (end & kWireEndJunction) continue;
-                auto it = ends_.find(end);
-                if (it != ends_.end())
-                    for (uint32_t i : it->second) Meet(i);
-            }
+            for (const uint16_t end : {(*wire)->end0, (*wire)->end1})
+                if (!(end & kWireEndJunction)) ends_.ForEach(end, [&](uint32_t i) { Meet(i); });
         }
         // The list is not empty while the whole is not: any one wire of it stands in.
         if (met_.empty()) {
@@ -589,10 +614,10 @@ private:
         gone_.push_back(0);
         index_.emplace(w, i);
         const bool fits = (*w)->cornerCount > 0 &&
-                          ForEachReachCell(ReachBox(w), 0, [&](uint32_t key) { cells_[key].push_back(i); });
+                          ForEachReachCell(ReachBox(w), 0, [&](uint32_t key) { cells_.Add(key, i); });
         if (!fits) large_.push_back(i);
         for (const uint16_t end : {(*w)->end0, (*w)->end1})
-            if (!(end & kWireEndJunction)) ends_[end].push_back(i);
+            if (!(end & kWireEndJunction)) ends_.Add(end, i);
     }
 
     void Meet(uint32_t i) {
@@ -608,8 +633,7 @@ private:
     std::vector<uint64_t> seen_, metStamps_;
     std::vector<uint8_t> gone_;
     std::unordered_map<WireHandle, uint32_t> index_;
-    std::unordered_map<uint32_t, std::vector<uint32_t>> cells_;
-    std::unordered_map<uint16_t, std::vector<uint32_t>> ends_;
+    Chains cells_, ends_;
     std::vector<uint32_t> large_, met_;
     uint64_t stamp_ = 0;
     uint32_t anyLive_ = 0;

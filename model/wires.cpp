@@ -514,14 +514,6 @@ JunctionRow* JunctionRows(JunctionTable table) {
     return reinterpret_cast<JunctionRow*>(*table + sizeof(VXChunkyHeaderTag));
 }
 
-void UpdateJunctionTable(JunctionRow* rows, int32_t count, WireHandle oldWire,
-                         WireHandle newWire) {
-    for (int32_t i = 0; i < count; ++i) {
-        if (rows[i].first == oldWire) rows[i].first = newWire;
-        if (rows[i].second == oldWire) rows[i].second = newWire;
-    }
-}
-
 // ---- Clean-up ----
 
 void RemoveExtraWires(WireList list, Rect* rect) {
@@ -544,9 +536,20 @@ void RemoveExtraWires(WireList list, Rect* rect) {
 void RemoveExtraJunctions(WireList list, Rect* rect, WireRemoveProc remove) {
     JunctionTable table = CollectWireListJunctions(list);
     if (!table) return;
+    // The wires joined into others or removed, each with what took its place (none when
+    // removed): the rows after read their wires through it.
+    std::unordered_map<WireHandle, WireHandle> replaced;
+    const auto current = [&replaced](WireHandle w) {
+        for (auto it = replaced.find(w); w && it != replaced.end(); it = replaced.find(w)) w = it->second;
+        return w;
+    };
     const int32_t count = CountJunctionRows(table);
     for (int32_t i = 0; i < count; ++i) {
         JunctionRow row = JunctionRows(table)[i];
+        if (!replaced.empty()) {
+            row.first = current(row.first);
+            row.second = current(row.second);
+        }
         if (row.dot || !row.first) continue;
         if (row.second) {
             AddToUpdateRect(rect, PointBox(row.pt, 3));
@@ -554,7 +557,7 @@ void RemoveExtraJunctions(WireList list, Rect* rect, WireRemoveProc remove) {
             if (!survivor) continue;
             WireHandle absorbed = survivor == row.first ? row.second : row.first;
             if (gReferenceWire == absorbed) gReferenceWire = survivor;
-            UpdateJunctionTable(JunctionRows(table) + i + 1, count - i - 1, absorbed, survivor);
+            replaced[absorbed] = survivor;
             continue;
         }
         WireHandle w = row.first;
@@ -565,7 +568,7 @@ void RemoveExtraJunctions(WireList list, Rect* rect, WireRemoveProc remove) {
         }
         if (IsNullLengthWire(w)) {
             if (gReferenceWire == w) gReferenceWire = nullptr;
-            UpdateJunctionTable(JunctionRows(table) + i + 1, count - i - 1, w, nullptr);
+            replaced[w] = nullptr;
             if (remove) {
                 remove(list, w);
             } else {

@@ -191,8 +191,6 @@ void CollectJunction(JunctionTable table, WireHandle wire, Point pt);
 void DestroyJunctionTable(JunctionTable table);
 int32_t CountJunctionRows(JunctionTable table);
 JunctionRow* JunctionRows(JunctionTable table);
-void UpdateJunctionTable(JunctionRow* rows, int32_t count, WireHandle oldWire,
-                         WireHandle newWire);
 
 // The wire that the running clean-up keeps as the caller's reference.
 extern WireHandle& gReferenceWire;  // a member of the model's state record
