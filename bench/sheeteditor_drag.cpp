@@ -655,6 +655,38 @@ BENCHMARK(AnnotatedPartsDuplicateUndo)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(b
 void NamedNetsDuplicateUndo(benchmark::State& state) { DuplicateUndo<false, true>(state); }
 BENCHMARK(NamedNetsDuplicateUndo)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
+// Delete of the first 500 parts on the sheet of named nets whose first 4,000 gates carry a net
+// symbol on the ground net, the window updated (kUndo: the undo of it timed instead): the parts'
+// pins leave their nets, the ground's among thousands. Undone outside the timing.
+template <bool kUndo>
+void NamedNetsDeleteOf(benchmark::State& state) {
+    const int n = int(state.range(0)), count = std::min(n, int(state.range(1)));
+    SheetRecord* sheet = SheetOf(n, true, true, false, true);
+    const uint32_t symbols = uint32_t(n + GroundedGates(n));
+    for (auto _ : state) {
+        state.PauseTiming();
+        SelectFirst(sheet, count);
+        if (!kUndo) state.ResumeTiming();
+        (void)DeleteSheetSelection(sheet, kUndoActionDelete, false, false);
+        VXWaitUpdateWindows();
+        if (!kUndo) state.PauseTiming();
+        else state.ResumeTiming();
+        UndoSheetAction(sheet);
+        VXWaitUpdateWindows();
+        if (kUndo) state.PauseTiming();
+        ReleaseSheetUndo(sheet);
+        ClearDrawingSelection(sheet);
+        VXWaitUpdateWindows();
+        if (sheet->symbolList->count != symbols) std::abort();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+void NamedNetsDelete(benchmark::State& state) { NamedNetsDeleteOf<false>(state); }
+void NamedNetsDeleteUndo(benchmark::State& state) { NamedNetsDeleteOf<true>(state); }
+BENCHMARK(NamedNetsDelete)->Args({1000, 500})->Args({5000, 500})->Args({30000, 500})->Unit(benchmark::kMillisecond);
+BENCHMARK(NamedNetsDeleteUndo)->Args({1000, 500})->Args({5000, 500})->Args({30000, 500})->Unit(benchmark::kMillisecond);
+
 // A band released over the first 500 parts (five rows) with their wires and texts, the window
 // updated; the selection cleared outside the timing.
 void PartsBandRelease(benchmark::State& state) {

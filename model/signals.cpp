@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/bitarray.h"
@@ -567,6 +568,12 @@ LinkListHeader* SplitSignalFragments(SignalHandle signal, LinkListHeader* signal
                                      LinkListHeader* textList) {
     CleanupWireList((*signal)->wires, nullptr, nullptr, RemoveOwnedSignalWire);
     LinkListHeader* pieces = nullptr;
+    // Without labels the pieces have none to take: the text list is not walked for each.
+    bool labelled = false;
+    for (TextRecord* text = textList ? NextText(textList, nullptr) : nullptr; text && !labelled;
+         text = NextText(textList, text))
+        labelled = IsLabelOf(text, signal);
+    if (!labelled) textList = nullptr;
     while (IsWireListFragmented((*signal)->wires, nullptr)) {
         SignalHandle piece = SplitSignal(signal, textList);
         if (!piece) break;
@@ -607,8 +614,11 @@ void RegroupSignal(SignalHandle signal, LinkListHeader* signalList, LinkListHead
     }
     PurgeNoPinSignals(pieces, textList, discardTextList, rect);
     bool anyPort = false, anyPortOrBreakOut = false;
+    // The pieces merged into a keeper, by the keeper: their labels are handed over in one pass.
+    std::unordered_map<int64_t, int64_t> merged;
     for (uint16_t flag : {kSignalFlagPort, kSignalFlagBreakOut}) {
         SignalHandle keeper = nullptr;
+        bool joined = false;
         auto s = static_cast<SignalHandle>(LLFirst(pieces));
         while (s) {
             auto next = static_cast<SignalHandle>(LLGetNext(pieces, s));
@@ -619,15 +629,22 @@ void RegroupSignal(SignalHandle signal, LinkListHeader* signalList, LinkListHead
                     keeper = s;
                 } else {
                     MoveSignalWires(s, keeper);
-                    if (textList)
-                        ChangeTextReferences(textList, kTextKindSignal, SignalOwnerWord(s),
-                                             SignalOwnerWord(keeper), nullptr);
+                    joined = true;
+                    merged[SignalOwnerWord(s)] = SignalOwnerWord(keeper);
                     RemoveSignalFromList(pieces, s);
                     DestroySignal(s);
-                    CalcSignalScopeFlags(keeper);
                 }
             }
             s = next;
+        }
+        // The keeper's own flags are read again only by the next pass.
+        if (joined) CalcSignalScopeFlags(keeper);
+    }
+    if (textList && !merged.empty()) {
+        for (auto* text = static_cast<TextRecord*>(LLFirst(textList)); text; text = text->link) {
+            if (text->kind != kTextKindSignal) continue;
+            for (auto it = merged.find(text->owner); it != merged.end(); it = merged.find(text->owner))
+                text->owner = it->second;
         }
     }
     const bool several = pieces->count >= 2;

@@ -164,6 +164,44 @@ TEST_F(SignalTest, RegroupingDropsPinlessPiecesWithTheirLabels) {
     DestroyTextList(discarded);
 }
 
+// A net joined only by its port symbols (a ground reaching parts apart) falls into pieces when it
+// is regrouped: the pieces on ports come together again and the labels of every piece go with
+// them to the one net kept; a piece without a port becomes a net of its own with its label.
+TEST_F(SignalTest, RegroupingJoinsPortPiecesAndHandsTheirLabelsOver) {
+    SignalHandle net = nullptr;
+    std::vector<TextRecord*> labels;
+    for (int16_t i = 0; i < 4; ++i) {
+        const auto h = int16_t(i * 100);
+        const bool port = i < 3;
+        driver->AddPin(P(h, 0), driver->AddSymbol(uint32_t(20 + i), port ? kSymbolFlagPort : 0), 0);
+        SignalHandle piece = Draw({P(h, 0), P(h, 30)});
+        ASSERT_NE(piece, nullptr);
+        if (i > 0) {
+            labels.push_back(CreateSignalWireLabel(drawing, piece, FirstWire((*piece)->wires), 0, false));
+            ASSERT_NE(labels.back(), nullptr);
+        }
+        if (net) CombineSignals(drawing, piece, net);
+        else net = piece;
+        net = static_cast<SignalHandle>(LLFirst(drawing->signalList));
+    }
+    ASSERT_EQ(drawing->signalList->count, 1u);
+    RegroupSignal(net, drawing->signalList, drawing->textList, nullptr, drawing, nullptr);
+    ASSERT_EQ(drawing->signalList->count, 2u);
+    SignalHandle ports = nullptr, plain = nullptr;
+    for (void* s = LLFirst(drawing->signalList); s; s = LLGetNext(drawing->signalList, s)) {
+        auto signal = static_cast<SignalHandle>(s);
+        ((*signal)->flags & kSignalFlagPort ? ports : plain) = signal;
+    }
+    ASSERT_NE(ports, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ((*ports)->wires->count, 3u);
+    EXPECT_EQ((*ports)->pinCount, 3);
+    EXPECT_EQ((*plain)->wires->count, 1u);
+    EXPECT_EQ(labels[0]->owner, SignalOwnerWord(ports));
+    EXPECT_EQ(labels[1]->owner, SignalOwnerWord(ports));
+    EXPECT_EQ(labels[2]->owner, SignalOwnerWord(plain));
+}
+
 TEST_F(SignalTest, DeletingPinEntriesRenumbersTheWireEnds) {
     SignalHandle signal = CreateSignal(drawing->signalList);
     for (uint32_t serial = 1; serial <= 6; ++serial)
