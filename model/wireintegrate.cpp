@@ -502,11 +502,6 @@ Rect ReachBox(WireHandle wire) {
     return r;
 }
 
-void Relink(WireList list, const std::vector<WireHandle>& wires) {
-    LLRemoveOrFreeAll(list, false);
-    for (WireHandle w : wires) LLAppend(list, w);
-}
-
 // Lists of numbers by key, all in two arrays: each key's newest entry is found through a map
 // and links to the one before.
 class Chains {
@@ -572,12 +567,7 @@ public:
             while (anyLive_ < wires_.size() && gone_[anyLive_]) ++anyLive_;
             if (anyLive_ < wires_.size()) Meet(anyLive_);
         }
-        std::sort(met_.begin(), met_.end(),
-                  [&](uint32_t a, uint32_t b) { return places_[a] < places_[b]; });
-        std::vector<WireHandle> part;
-        part.reserve(met_.size());
-        for (uint32_t i : met_) part.push_back(wires_[i]);
-        Relink(list_, part);
+        LinkInOrder(&met_);
         IntegrateWire(wire, list_, options, sheet, rect);
         // New wires are linked at the head; a wire met and no longer in the list is gone.
         std::vector<WireHandle> added;
@@ -596,15 +586,18 @@ public:
         std::vector<uint32_t> live;
         for (uint32_t i = 0; i < wires_.size(); ++i)
             if (!gone_[i]) live.push_back(i);
-        std::sort(live.begin(), live.end(),
-                  [&](uint32_t a, uint32_t b) { return places_[a] < places_[b]; });
-        std::vector<WireHandle> all;
-        all.reserve(live.size());
-        for (uint32_t i : live) all.push_back(wires_[i]);
-        Relink(list_, all);
+        LinkInOrder(&live);
     }
 
 private:
+    // Makes the list the wires given by number, in their places' order (sorting the numbers).
+    void LinkInOrder(std::vector<uint32_t>* numbers) {
+        std::sort(numbers->begin(), numbers->end(),
+                  [&](uint32_t a, uint32_t b) { return places_[a] < places_[b]; });
+        LLRemoveOrFreeAll(list_, false);
+        for (uint32_t i : *numbers) LLAppend(list_, wires_[i]);
+    }
+
     void Add(WireHandle w, int64_t place) {
         const auto i = uint32_t(wires_.size());
         wires_.push_back(w);
