@@ -594,8 +594,10 @@ private:
     void LinkInOrder(std::vector<uint32_t>* numbers) {
         std::sort(numbers->begin(), numbers->end(),
                   [&](uint32_t a, uint32_t b) { return places_[a] < places_[b]; });
-        LLRemoveOrFreeAll(list_, false);
-        for (uint32_t i : *numbers) LLAppend(list_, wires_[i]);
+        std::vector<WireHandle> wires;
+        wires.reserve(numbers->size());
+        for (uint32_t i : *numbers) wires.push_back(wires_[i]);
+        RestoreListOrder(list_, wires);
     }
 
     void Add(WireHandle w, int64_t place) {

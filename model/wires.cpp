@@ -1086,6 +1086,11 @@ void CalcWireListBounds(WireList list, Rect* bounds) {
         if (!VXEmptyRect(&(*w)->bounds)) VXUnionRect(bounds, &(*w)->bounds, bounds);
 }
 
+void RestoreListOrder(WireList list, const std::vector<WireHandle>& order) {
+    LLRemoveOrFreeAll(list, false);
+    for (WireHandle w : order) LLAppend(list, w);
+}
+
 bool CopyWireList(WireList from, WireList to) {
     void* last = LLLast(to);
     for (WireHandle w = FirstWire(from); w; w = NextWire(from, w)) {

@@ -288,6 +288,8 @@ WireHandle FirstWireAtTerminal(WireList list, int32_t index);
 void CalcWireListBounds(WireList list, Rect* bounds);
 // Appends copies of the wires of from to to, in order; false when memory fails.
 [[nodiscard]] bool CopyWireList(WireList from, WireList to);
+// Makes the list exactly the wires given, in that order; none is freed.
+void RestoreListOrder(WireList list, const std::vector<WireHandle>& order);
 // The rectangle in which a label of an orthogonal segment is looked for: the segment's shrunk by
 // 1 along it and grown by 3 across it; false for a slanted, null or missing segment.
 bool SegmentLabelRect(WireHandle wire, int32_t segment, Rect* r);

@@ -76,10 +76,6 @@ std::vector<WireHandle> ListOrder(WireList list) {
     for (WireHandle w = FirstWire(list); w; w = NextWire(list, w)) order.push_back(w);
     return order;
 }
-void RestoreListOrder(WireList list, const std::vector<WireHandle>& order) {
-    LLRemoveOrFreeAll(list, false);
-    for (WireHandle w : order) LLAppend(list, w);
-}
 void TakeWireOut(WireList list, WireHandle wire) { LLRemoveOrFree(list, wire, nullptr, false); }
 
 // Tracks a drag of the button that went down: nothing until the mouse has moved past the

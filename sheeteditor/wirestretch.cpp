@@ -126,8 +126,7 @@ void MoveOwnerWires(SheetRecord* sheet, void* owner, int32_t kind, int32_t marke
         }
     }
     // The moving wires leave the list in one pass.
-    LLRemoveOrFreeAll(list, false);
-    for (WireHandle w : staying) LLAppend(list, w);
+    RestoreListOrder(list, staying);
     for (size_t i = 0; i < oneSided.size(); ++i) {
         WireHandle w = oneSided[i];
         if (kind == kWireOwnerBuss) {
