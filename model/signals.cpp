@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -380,6 +381,41 @@ SignalHandle GetConnectedSignal(LinkListHeader* signalList, const SymbolRecord* 
     return found;
 }
 
+ConnectedSignals::ConnectedSignals(LinkListHeader* signalList) {
+    for (auto s = static_cast<SignalHandle>(LLFirst(signalList)); s;
+         s = static_cast<SignalHandle>(LLGetNext(signalList, s))) {
+        const int32_t count = (*s)->pinCount;
+        for (int32_t i = 0; i < count; ++i) {
+            const SignalPinEntry& e = SignalPins(s)[i];
+            entries_.emplace(PinEntryKey(e.serial, e.node), Entry{s, i});
+        }
+    }
+}
+
+SignalHandle ConnectedSignals::Find(const SymbolRecord* symbol, uint16_t node, WireHandle* wire,
+                                    uint16_t* index) {
+    if (wire) *wire = nullptr;
+    if (index) *index = 0xFFFF;
+    if (!symbol) return nullptr;
+    const auto found = entries_.find(PinEntryKey(symbol->serial, node));
+    if (found == entries_.end()) return nullptr;
+    const Entry entry = found->second;
+    if (index) *index = uint16_t(entry.index);
+    if (wire) {
+        auto [at, fresh] = firstWires_.try_emplace(entry.signal);
+        std::vector<WireHandle>& first = at->second;
+        if (fresh) {
+            first.assign(size_t((*entry.signal)->pinCount), nullptr);
+            WireList wires = (*entry.signal)->wires;
+            for (WireHandle w = FirstWire(wires); w; w = NextWire(wires, w))
+                for (uint16_t end : {(*w)->end0, (*w)->end1})
+                    if (end < first.size() && !first[end]) first[end] = w;
+        }
+        *wire = first[size_t(entry.index)];
+    }
+    return entry.signal;
+}
+
 // ---- Geometry and upkeep ----
 
 void CalcSignalBounds(SignalHandle signal) {
@@ -564,30 +600,175 @@ SignalHandle SplitSignal(SignalHandle signal, LinkListHeader* textList) {
     return piece;
 }
 
+namespace {
+
+// The pin entries of a signal deleted one by one as its pieces leave, kept apart from the table
+// until the end: each entry's index at the moment it goes decides the free word it leaves behind
+// on the wire ends still naming it, and later entries move down one place for each one gone.
+class PinDeletions {
+public:
+    explicit PinDeletions(int32_t count)
+        : count_(count), below_(size_t(count) + 1, 0), freed_(size_t(count), 0) {}
+
+    bool Any() const { return any_; }
+    bool Deleted(int32_t n) const { return n < count_ && freed_[size_t(n)] != 0; }
+
+    // Deletes the entry an end word names, unless it is gone already or there is no such entry.
+    void DeleteNamed(uint16_t word) {
+        if (!IsWireEndTerminal(word) || word >= count_ || Deleted(word)) return;
+        freed_[word] = word - Below(word) == 0 ? kWireEndFreeZero : kWireEndFree;
+        for (size_t i = size_t(word) + 1; i < below_.size(); i += i & (~i + 1)) ++below_[i];
+        any_ = true;
+    }
+    // An end word with the entries still at their first places (as the untouched table holds
+    // them): a deleted entry's word is the free word it left.
+    uint16_t Standing(uint16_t word) const {
+        return IsWireEndTerminal(word) && Deleted(word) ? freed_[word] : word;
+    }
+    // An end word once the deleted entries are gone from the table.
+    uint16_t Current(uint16_t word) const {
+        if (!IsWireEndTerminal(word)) return word;
+        if (Deleted(word)) return freed_[word];
+        return uint16_t(word - Below(word));
+    }
+
+private:
+    // How many entries below n are deleted.
+    int32_t Below(int32_t n) const {
+        int32_t total = 0;
+        for (size_t i = size_t(std::min(n, count_)); i > 0; i -= i & (~i + 1)) total += below_[i];
+        return total;
+    }
+
+    int32_t count_;
+    std::vector<int32_t> below_;  // a Fenwick tree over the entries
+    std::vector<uint16_t> freed_;  // 0 for an entry standing
+    bool any_ = false;
+};
+
+// Moves the labels of the signal that lie on the wires of the pieces leaving onto those pieces:
+// each piece's labels go to the head of the text list in turn, as splitting the pieces off one
+// at a time left them. A label's wire is found among all of the signal's wires at once; taking
+// other wires away never changes the wire a label is found on.
+void HandLabelsToPieces(SignalHandle signal, LinkListHeader* textList,
+                        const std::vector<WireHandle>& wires, const std::vector<int32_t>& pieceOf,
+                        const std::vector<SignalHandle>& made) {
+    std::unordered_map<WireHandle, int32_t> piece;
+    for (size_t i = 0; i < wires.size(); ++i) piece.emplace(wires[i], pieceOf[i]);
+    std::vector<std::vector<TextRecord*>> aside(made.size());
+    TextRecord* previous = nullptr;
+    TextRecord* text = NextText(textList, nullptr);
+    while (text) {
+        TextRecord* next = NextText(textList, text);
+        WireHandle on = IsLabelOf(text, signal) ? GetWireFromWireLabel(text, nullptr) : nullptr;
+        const auto found = on ? piece.find(on) : piece.end();
+        if (found != piece.end() && size_t(found->second) < made.size()) {
+            LLRemoveOrFree(textList, text, previous, false);
+            aside[size_t(found->second)].push_back(text);
+        } else {
+            previous = text;
+        }
+        text = next;
+    }
+    for (size_t k = 0; k < made.size(); ++k) {
+        for (TextRecord* label : aside[k]) {
+            label->owner = SignalOwnerWord(made[k]);
+            LLPush(textList, label);
+        }
+    }
+}
+
+}  // namespace
+
+void TakeSignalWires(SignalHandle signal, const std::vector<WireHandle>& leaving,
+                     const std::vector<WireHandle>& staying,
+                     const std::function<void(WireHandle)>& take) {
+    RestoreListOrder((*signal)->wires, staying);
+    const int32_t pinCount = (*signal)->pinCount;
+    PinDeletions gone(pinCount);
+    for (WireHandle w : leaving) {
+        const uint16_t end0 = (*w)->end0, end1 = (*w)->end1;
+        (*w)->end0 = gone.Standing(end0);
+        (*w)->end1 = gone.Standing(end1);
+        take(w);
+        gone.DeleteNamed(end1);
+        gone.DeleteNamed(end0);
+    }
+    if (!gone.Any()) return;
+    for (WireHandle w : staying) {
+        (*w)->end0 = gone.Current((*w)->end0);
+        (*w)->end1 = gone.Current((*w)->end1);
+    }
+    SignalPinEntry* entries = SignalPins(signal);
+    int32_t standing = 0;
+    for (int32_t n = 0; n < pinCount; ++n)
+        if (!gone.Deleted(n)) entries[standing++] = entries[n];
+    DeleteFromHandle(AsHandle(signal), int32_t(PinsOffset(standing)),
+                     int32_t(size_t(pinCount - standing) * sizeof(SignalPinEntry)));
+    (*signal)->pinCount = uint16_t(standing);
+    NoteSignalChange(signal, kSignalChangedPins);
+}
+
 LinkListHeader* SplitSignalFragments(SignalHandle signal, LinkListHeader* signalList,
                                      LinkListHeader* textList) {
+    const SheetNetScope scope(signal);
     CleanupWireList((*signal)->wires, nullptr, nullptr, RemoveOwnedSignalWire);
-    LinkListHeader* pieces = nullptr;
-    // Without labels the pieces have none to take: the text list is not walked for each.
+    std::vector<WireHandle> wires;
+    std::vector<int32_t> pieceOf;
+    const int32_t count = NumberWireListPieces((*signal)->wires, &wires, &pieceOf);
+    // Every piece but the last becomes a signal of its own, in the order of their first wires; the
+    // last stays. Short of memory, the pieces that could be made go and the rest stay together.
+    LinkListHeader* pieces = count >= 2 ? CreateSignalList() : nullptr;
+    std::vector<SignalHandle> made;
+    while (pieces && int32_t(made.size()) < count - 1) {
+        SignalHandle piece = CreateSignal(nullptr);
+        if (!piece) break;
+        (*piece)->name = (*signal)->name;
+        made.push_back(piece);
+    }
+    if (made.empty()) {
+        if (pieces) DestroySignalList(pieces);
+        CleanupSignalWires(signal, nullptr);
+        return nullptr;
+    }
+    const auto taken = int32_t(made.size());
+    // Without labels the pieces have none to take: the text list is not walked for each wire.
     bool labelled = false;
     for (TextRecord* text = textList ? NextText(textList, nullptr) : nullptr; text && !labelled;
          text = NextText(textList, text))
         labelled = IsLabelOf(text, signal);
-    if (!labelled) textList = nullptr;
-    while (IsWireListFragmented((*signal)->wires, nullptr)) {
-        SignalHandle piece = SplitSignal(signal, textList);
-        if (!piece) break;
-        if (!pieces) {
-            pieces = CreateSignalList();
-            if (!pieces) {
-                DestroySignal(piece);
-                break;
-            }
-            RemoveSignalFromList(signalList, signal);
-            LLPush(pieces, signal);
-        }
-        LLPush(pieces, piece);
+    if (labelled) HandLabelsToPieces(signal, textList, wires, pieceOf, made);
+
+    // Each wire leaving copies the entries its ends name onto its piece, piece after piece.
+    std::vector<std::vector<WireHandle>> members(made.size());
+    std::vector<WireHandle> leaving, kept;
+    std::vector<SignalHandle> goesTo;
+    for (size_t i = 0; i < wires.size(); ++i)
+        (pieceOf[i] < taken ? members[size_t(pieceOf[i])] : kept).push_back(wires[i]);
+    for (size_t k = 0; k < made.size(); ++k) {
+        leaving.insert(leaving.end(), members[k].begin(), members[k].end());
+        goesTo.insert(goesTo.end(), members[k].size(), made[k]);
     }
+    size_t next = 0;
+    TakeSignalWires(signal, leaving, kept, [&](WireHandle w) {
+        SignalHandle piece = goesTo[next++];
+        uint16_t end0 = 0, end1 = 0;
+        CopyPinEnds(signal, piece, w, &end0, &end1);
+        (*w)->end0 = end0;
+        (*w)->end1 = end1;
+        LLPush((*piece)->wires, w);
+    });
+    for (SignalHandle piece : made) {
+        if ((*signal)->attributes) {
+            const Handle attributes = CloneHandle(gGenPool, (*signal)->attributes);  // may move the piece's block
+            (*piece)->attributes = attributes;
+            if ((*piece)->attributes) (*piece)->attributeCount = (*signal)->attributeCount;
+        }
+        CalcSignalScopeFlags(piece);
+    }
+    RemoveSignalFromList(signalList, signal);
+    LLPush(pieces, signal);
+    for (SignalHandle piece : made) LLPush(pieces, piece);
     CleanupSignalWires(signal, nullptr);
     return pieces;
 }

@@ -20,7 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/rectmath.h"
 #include "foundation/stringblock.h"
@@ -116,6 +118,22 @@ void PurgeMissingSignalPins(SignalHandle signal, LinkListHeader* symbolList);
 // there; none, 0xFFFF and none when not found.
 SignalHandle GetConnectedSignal(LinkListHeader* signalList, const SymbolRecord* symbol,
                                 uint16_t node, WireHandle* wire, uint16_t* index);
+// GetConnectedSignal for many symbols of a signal list that does not change while it is asked:
+// the signals' entries are gathered in one pass, and a signal's wires walked once when first
+// asked about, instead of walking a net of thousands of pins for each of them.
+class ConnectedSignals {
+public:
+    explicit ConnectedSignals(LinkListHeader* signalList);
+    SignalHandle Find(const SymbolRecord* symbol, uint16_t node, WireHandle* wire, uint16_t* index);
+
+private:
+    struct Entry {
+        SignalHandle signal;
+        int32_t index;
+    };
+    std::unordered_map<uint64_t, Entry> entries_;  // the first holder and its first entry
+    std::unordered_map<SignalHandle, std::vector<WireHandle>> firstWires_;  // by entry
+};
 
 // ---- Geometry and upkeep ----
 
@@ -135,6 +153,14 @@ void RegroupSignal(SignalHandle signal, LinkListHeader* signalList, LinkListHead
 // taken out of the signal list), or null when it was not fragmented.
 LinkListHeader* SplitSignalFragments(SignalHandle signal, LinkListHeader* signalList,
                                      LinkListHeader* textList);
+// Takes the leaving wires out of the signal, in their order, as RemoveWireFromSignal would one by
+// one: each deletes the pin entries its terminal ends name (end 1's first), and the ends of the
+// wires after it are renumbered. Done in one pass: the list becomes the staying wires (all the
+// others, in their order), and each leaving wire is handed to take unlinked, its ends reading
+// the entries where the table holds them until take returns.
+void TakeSignalWires(SignalHandle signal, const std::vector<WireHandle>& leaving,
+                     const std::vector<WireHandle>& staying,
+                     const std::function<void(WireHandle)>& take);
 void PurgeNoPinSignals(LinkListHeader* list, LinkListHeader* textList,
                        LinkListHeader* discardTextList, Rect* rect);
 void AssignNewSignalName(SheetRecord* sheet, SignalHandle signal, LinkListHeader* extraList,

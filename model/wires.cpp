@@ -683,9 +683,12 @@ private:
 void Mark(WireHandle w) { (*w)->flags |= kWireFlagMarked; }
 bool IsMarked(WireHandle w) { return ((*w)->flags & kWireFlagMarked) != 0; }
 
-// Marks everything reachable from the wire's side through junction ends at equal points.
-void Traverse(const JunctionEnds& ends, WireHandle wire, int32_t side) {
+// Marks everything reachable from the wire's side through junction ends at equal points; the
+// wires it marks are added to reached when it is given.
+void Traverse(const JunctionEnds& ends, WireHandle wire, int32_t side,
+              std::vector<WireHandle>* reached = nullptr) {
     std::vector<std::pair<WireHandle, int32_t>> stack{{wire, side}};
+    if (reached && !IsMarked(wire)) reached->push_back(wire);
     Mark(wire);
     while (!stack.empty()) {
         auto [w, s] = stack.back();
@@ -699,6 +702,7 @@ void Traverse(const JunctionEnds& ends, WireHandle wire, int32_t side) {
         for (WireHandle other : *at) {
             if (IsMarked(other)) continue;
             Mark(other);
+            if (reached) reached->push_back(other);
             // Continue from the other end of the wire that arrives here (end 1 looked at first).
             const bool arrivesAtEnd1 =
                 IsWireEndJunction((*other)->end1) && SamePoint(LastCorner(other), pt);
@@ -720,6 +724,32 @@ bool IsWireListFragmented(WireList list, WireHandle start) {
     for (WireHandle w = FirstWire(list); w; w = NextWire(list, w))
         if (!IsMarked(w)) return true;
     return false;
+}
+
+int32_t NumberWireListPieces(WireList list, std::vector<WireHandle>* wires,
+                             std::vector<int32_t>* pieces) {
+    wires->clear();
+    pieces->clear();
+    if (!list) return 0;
+    std::unordered_map<WireHandle, size_t> place;
+    for (WireHandle w = FirstWire(list); w; w = NextWire(list, w)) {
+        (*w)->flags &= uint16_t(~kWireFlagMarked);
+        place.emplace(w, wires->size());
+        wires->push_back(w);
+    }
+    pieces->assign(wires->size(), -1);
+    const JunctionEnds ends(list);
+    std::vector<WireHandle> reached;
+    int32_t count = 0;
+    for (WireHandle w : *wires) {
+        if (IsMarked(w)) continue;
+        reached.clear();
+        Traverse(ends, w, 1, &reached);
+        Traverse(ends, w, 0, &reached);
+        for (WireHandle r : reached) (*pieces)[place[r]] = count;
+        ++count;
+    }
+    return count;
 }
 
 void TouchWireSide(WireList list, WireHandle wire, int32_t side) {

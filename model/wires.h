@@ -209,6 +209,10 @@ void FixNullWire(SheetRecord* sheet, WireHandle wire, void* owner, int32_t owner
 // Marks the wires reachable from the start wire (the first when none) and tells whether any
 // wire was left unmarked.
 bool IsWireListFragmented(WireList list, WireHandle start);
+// The list's connected pieces (wires meeting at junction ends), numbered from 0 in the order of
+// their first wires: the list's wires in order and the piece of each. Every wire is left marked.
+int32_t NumberWireListPieces(WireList list, std::vector<WireHandle>* wires,
+                             std::vector<int32_t>* pieces);
 // side 1: from end 0; side 0: from end 1.
 void TouchWireSide(WireList list, WireHandle wire, int32_t side);
 

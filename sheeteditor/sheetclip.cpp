@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "model/modelhooks.h"
 #include "model/pindata.h"
 #include "model/sheet.h"
+#include "model/sheetchanges.h"
 #include "model/sheetnets.h"
 #include "model/signals.h"
 #include "model/symbols.h"
@@ -101,6 +104,7 @@ void ReleaseClipboard() {
 
 void MarkAffectedSymbols(SheetRecord* sheet, bool shift) {
     const SymbolIndex symbols(sheet->symbolList);
+    std::optional<ConnectedSignals> connected;
     for (auto* s = ListNext<SymbolRecord>(sheet->symbolList, nullptr); s; s = ListNext(sheet->symbolList, s)) {
         s->flags &= ~kSymbolFlagMarked;
         const bool net = (s->flags & kSymbolFlagPort) != 0;
@@ -112,7 +116,8 @@ void MarkAffectedSymbols(SheetRecord* sheet, bool shift) {
         // A net symbol hanging on a selected wire, or on a wire from a selected symbol's pin.
         WireHandle wire = nullptr;
         uint16_t index = 0;
-        SignalHandle signal = GetConnectedSignal(sheet->signalList, s, 0, &wire, &index);
+        if (!connected) connected.emplace(sheet->signalList);
+        SignalHandle signal = connected->Find(s, 0, &wire, &index);
         if (!signal || !wire) continue;
         bool mark = ((*wire)->flags & kWireFlagSelected) != 0;
         if (!mark) {
@@ -282,6 +287,9 @@ struct DeleteRun {
     Rect area;
     SheetUndoCommit& commit;
     bool removed = false;
+    // The signals' labels by owner, in the text list's order, gathered when the first whole
+    // signal goes: a net's own labels keep their order whatever else the run moves.
+    std::optional<std::unordered_map<int64_t, std::vector<TextRecord*>>> signalLabels;
 };
 
 // Existence ops free the item themselves when nothing is collected: a removed item is unlinked
@@ -432,9 +440,17 @@ void CollectTextOrder(const SheetUndoCommit& commit, std::vector<void*> before) 
 
 void RemoveWholeSignal(DeleteRun& run, SignalHandle signal) {
     SheetRecord* sheet = run.sheet;
-    for (auto [label, at] : NetLabels(sheet, SignalOwnerWord(signal), kTextKindSignal)) {
-        (void)at;
-        RemoveText(run, label);
+    if (!run.signalLabels) {
+        run.signalLabels.emplace();
+        for (auto* t = ListNext<TextRecord>(sheet->textList, nullptr); t; t = ListNext(sheet->textList, t))
+            if (t->kind == kTextKindSignal) (*run.signalLabels)[t->owner].push_back(t);
+    }
+    const int64_t owner = SignalOwnerWord(signal);
+    const auto found = run.signalLabels->find(owner);
+    if (found != run.signalLabels->end()) {
+        for (TextRecord* label : found->second)
+            if (IsLabelOfNet(label, owner, kTextKindSignal)) RemoveText(run, label);
+        run.signalLabels->erase(found);
     }
     AddToUpdateRect(&run.area, (*signal)->bounds);
     ClearNetMarks((*signal)->wires);
@@ -508,11 +524,13 @@ void DeletePartialSignal(DeleteRun& run, SignalHandle signal) {
     LLInsertAt(sheet->signalList, position, work);
     for (auto [label, at] : labels) label->owner = SignalOwnerWord(work);
     AddToUpdateRect(&run.area, (*signal)->bounds);
-    WireList wires = (*work)->wires;
-    for (WireHandle w = FirstWire(wires); w;) {
-        WireHandle next = NextWire(wires, w);
-        if ((*w)->flags & kWireFlagMarked) RemoveWireFromSignal(work, w, true);
-        w = next;
+    {
+        const SheetNetScope scope(work);
+        WireList wires = (*work)->wires;
+        std::vector<WireHandle> leaving, staying;
+        for (WireHandle w = FirstWire(wires); w; w = NextWire(wires, w))
+            (((*w)->flags & kWireFlagMarked) ? leaving : staying).push_back(w);
+        if (!leaving.empty()) TakeSignalWires(work, leaving, staying, DestroyWire);
     }
     PurgeMissingSignalPins(work, sheet->symbolList);
     FixSnippedSignal(sheet, work, &run.area);
@@ -676,7 +694,7 @@ void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
     MarkAffectedSymbols(sheet, shift);
     MarkAffectedWires(sheet, false, shift);
     const std::vector<int32_t> confirmed = TakeConfirmedBreakOuts(sheet);
-    DeleteRun run{sheet, {}, commit};
+    DeleteRun run{sheet, {}, commit, false, std::nullopt};
     VXSetEmptyRect(&run.area);
 
     // Texts of symbols that go, selected texts (hidden when their symbol stays), free texts and

@@ -202,6 +202,79 @@ TEST_F(SignalTest, RegroupingJoinsPortPiecesAndHandsTheirLabelsOver) {
     EXPECT_EQ(labels[2]->owner, SignalOwnerWord(plain));
 }
 
+// A net fallen into pieces gives each piece but the last its wires, copies of the pin entries its
+// wire ends reach and the labels on its wires; the pieces come out in the order of their first
+// wires, and the last piece stays with its entries renumbered. An entry two pieces share goes
+// with the first of them; the other's end is freed (0xFFFF when the entry was first by then).
+TEST_F(SignalTest, SplittingANetGivesEachPieceItsWiresPinsAndLabelsInOrder) {
+    SignalHandle signal = CreateSignal(drawing->signalList);
+    SetSignalName(signal, drawing->stringBlock, "NET");
+    for (uint32_t serial = 1; serial <= 8; ++serial)
+        AddPinToSignal(signal, driver->AddSymbol(serial), 0);
+    const uint16_t J = kWireEndJunction, F = kWireEndFree;
+    const struct {
+        std::vector<Point> corners;
+        uint16_t end0, end1;
+    } wires[] = {
+        {{P(0, 0), P(0, 20)}, 0, J},          // a1
+        {{P(100, 0), P(100, 20)}, 1, J},      // b1
+        {{P(200, 0), P(200, 20)}, 2, J},      // c1
+        {{P(0, 20), P(20, 20)}, J, 3},        // a2
+        {{P(300, 0), P(300, 20)}, 2, F},      // d1: the entry c1 holds
+        {{P(0, 20), P(0, 40)}, J, F},         // a3
+        {{P(100, 20), P(120, 20)}, J, 9},     // b2: no such entry
+        {{P(100, 20), P(100, 40)}, J, F},     // b3
+        {{P(200, 20), P(220, 20)}, J, 5},     // c2
+        {{P(400, 0), P(400, 20)}, 6, 6},      // e1: both ends on one entry
+        {{P(200, 20), P(200, 40)}, J, F},     // c3
+    };
+    std::vector<WireHandle> made;
+    for (const auto& w : wires) {
+        made.push_back(MakeWire(w.corners, w.end0, w.end1));
+        LLAppend((*signal)->wires, made.back());
+    }
+    for (int32_t i : {9, 10, 3, 7}) ASSERT_NE(CreateSignalWireLabel(drawing, signal, made[size_t(i)], 0, false), nullptr);
+    LinkListHeader* pieces = SplitSignalFragments(signal, drawing->signalList, drawing->textList);
+    ASSERT_NE(pieces, nullptr);
+    while (auto s = static_cast<SignalHandle>(LLPop(pieces, false))) SignalListAppend(drawing->signalList, s);
+    DestroySignalList(pieces);
+    EXPECT_EQ(DumpSheet(drawing, kDumpSignals | kDumpTexts),
+              "signals 5\n"
+              "  S1 \"NET\" bounds empty\n"
+              "    W1 free:ffff - free flags 0x0004: (300,0) (300,20)\n"
+              "  S2 \"NET\" bounds empty\n"
+              "    pin 0: serial 3 node 0\n"
+              "    pin 1: serial 6 node 0\n"
+              "    W1 junction - free flags 0x0004: (200,20) (200,40)\n"
+              "    W2 junction - pin 1 flags 0x0004: (200,20) (220,20)\n"
+              "    W3 pin 0 - junction flags 0x0004: (200,0) (200,20)\n"
+              "    label T1 \"NET\" on W1 segment 0\n"
+              "  S3 \"NET\" bounds empty\n"
+              "    pin 0: serial 2 node 0\n"
+              "    W1 junction - free flags 0x0004: (100,20) (100,40)\n"
+              "    W2 junction - free flags 0x0004: (100,20) (120,20)\n"
+              "    W3 pin 0 - junction flags 0x0004: (100,0) (100,20)\n"
+              "    label T2 \"NET\" on W1 segment 0\n"
+              "  S4 \"NET\" bounds empty\n"
+              "    pin 0: serial 1 node 0\n"
+              "    pin 1: serial 4 node 0\n"
+              "    W1 junction - free flags 0x0004: (0,20) (0,40)\n"
+              "    W2 junction - pin 1 flags 0x0004: (0,20) (20,20)\n"
+              "    W3 pin 0 - junction flags 0x0004: (0,0) (0,20)\n"
+              "    label T3 \"NET\" on W1 segment 0\n"
+              "  S5 \"NET\" bounds (400,0)-(401,21)\n"
+              "    pin 0: serial 5 node 0\n"
+              "    pin 1: serial 7 node 0\n"
+              "    pin 2: serial 8 node 0\n"
+              "    W1 pin 1 - pin 1 flags 0x0004: (400,0) (400,20)\n"
+              "    label T4 \"NET\" on W1 segment 0\n"
+              "texts 4\n"
+              "  T1 kind 0x0001 owner S2 flags 0x0021 at (201,19) \"NET\"\n"
+              "  T2 kind 0x0001 owner S3 flags 0x0021 at (101,19) \"NET\"\n"
+              "  T3 kind 0x0001 owner S4 flags 0x0020 at (-1,19) \"NET\"\n"
+              "  T4 kind 0x0001 owner S5 flags 0x0021 at (401,-1) \"NET\"\n");
+}
+
 TEST_F(SignalTest, DeletingPinEntriesRenumbersTheWireEnds) {
     SignalHandle signal = CreateSignal(drawing->signalList);
     for (uint32_t serial = 1; serial <= 6; ++serial)
