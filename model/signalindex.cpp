@@ -349,6 +349,38 @@ bool SignalListRemove(LinkListHeader* list, SignalHandle signal) {
     return true;
 }
 
+bool SignalListReplace(LinkListHeader* list, SignalHandle signal, SignalHandle replacement) {
+    SignalIndex* index = IndexOf(list, false);
+    const bool inStep = index && index->InStep();
+    SignalHandle previous = nullptr;
+    bool hinted = false;
+    if (inStep) {
+        if (Member* m = index->Find(signal)) {
+            previous = m->previous;
+            hinted = previous ? LLGetNext(list, previous) == signal : LLFirst(list) == signal;
+        }
+    }
+    if (!hinted) {
+        // Found by a walk; the index is rebuilt when next asked.
+        previous = nullptr;
+        void* at = LLFirst(list);
+        while (at && at != signal) {
+            previous = static_cast<SignalHandle>(at);
+            at = LLGetNext(list, at);
+        }
+        if (!at) return false;
+    }
+    auto next = static_cast<SignalHandle>(LLGetNext(list, signal));
+    LLRemoveOrFree(list, signal, previous, false);
+    LLInsert(list, previous, replacement);
+    if (!inStep || !hinted) return true;
+    index->Remove(signal);
+    index->Add(replacement, previous);
+    if (Member* m = next ? index->Find(next) : nullptr) m->previous = replacement;
+    index->AcceptVersion();
+    return true;
+}
+
 bool SignalsWithSerial(LinkListHeader* list, uint32_t serial, std::vector<SignalHandle>* out) {
     SignalIndex* index = IndexOf(list, true);
     if (!index) return false;

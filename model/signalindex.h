@@ -6,7 +6,7 @@
 //
 // An index hangs on the owner word of a list made by CreateSignalList; it is made on the first
 // question and freed with the list. It never trusts itself: it is rebuilt from the list whenever
-// the list's version shows a change that did not come through SignalListPush or SignalListRemove,
+// the list's version shows a change that did not come through the SignalList functions below,
 // predecessor hints are checked before use, and every candidate is tested against the signal as
 // it is. Changes to a member's pin entries and name reach the index through
 // NoteSignalChange (and NoteSignalPinAdded), which the signal module calls wherever it changes
@@ -44,6 +44,9 @@ void DestroySignalIndex(LinkListHeader* list);
 void SignalListPush(LinkListHeader* list, SignalHandle signal);
 void SignalListAppend(LinkListHeader* list, SignalHandle signal);
 bool SignalListRemove(LinkListHeader* list, SignalHandle signal);
+// Puts the replacement in the list at the signal's place and unlinks the signal, keeping the
+// list's index in step; false (and nothing done) when the signal is not in the list.
+bool SignalListReplace(LinkListHeader* list, SignalHandle signal, SignalHandle replacement);
 
 // The signals that may hold a pin entry of the symbol serial number; false without an index.
 bool SignalsWithSerial(LinkListHeader* list, uint32_t serial, std::vector<SignalHandle>* out);

@@ -26,6 +26,7 @@
 #include "model/sheet.h"
 #include "model/sheetchanges.h"
 #include "model/sheetnets.h"
+#include "model/signalindex.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/textframes.h"
@@ -295,11 +296,15 @@ struct DeleteRun {
 // Existence ops free the item themselves when nothing is collected: a removed item is unlinked
 // before the collection sees it only for the kinds whose collection frees it.
 template <class Remove>
-void RemoveItem(DeleteRun& run, int32_t kind, void* item, LinkListHeader* list, Remove unlink) {
-    const int32_t position = LLGetLinkPosition(list, item);
+void RemoveItemAt(DeleteRun& run, int32_t kind, void* item, int32_t position, Remove unlink) {
     unlink();
     CollectUndoSheetItemExistanceAt(run.sheet, kind, item, 0, position < 0 ? 0 : position);
     run.removed = true;
+}
+
+template <class Remove>
+void RemoveItem(DeleteRun& run, int32_t kind, void* item, LinkListHeader* list, Remove unlink) {
+    RemoveItemAt(run, kind, item, LLGetLinkPosition(list, item), unlink);
 }
 
 // Without undo the text is freed once it has left the list.
@@ -438,7 +443,8 @@ void CollectTextOrder(const SheetUndoCommit& commit, std::vector<void*> before) 
     CollectUndoCustomSheetAction(sheet, 2, ReplayTextOrder, reinterpret_cast<uint64_t>(order), 0);
 }
 
-void RemoveWholeSignal(DeleteRun& run, SignalHandle signal) {
+// The signal's place in the list is given by a caller walking the list.
+void RemoveWholeSignal(DeleteRun& run, SignalHandle signal, int32_t position) {
     SheetRecord* sheet = run.sheet;
     if (!run.signalLabels) {
         run.signalLabels.emplace();
@@ -454,7 +460,7 @@ void RemoveWholeSignal(DeleteRun& run, SignalHandle signal) {
     }
     AddToUpdateRect(&run.area, (*signal)->bounds);
     ClearNetMarks((*signal)->wires);
-    RemoveItem(run, kUndoItemSignal, signal, sheet->signalList, [&] { RemoveSignalFromList(sheet->signalList, signal); });
+    RemoveItemAt(run, kUndoItemSignal, signal, position, [&] { RemoveSignalFromList(sheet->signalList, signal); });
 }
 
 // The end of a partial delete of a net (a signal or a buss): the record as it was leaves the
@@ -481,8 +487,9 @@ void FinishPartialNetDelete(DeleteRun& run, int32_t itemKind, void* net, int32_t
     }
     DestroyTextList(discarded);
     CollectTextOrder(run.commit, std::move(textOrder));
+    const std::unordered_set<void*> known(before.begin(), before.end());
     for (auto n = ListNext<void>(list, nullptr); n; n = ListNext(list, n)) {
-        if (std::find(before.begin(), before.end(), n) != before.end()) continue;
+        if (known.count(n)) continue;
         AddToUpdateRect(&run.area, ready(n));
         CollectUndoSheetItemExistance(sheet, itemKind, n, 1);
     }
@@ -520,8 +527,7 @@ void DeletePartialSignal(DeleteRun& run, SignalHandle signal) {
         if (s != signal) before.push_back(s);
     // The copy's wires are in the order of the original's, so the marks carry over.
     ClearNetMarks((*signal)->wires);
-    RemoveSignalFromList(sheet->signalList, signal);
-    LLInsertAt(sheet->signalList, position, work);
+    SignalListReplace(sheet->signalList, signal, work);
     for (auto [label, at] : labels) label->owner = SignalOwnerWord(work);
     AddToUpdateRect(&run.area, (*signal)->bounds);
     {
@@ -762,24 +768,34 @@ void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
     // Signals, whole or in part.
     const SymbolIndex symbols(sheet->symbolList);
     bool breakOuts = false;
+    // The place of each signal in the list is counted along; a partial delete puts new nets at
+    // the head, so the place is found again after one.
+    int32_t position = 0;
     for (auto n = ListNext<void>(sheet->signalList, nullptr); n;) {
         auto next = ListNext(sheet->signalList, n);
         auto signal = static_cast<SignalHandle>(n);
         const uint16_t flags = (*signal)->flags;
+        bool gone = false, moved = false;
         if (flags & kSignalFlagHasMarked) {
             if (flags & kSignalFlagBreakOut) {
                 breakOuts = true;
                 CollectUndoAltBOTable(sheet);
             }
             (*signal)->flags &= uint16_t(~(kSignalFlagHasMarked | kSignalFlagWhole));
-            if (flags & kSignalFlagWhole) RemoveWholeSignal(run, signal);
-            else DeletePartialSignal(run, signal);
+            if (flags & kSignalFlagWhole) {
+                RemoveWholeSignal(run, signal, position);
+                gone = true;
+            } else {
+                DeletePartialSignal(run, signal);
+                moved = true;
+            }
         } else if (LostPins(symbols, SignalPins(signal), (*signal)->pinCount)) {
             // With Shift the wires stay; the pins of the symbols that went do not.
             bool kept = false;
             for (int32_t i = 0; i < (*signal)->pinCount && !kept; ++i) kept = symbols.Find(SignalPins(signal)[i].serial);
             if (!kept) {
-                RemoveWholeSignal(run, signal);
+                RemoveWholeSignal(run, signal, position);
+                gone = true;
             } else {
                 CollectUndoSwapSheetItem(sheet, kUndoItemSignal, signal);
                 PurgeMissingSignalPins(signal, sheet->symbolList);
@@ -788,6 +804,8 @@ void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
             }
         }
         n = next;
+        if (moved) position = n ? LLGetLinkPosition(sheet->signalList, n) : 0;
+        else if (!gone) ++position;
     }
     if (breakOuts) PurgeUnusedBreakOuts(sheet->breakOutTable, sheet->signalList);
     RemoveConfirmedBreakOuts(sheet, confirmed);

@@ -108,6 +108,47 @@ TEST_F(SheetClip, DeletingTheMiddleWireLeavesTwoSignalsAndUndoGivesOneBack) {
     (void)before;
 }
 
+// Parts each with a ground hanging on a wire, the grounds one net with labels: deleting two of
+// the parts takes their grounds and wires along; the rest of the net stays one net with its
+// labels, and undo gives everything back as it was.
+TEST_F(SheetClip, DeletingPartsOnASharedGroundKeepsTheRestOfItWithItsLabels) {
+    std::vector<SymbolRecord*> parts;
+    SignalHandle ground = nullptr;
+    for (int16_t i = 0; i < 4; ++i) {
+        const auto h = int16_t(100 + i * 100);
+        parts.push_back(Part(("R" + std::to_string(i + 1)).c_str(), At(h, 96), {At(h, 100)}));
+        Part(nullptr, At(h, 160), {At(h, 160)}, kSymbolFlagPort);
+        SignalHandle net = Wire({At(h, 100), At(h, 160)});
+        ASSERT_NE(net, nullptr);
+        if (i % 2 == 0) {
+            ASSERT_NE(CreateSignalWireLabel(sheet, net, FirstWire((*net)->wires), 0, false), nullptr);
+        }
+        if (ground) CombineSignals(sheet, net, ground);
+        else ground = net;
+    }
+    ASSERT_EQ(sheet->signalList->count, 1u);
+    Select(parts[1]);
+    Select(parts[3]);
+    const std::string selected = Dump();
+    ASSERT_TRUE(DeleteSheetSelection(sheet, kUndoActionDelete, true, false));
+    EXPECT_EQ(Dump(sheet, kDumpSignals | kDumpTexts),
+              "signals 1\n"
+              "  S1 \"SIG001\" flags 0x0001 bounds (100,100)-(301,161)\n"
+              "    pin 0: serial 6 node 0 flags 0x02\n"
+              "    pin 1: serial 5 node 0\n"
+              "    pin 2: serial 2 node 0 flags 0x02\n"
+              "    pin 3: serial 1 node 0\n"
+              "    W1 pin 3 - pin 2: (100,100) (100,160)\n"
+              "    W2 pin 1 - pin 0: (300,100) (300,160)\n"
+              "    label T1 \"SIG001\" on W2 segment 0\n"
+              "    label T2 \"SIG001\" on W1 segment 0\n"
+              "texts 2\n"
+              "  T1 kind 0x0001 owner S1 flags 0x0021 at (301,114) \"SIG001\"\n"
+              "  T2 kind 0x0001 owner S1 flags 0x0021 at (101,114) \"SIG001\"\n");
+    UndoSheetAction(sheet);
+    EXPECT_EQ(Dump(), selected);
+}
+
 TEST_F(SheetClip, NoToTheBusLineQuestionChangesNothing) {
     BussHandle buss = Buss("D[0:3]", {{At(0, 100), At(200, 100)}}, kWireFlagSelected);
     ASSERT_GE(AddBussBreakout(sheet->breakOutTable, buss, At(50, 100), At(55, 95)), 0);
