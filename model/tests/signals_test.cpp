@@ -764,6 +764,32 @@ TEST_F(SignalTest, ExchangingStatesWithACopyKeepsEachNetInItsPlace) {
     }
 }
 
+// A net replaced by its copy (as a partial delete works on one): the copy stands at the net's
+// place, first, in the middle or last, and the index answers for it without a rebuild.
+TEST_F(SignalTest, ReplacingANetInItsListKeepsThePlaceAndTheIndex) {
+    Net("LAST", P(0, 0), P(60, 0), 1);
+    Net("MIDDLE", P(0, 40), P(60, 40), 3);
+    Net("FIRST", P(0, 80), P(60, 80), 5);
+    std::vector<SignalHandle> found;
+    ASSERT_TRUE(SignalsWithSerial(drawing->signalList, 1, &found));  // the index is built
+    for (int32_t at = 0; at < 3; ++at) {
+        SCOPED_TRACE(at);
+        SignalHandle net = SignalAt(at);
+        SignalHandle copy = DuplicateSignal(net);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_TRUE(SignalListReplace(drawing->signalList, net, copy));
+        EXPECT_EQ(SignalAt(at), copy);
+        EXPECT_EQ(drawing->signalList->count, 3u);
+        EXPECT_EQ(LLGetLinkPosition(drawing->signalList, net), -1);
+        EXPECT_TRUE(SignalIndexInStep(drawing->signalList));
+        EXPECT_TRUE(CheckSignalIndex(drawing->signalList));
+        ASSERT_TRUE(SignalsWithSerial(drawing->signalList, (*copy)->pinCount ? SignalPins(copy)[0].serial : 0, &found));
+        EXPECT_EQ(found, std::vector<SignalHandle>{copy});
+        EXPECT_FALSE(SignalListReplace(drawing->signalList, net, copy));  // no longer in the list
+        DestroySignal(net);
+    }
+}
+
 TEST_F(SignalTest, TransformingMovesWiresAndDots) {
     SignalHandle signal = Draw({P(0, 0), P(40, 0)});
     Draw({P(20, 0), P(20, 20)});
