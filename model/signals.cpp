@@ -49,15 +49,17 @@ bool IsLabelOf(const TextRecord* text, SignalHandle signal) {
 }
 
 // Copies the terminal ends of a wire from one signal into another (end 1, then end 0) and sets the
-// wire's end words to the new indices. A failed copy leaves that end free.
-void CopyPinEnds(SignalHandle from, SignalHandle to, WireHandle wire, uint16_t* end0,
-                 uint16_t* end1) {
+// wire's end words to the new indices; append adds an entry to the other signal and gives its
+// index, or -1. A failed copy leaves that end free.
+template <class Append>
+void CopyPinEndsWith(SignalHandle from, WireHandle wire, uint16_t* end0, uint16_t* end1,
+                     Append&& append) {
     *end0 = (*wire)->end0;
     *end1 = (*wire)->end1;
     int32_t index1 = -1;
     if (IsWireEndTerminal(*end1)) {
         SignalPinEntry entry;
-        index1 = GetSignalPinTerminal(from, *end1, &entry) ? AppendSignalPin(to, &entry) : -1;
+        index1 = GetSignalPinTerminal(from, *end1, &entry) ? append(entry) : -1;
         *end1 = index1 >= 0 ? uint16_t(index1) : kWireEndFree;
     }
     if (IsWireEndTerminal(*end0)) {
@@ -65,23 +67,52 @@ void CopyPinEnds(SignalHandle from, SignalHandle to, WireHandle wire, uint16_t* 
             *end0 = uint16_t(index1);
         } else {
             SignalPinEntry entry;
-            const int32_t index0 =
-                GetSignalPinTerminal(from, *end0, &entry) ? AppendSignalPin(to, &entry) : -1;
+            const int32_t index0 = GetSignalPinTerminal(from, *end0, &entry) ? append(entry) : -1;
             *end0 = index0 >= 0 ? uint16_t(index0) : kWireEndFree;
         }
     }
 }
 
-// Moves every wire of from onto to (pin entries copied, end words renumbered), as regrouping
-// folds pieces together; the wires keep their shapes.
-void MoveSignalWires(SignalHandle from, SignalHandle to) {
-    while (WireHandle wire = static_cast<WireHandle>(LLPop((*from)->wires, false))) {
-        uint16_t end0 = 0, end1 = 0;
-        CopyPinEnds(from, to, wire, &end0, &end1);
-        (*wire)->end0 = end0;
-        (*wire)->end1 = end1;
-        LLPush((*to)->wires, wire);
+void CopyPinEnds(SignalHandle from, SignalHandle to, WireHandle wire, uint16_t* end0,
+                 uint16_t* end1) {
+    CopyPinEndsWith(from, wire, end0, end1,
+                    [to](const SignalPinEntry& entry) { return AppendSignalPin(to, &entry); });
+}
+
+// Moves every wire of each of the signals from onto to, in turn (pin entries copied, end words
+// renumbered), as regrouping folds pieces together; the wires keep their shapes. The copied
+// entries join to's table at once rather than growing it by one entry at a time.
+void MoveSignalWires(const std::vector<SignalHandle>& froms, SignalHandle to) {
+    const int32_t base = (*to)->pinCount;
+    std::vector<SignalPinEntry> added;
+    std::vector<WireHandle> moved;
+    const auto append = [&](const SignalPinEntry& entry) -> int32_t {
+        const auto index = int32_t(base + int32_t(added.size()));
+        if (index >= kMaxSignalPins) return -1;
+        added.push_back(entry);
+        return index;
+    };
+    for (SignalHandle from : froms) {
+        while (WireHandle wire = static_cast<WireHandle>(LLPop((*from)->wires, false))) {
+            uint16_t end0 = 0, end1 = 0;
+            CopyPinEndsWith(from, wire, &end0, &end1, append);
+            (*wire)->end0 = end0;
+            (*wire)->end1 = end1;
+            LLPush((*to)->wires, wire);
+            moved.push_back(wire);
+        }
     }
+    if (added.empty()) return;
+    if (!InsertInHandle(AsHandle(to), int32_t(PinsOffset(base)), added.data(),
+                        int32_t(added.size() * sizeof(SignalPinEntry)))) {
+        // Out of memory: the ends that were to name the new entries are left free.
+        for (WireHandle w : moved)
+            for (uint16_t* end : {&(*w)->end0, &(*w)->end1})
+                if (IsWireEndTerminal(*end) && *end >= base) *end = kWireEndFree;
+        return;
+    }
+    (*to)->pinCount = uint16_t(base + int32_t(added.size()));
+    for (const SignalPinEntry& entry : added) NoteSignalPinAdded(to, entry.serial);
 }
 
 void RemoveSignalLabels(SignalHandle signal, LinkListHeader* textList,
@@ -799,27 +830,36 @@ void RegroupSignal(SignalHandle signal, LinkListHeader* signalList, LinkListHead
     std::unordered_map<int64_t, int64_t> merged;
     for (uint16_t flag : {kSignalFlagPort, kSignalFlagBreakOut}) {
         SignalHandle keeper = nullptr;
-        bool joined = false;
-        auto s = static_cast<SignalHandle>(LLFirst(pieces));
-        while (s) {
+        std::vector<SignalHandle> joining;
+        for (auto s = static_cast<SignalHandle>(LLFirst(pieces)); s;
+             s = static_cast<SignalHandle>(LLGetNext(pieces, s))) {
+            if (!((*s)->flags & flag)) continue;
+            if (flag == kSignalFlagPort) anyPort = true;
+            anyPortOrBreakOut = true;
+            if (!keeper) keeper = s;
+            else joining.push_back(s);
+        }
+        if (joining.empty()) continue;
+        MoveSignalWires(joining, keeper);
+        // The joined pieces leave the list in one walk (they are in its order).
+        size_t at = 0;
+        SignalHandle previous = nullptr;
+        for (auto s = static_cast<SignalHandle>(LLFirst(pieces)); s && at < joining.size();) {
             auto next = static_cast<SignalHandle>(LLGetNext(pieces, s));
-            if ((*s)->flags & flag) {
-                if (flag == kSignalFlagPort) anyPort = true;
-                anyPortOrBreakOut = true;
-                if (!keeper) {
-                    keeper = s;
-                } else {
-                    MoveSignalWires(s, keeper);
-                    joined = true;
-                    merged[SignalOwnerWord(s)] = SignalOwnerWord(keeper);
-                    RemoveSignalFromList(pieces, s);
-                    DestroySignal(s);
-                }
+            if (s == joining[at]) {
+                LLRemoveOrFree(pieces, s, previous, false);
+                ++at;
+            } else {
+                previous = s;
             }
             s = next;
         }
+        for (SignalHandle s : joining) {
+            merged[SignalOwnerWord(s)] = SignalOwnerWord(keeper);
+            DestroySignal(s);
+        }
         // The keeper's own flags are read again only by the next pass.
-        if (joined) CalcSignalScopeFlags(keeper);
+        CalcSignalScopeFlags(keeper);
     }
     if (textList && !merged.empty()) {
         for (auto* text = static_cast<TextRecord*>(LLFirst(textList)); text; text = text->link) {
