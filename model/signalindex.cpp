@@ -328,7 +328,9 @@ void SignalListAppend(LinkListHeader* list, SignalHandle signal) {
     index->AcceptVersion();
 }
 
-bool SignalListRemove(LinkListHeader* list, SignalHandle signal) {
+namespace {
+
+bool RemoveFromList(LinkListHeader* list, SignalHandle signal, const SignalHandle* known) {
     SignalIndex* index = IndexOf(list, false);
     const bool inStep = index && index->InStep();
     SignalHandle previous = nullptr;
@@ -339,14 +341,26 @@ bool SignalListRemove(LinkListHeader* list, SignalHandle signal) {
             hinted = previous ? LLGetNext(list, previous) == signal : LLFirst(list) == signal;
         }
     }
-    auto next = static_cast<SignalHandle>(LLGetNext(list, signal));
     // A checked hint makes the unlinking find the signal at once.
-    const bool removed = LLRemoveOrFree(list, signal, hinted ? previous : nullptr, false);
+    const bool callerHinted = !hinted && known &&
+                              (*known ? LLGetNext(list, *known) == signal : LLFirst(list) == signal);
+    auto next = static_cast<SignalHandle>(LLGetNext(list, signal));
+    const bool removed = LLRemoveOrFree(list, signal, hinted ? previous : callerHinted ? *known : nullptr, false);
     if (!removed || !inStep || !hinted) return removed;
     index->Remove(signal);
     if (Member* m = next ? index->Find(next) : nullptr) m->previous = previous;
     index->AcceptVersion();
     return true;
+}
+
+}  // namespace
+
+bool SignalListRemove(LinkListHeader* list, SignalHandle signal) {
+    return RemoveFromList(list, signal, nullptr);
+}
+
+bool SignalListRemoveAfter(LinkListHeader* list, SignalHandle signal, SignalHandle previous) {
+    return RemoveFromList(list, signal, &previous);
 }
 
 bool SignalListReplace(LinkListHeader* list, SignalHandle signal, SignalHandle replacement) {

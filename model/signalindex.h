@@ -44,6 +44,9 @@ void DestroySignalIndex(LinkListHeader* list);
 void SignalListPush(LinkListHeader* list, SignalHandle signal);
 void SignalListAppend(LinkListHeader* list, SignalHandle signal);
 bool SignalListRemove(LinkListHeader* list, SignalHandle signal);
+// The same, the caller knowing the signal before it (null for the first), which is checked and
+// spares a walk when the index cannot tell.
+bool SignalListRemoveAfter(LinkListHeader* list, SignalHandle signal, SignalHandle previous);
 // Puts the replacement in the list at the signal's place and unlinks the signal, keeping the
 // list's index in step; false (and nothing done) when the signal is not in the list.
 bool SignalListReplace(LinkListHeader* list, SignalHandle signal, SignalHandle replacement);

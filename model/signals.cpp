@@ -413,6 +413,11 @@ SignalHandle GetConnectedSignal(LinkListHeader* signalList, const SymbolRecord* 
 }
 
 ConnectedSignals::ConnectedSignals(LinkListHeader* signalList) {
+    size_t count = 0;
+    for (auto s = static_cast<SignalHandle>(LLFirst(signalList)); s;
+         s = static_cast<SignalHandle>(LLGetNext(signalList, s)))
+        count += size_t((*s)->pinCount);
+    entries_.reserve(count);
     for (auto s = static_cast<SignalHandle>(LLFirst(signalList)); s;
          s = static_cast<SignalHandle>(LLGetNext(signalList, s))) {
         const int32_t count = (*s)->pinCount;
@@ -771,14 +776,21 @@ LinkListHeader* SplitSignalFragments(SignalHandle signal, LinkListHeader* signal
     if (labelled) HandLabelsToPieces(signal, textList, wires, pieceOf, made);
 
     // Each wire leaving copies the entries its ends name onto its piece, piece after piece.
-    std::vector<std::vector<WireHandle>> members(made.size());
-    std::vector<WireHandle> leaving, kept;
-    std::vector<SignalHandle> goesTo;
-    for (size_t i = 0; i < wires.size(); ++i)
-        (pieceOf[i] < taken ? members[size_t(pieceOf[i])] : kept).push_back(wires[i]);
-    for (size_t k = 0; k < made.size(); ++k) {
-        leaving.insert(leaving.end(), members[k].begin(), members[k].end());
-        goesTo.insert(goesTo.end(), members[k].size(), made[k]);
+    // The leaving wires sorted by piece, each piece's in list order.
+    std::vector<size_t> starts(made.size() + 1, 0);
+    for (int32_t piece : pieceOf)
+        if (piece < taken) ++starts[size_t(piece) + 1];
+    for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+    std::vector<WireHandle> leaving(starts.back()), kept;
+    std::vector<SignalHandle> goesTo(starts.back());
+    for (size_t i = 0; i < wires.size(); ++i) {
+        if (pieceOf[i] >= taken) {
+            kept.push_back(wires[i]);
+            continue;
+        }
+        const size_t at = starts[size_t(pieceOf[i])]++;
+        leaving[at] = wires[i];
+        goesTo[at] = made[size_t(pieceOf[i])];
     }
     size_t next = 0;
     TakeSignalWires(signal, leaving, kept, [&](WireHandle w) {

@@ -732,6 +732,7 @@ int32_t NumberWireListPieces(WireList list, std::vector<WireHandle>* wires,
     pieces->clear();
     if (!list) return 0;
     std::unordered_map<WireHandle, size_t> place;
+    place.reserve(list->count);
     for (WireHandle w = FirstWire(list); w; w = NextWire(list, w)) {
         (*w)->flags &= uint16_t(~kWireFlagMarked);
         place.emplace(w, wires->size());

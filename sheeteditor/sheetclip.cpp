@@ -443,8 +443,8 @@ void CollectTextOrder(const SheetUndoCommit& commit, std::vector<void*> before) 
     CollectUndoCustomSheetAction(sheet, 2, ReplayTextOrder, reinterpret_cast<uint64_t>(order), 0);
 }
 
-// The signal's place in the list is given by a caller walking the list.
-void RemoveWholeSignal(DeleteRun& run, SignalHandle signal, int32_t position) {
+// The signal's place in the list, and the signal before it, are given by a caller walking the list.
+void RemoveWholeSignal(DeleteRun& run, SignalHandle signal, int32_t position, SignalHandle previous) {
     SheetRecord* sheet = run.sheet;
     if (!run.signalLabels) {
         run.signalLabels.emplace();
@@ -460,7 +460,8 @@ void RemoveWholeSignal(DeleteRun& run, SignalHandle signal, int32_t position) {
     }
     AddToUpdateRect(&run.area, (*signal)->bounds);
     ClearNetMarks((*signal)->wires);
-    RemoveItemAt(run, kUndoItemSignal, signal, position, [&] { RemoveSignalFromList(sheet->signalList, signal); });
+    RemoveItemAt(run, kUndoItemSignal, signal, position,
+                 [&] { SignalListRemoveAfter(sheet->signalList, signal, previous); });
 }
 
 // The end of a partial delete of a net (a signal or a buss): the record as it was leaves the
@@ -768,9 +769,10 @@ void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
     // Signals, whole or in part.
     const SymbolIndex symbols(sheet->symbolList);
     bool breakOuts = false;
-    // The place of each signal in the list is counted along; a partial delete puts new nets at
-    // the head, so the place is found again after one.
+    // The place of each signal in the list, and the one before it, are kept along; a partial
+    // delete puts new nets at the head, so they are found again after one.
     int32_t position = 0;
+    SignalHandle previous = nullptr;
     for (auto n = ListNext<void>(sheet->signalList, nullptr); n;) {
         auto next = ListNext(sheet->signalList, n);
         auto signal = static_cast<SignalHandle>(n);
@@ -783,7 +785,7 @@ void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
             }
             (*signal)->flags &= uint16_t(~(kSignalFlagHasMarked | kSignalFlagWhole));
             if (flags & kSignalFlagWhole) {
-                RemoveWholeSignal(run, signal, position);
+                RemoveWholeSignal(run, signal, position, previous);
                 gone = true;
             } else {
                 DeletePartialSignal(run, signal);
@@ -794,7 +796,7 @@ void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
             bool kept = false;
             for (int32_t i = 0; i < (*signal)->pinCount && !kept; ++i) kept = symbols.Find(SignalPins(signal)[i].serial);
             if (!kept) {
-                RemoveWholeSignal(run, signal, position);
+                RemoveWholeSignal(run, signal, position, previous);
                 gone = true;
             } else {
                 CollectUndoSwapSheetItem(sheet, kUndoItemSignal, signal);
@@ -803,9 +805,18 @@ void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
                 run.removed = true;
             }
         }
+        if (moved) {
+            position = 0;
+            previous = nullptr;
+            for (void* at = LLFirst(sheet->signalList); at && at != next; at = LLGetNext(sheet->signalList, at)) {
+                previous = static_cast<SignalHandle>(at);
+                ++position;
+            }
+        } else if (!gone) {
+            previous = signal;
+            ++position;
+        }
         n = next;
-        if (moved) position = n ? LLGetLinkPosition(sheet->signalList, n) : 0;
-        else if (!gone) ++position;
     }
     if (breakOuts) PurgeUnusedBreakOuts(sheet->breakOutTable, sheet->signalList);
     RemoveConfirmedBreakOuts(sheet, confirmed);
