@@ -330,17 +330,21 @@ void SignalListAppend(LinkListHeader* list, SignalHandle signal) {
 
 namespace {
 
+// Whether the index, in step with the list, knows the signal before this one (null for the
+// first), checked against the list.
+bool IndexedPrevious(LinkListHeader* list, SignalIndex* index, SignalHandle signal, SignalHandle* previous) {
+    *previous = nullptr;
+    Member* m = index && index->InStep() ? index->Find(signal) : nullptr;
+    if (!m) return false;
+    *previous = m->previous;
+    return *previous ? LLGetNext(list, *previous) == signal : LLFirst(list) == signal;
+}
+
 bool RemoveFromList(LinkListHeader* list, SignalHandle signal, const SignalHandle* known) {
     SignalIndex* index = IndexOf(list, false);
     const bool inStep = index && index->InStep();
     SignalHandle previous = nullptr;
-    bool hinted = false;
-    if (inStep) {
-        if (Member* m = index->Find(signal)) {
-            previous = m->previous;
-            hinted = previous ? LLGetNext(list, previous) == signal : LLFirst(list) == signal;
-        }
-    }
+    const bool hinted = IndexedPrevious(list, index, signal, &previous);
     // A checked hint makes the unlinking find the signal at once.
     const bool callerHinted = !hinted && known &&
                               (*known ? LLGetNext(list, *known) == signal : LLFirst(list) == signal);
@@ -367,13 +371,7 @@ bool SignalListReplace(LinkListHeader* list, SignalHandle signal, SignalHandle r
     SignalIndex* index = IndexOf(list, false);
     const bool inStep = index && index->InStep();
     SignalHandle previous = nullptr;
-    bool hinted = false;
-    if (inStep) {
-        if (Member* m = index->Find(signal)) {
-            previous = m->previous;
-            hinted = previous ? LLGetNext(list, previous) == signal : LLFirst(list) == signal;
-        }
-    }
+    const bool hinted = IndexedPrevious(list, index, signal, &previous);
     if (!hinted) {
         // Found by a walk; the index is rebuilt when next asked.
         previous = nullptr;
