@@ -490,6 +490,73 @@ bool TakeItemsOut(SheetRecord* sheet, UndoOp* const* ops, size_t count, Rect* ar
     return true;
 }
 
+// Whether replaying the operation puts its item back into its list.
+bool PutsItemBack(SheetRecord* sheet, const UndoOp& op) {
+    return op.opKind == kUndoOpExistence && !op.present && op.item && ItemList(sheet, op.itemKind);
+}
+
+// Replays operations that each put an item back into one list, in the order given, as
+// ExistenceItem would one after another but in two walks of the list, however many there are:
+// each item lands where inserting it at its place, once the items of the operations before it
+// are back, puts it. False, nothing done, when an item comes twice or is in the list already
+// (then they go one by one).
+bool PutItemsBack(SheetRecord* sheet, UndoOp* const* ops, size_t count, Rect* area,
+                  std::vector<SignalHandle>* renamed) {
+    LinkListHeader* list = ItemList(sheet, ops[0]->itemKind);
+    if (count > UINT32_MAX / 4) return false;
+    PointerIndex order(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!order.Add(ops[i]->item, uint32_t(i))) return false;
+    std::vector<void*> staying;
+    for (void* p = LLFirst(list); p; p = LLGetNext(list, p)) {
+        if (order.Contains(p)) return false;
+        staying.push_back(p);
+    }
+    const size_t total = staying.size() + count;
+    if (total > size_t(INT32_MAX) / 2) return false;
+    // The free slots of the list as it will be, counted by place (a binary indexed tree): working
+    // back from the last operation, an item inserted at place p takes the p-th slot that the items
+    // inserted after it leave free.
+    std::vector<int32_t> vacant(total + 1, 0);
+    for (size_t i = 1; i <= total; ++i) vacant[i] = int32_t(i & (~i + 1));
+    size_t top = 1;
+    while (top * 2 <= total) top *= 2;
+    std::vector<void*> result(total, nullptr);
+    for (size_t j = count; j-- > 0;) {
+        const auto length = int64_t(staying.size() + j);  // the list's length when the item goes in
+        const int64_t p = ops[j]->position;
+        const int64_t at = p == 0 ? 0 : (p > 0 && p < length) ? p : length;
+        // The slot with `at` free slots before it.
+        size_t slot = 0;
+        int64_t rest = at;
+        for (size_t step = top; step; step /= 2) {
+            if (slot + step <= total && vacant[slot + step] <= rest) {
+                slot += step;
+                rest -= vacant[slot];
+            }
+        }
+        result[slot] = ops[j]->item;
+        for (size_t i = slot + 1; i <= total; i += i & (~i + 1)) --vacant[i];
+    }
+    size_t next = 0;
+    for (void*& item : result)
+        if (!item) item = staying[next++];
+    LLRemoveOrFreeAll(list, false);
+    void* last = nullptr;
+    for (void* item : result) last = LLInsert(list, last, item);
+    for (size_t i = 0; i < count; ++i) {
+        UndoOp* op = ops[i];
+        AddItemArea(sheet, *op, area);
+        RestoreSelection(*op);
+        op->present = 1;
+        if (op->itemKind == kUndoItemSignal) {
+            CacheSignalJunctionDots(static_cast<SignalHandle>(op->item));
+            renamed->push_back(static_cast<SignalHandle>(op->item));
+        }
+    }
+    return true;
+}
+
 // Whether replaying the record tells the sheets' indexes of every change of place it makes by
 // itself: nets swapped for their copies and items linked or unlinked move their lists' versions,
 // and the rest of these operations change no indexed bounds. Then the replay's modified report
@@ -1065,13 +1132,20 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
         for (auto it = record->ops.rbegin(); it != record->ops.rend(); ++it) order.push_back(&*it);
     else
         for (UndoOp& op : record->ops) order.push_back(&op);
-    // Items taken out of one list in a row go together, so that a list of many loses them in one
-    // walk rather than in one walk each.
+    // Items taken out of one list in a row go together, and so do items put back into one list in
+    // a row, so that a list of many loses or takes them in one walk rather than in one walk each.
     for (size_t i = 0; i < order.size();) {
         size_t end = i;
-        while (end < order.size() && TakesItemOut(sheet, *order[end]) && order[end]->itemKind == order[i]->itemKind)
-            ++end;
-        if (end - i < 2 || !TakeItemsOut(sheet, &order[i], end - i, &area)) {
+        bool together = false;
+        const auto sameKind = [&](size_t k) { return order[k]->itemKind == order[i]->itemKind; };
+        if (TakesItemOut(sheet, *order[i])) {
+            while (end < order.size() && TakesItemOut(sheet, *order[end]) && sameKind(end)) ++end;
+            together = end - i >= 2 && TakeItemsOut(sheet, &order[i], end - i, &area);
+        } else if (PutsItemBack(sheet, *order[i])) {
+            while (end < order.size() && PutsItemBack(sheet, *order[end]) && sameKind(end)) ++end;
+            together = end - i >= 2 && PutItemsBack(sheet, &order[i], end - i, &area, &renamed);
+        }
+        if (!together) {
             end = std::max(end, i + 1);
             for (; i < end; ++i) ReplayOp(sheet, record, order[i], &area, &renamed);
         }

@@ -157,6 +157,31 @@ TEST_F(SheetUndo, RedoReplaysTheOperationsInTheOrderTheyWereMade) {
     EXPECT_EQ(Dump(), before);
 }
 
+// Parts deleted from the front, the middle and the end of the list, together and apart, go
+// back where they stood on undo, and out again on redo.
+TEST_F(SheetUndo, DeletedPartsGoBackToTheirPlacesInTheList) {
+    std::vector<SymbolRecord*> parts;
+    for (int16_t i = 0; i < 7; ++i)
+        parts.push_back(Part(("R" + std::to_string(i + 1)).c_str(), At(int16_t(40 * i), 20), {}));
+    const std::string before = Dump();
+    for (const std::vector<int>& chosen : std::vector<std::vector<int>>{{0, 1}, {6, 0, 3}, {1, 2, 4, 5}, {2}}) {
+        SCOPED_TRACE(::testing::PrintToString(chosen));
+        for (int i : chosen) parts[size_t(i)]->flags |= kSymbolFlagSelected;
+        const std::string selected = Dump();
+        ASSERT_TRUE(DeleteSheetSelection(sheet, kUndoActionDelete, false, false));
+        const std::string after = Dump();
+        ASSERT_NE(after, selected);
+        UndoSheetAction(sheet);
+        EXPECT_EQ(Dump(), selected);
+        UndoSheetAction(sheet);
+        EXPECT_EQ(Dump(), after);
+        UndoSheetAction(sheet);
+        EXPECT_EQ(Dump(), selected);
+        for (SymbolRecord* part : parts) part->flags &= ~kSymbolFlagSelected;
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
 TEST_F(SheetUndo, TheHighlightFollowsAMovedTextBackAndForth) {
     TextRecord* text = CreateDrawingText(sheet, kTextKindFree, 0, At(300, 300), "note");
     ASSERT_NE(text, nullptr);
