@@ -13,6 +13,7 @@
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
 #include "foundation/memory.h"
+#include "foundation/prefixcounts.h"
 #include "foundation/strings.h"
 #include "foundation/timers.h"
 #include "model/attributes.h"
@@ -420,8 +421,7 @@ ConnectedSignals::ConnectedSignals(LinkListHeader* signalList) {
     entries_.reserve(count);
     for (auto s = static_cast<SignalHandle>(LLFirst(signalList)); s;
          s = static_cast<SignalHandle>(LLGetNext(signalList, s))) {
-        const int32_t count = (*s)->pinCount;
-        for (int32_t i = 0; i < count; ++i) {
+        for (int32_t i = 0; i < (*s)->pinCount; ++i) {
             const SignalPinEntry& e = SignalPins(s)[i];
             entries_.emplace(PinEntryKey(e.serial, e.node), Entry{s, i});
         }
@@ -643,8 +643,7 @@ namespace {
 // on the wire ends still naming it, and later entries move down one place for each one gone.
 class PinDeletions {
 public:
-    explicit PinDeletions(int32_t count)
-        : count_(count), below_(size_t(count) + 1, 0), freed_(size_t(count), 0) {}
+    explicit PinDeletions(int32_t count) : count_(count), below_(size_t(count)), freed_(size_t(count), 0) {}
 
     bool Any() const { return any_; }
     bool Deleted(int32_t n) const { return n < count_ && freed_[size_t(n)] != 0; }
@@ -652,8 +651,8 @@ public:
     // Deletes the entry an end word names, unless it is gone already or there is no such entry.
     void DeleteNamed(uint16_t word) {
         if (!IsWireEndTerminal(word) || word >= count_ || Deleted(word)) return;
-        freed_[word] = word - Below(word) == 0 ? kWireEndFreeZero : kWireEndFree;
-        for (size_t i = size_t(word) + 1; i < below_.size(); i += i & (~i + 1)) ++below_[i];
+        freed_[word] = word - below_.Before(word) == 0 ? kWireEndFreeZero : kWireEndFree;
+        below_.Add(word, 1);
         any_ = true;
     }
     // An end word with the entries still at their first places (as the untouched table holds
@@ -665,19 +664,12 @@ public:
     uint16_t Current(uint16_t word) const {
         if (!IsWireEndTerminal(word)) return word;
         if (Deleted(word)) return freed_[word];
-        return uint16_t(word - Below(word));
+        return uint16_t(word - below_.Before(word));
     }
 
 private:
-    // How many entries below n are deleted.
-    int32_t Below(int32_t n) const {
-        int32_t total = 0;
-        for (size_t i = size_t(std::min(n, count_)); i > 0; i -= i & (~i + 1)) total += below_[i];
-        return total;
-    }
-
     int32_t count_;
-    std::vector<int32_t> below_;  // a Fenwick tree over the entries
+    PrefixCounts below_;  // 1 for each entry deleted
     std::vector<uint16_t> freed_;  // 0 for an entry standing
     bool any_ = false;
 };
@@ -775,8 +767,8 @@ LinkListHeader* SplitSignalFragments(SignalHandle signal, LinkListHeader* signal
         labelled = IsLabelOf(text, signal);
     if (labelled) HandLabelsToPieces(signal, textList, wires, pieceOf, made);
 
-    // Each wire leaving copies the entries its ends name onto its piece, piece after piece.
-    // The leaving wires sorted by piece, each piece's in list order.
+    // The leaving wires sorted by piece, each piece's in list order: each copies the entries its
+    // ends name onto its piece, piece after piece.
     std::vector<size_t> starts(made.size() + 1, 0);
     for (int32_t piece : pieceOf)
         if (piece < taken) ++starts[size_t(piece) + 1];

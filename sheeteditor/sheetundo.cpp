@@ -12,6 +12,7 @@
 #include "foundation/heap.h"
 #include "foundation/ll.h"
 #include "foundation/pointerindex.h"
+#include "foundation/prefixcounts.h"
 #include "files/sheetstore.h"
 #include "model/annotation.h"
 #include "model/busses.h"
@@ -464,19 +465,14 @@ bool TakeItemsOut(SheetRecord* sheet, UndoOp* const* ops, size_t count, Rect* ar
     int32_t index = 0;
     for (void* p = LLFirst(list); p; p = LLGetNext(list, p), ++index)
         if (const uint32_t* found = order.Find(p)) place[*found] = index;
-    // The items gone before, counted by their places (a binary indexed tree over the list).
-    std::vector<int32_t> gone(size_t(index) + 1, 0);
-    const auto goneBefore = [&](int32_t at) {
-        int32_t n = 0;
-        for (int32_t i = at; i > 0; i -= i & -i) n += gone[size_t(i)];
-        return n;
-    };
+    // The items gone before, counted by their places.
+    PrefixCounts gone{size_t(index)};
     for (size_t i = 0; i < count; ++i) {
         UndoOp* op = ops[i];
         AddItemArea(sheet, *op, area);
         if (place[i] < 0) continue;  // not in the list: nothing to take out
-        op->position = place[i] - goneBefore(place[i]);
-        for (int32_t at = place[i] + 1; at <= index; at += at & -at) ++gone[size_t(at)];
+        op->position = place[i] - gone.Before(size_t(place[i]));
+        gone.Add(size_t(place[i]), 1);
         SaveSelection(op);
         op->present = 0;
     }
@@ -514,29 +510,17 @@ bool PutItemsBack(SheetRecord* sheet, UndoOp* const* ops, size_t count, Rect* ar
     }
     const size_t total = staying.size() + count;
     if (total > size_t(INT32_MAX) / 2) return false;
-    // The free slots of the list as it will be, counted by place (a binary indexed tree): working
-    // back from the last operation, an item inserted at place p takes the p-th slot that the items
-    // inserted after it leave free.
-    std::vector<int32_t> vacant(total + 1, 0);
-    for (size_t i = 1; i <= total; ++i) vacant[i] = int32_t(i & (~i + 1));
-    size_t top = 1;
-    while (top * 2 <= total) top *= 2;
+    // The free slots of the list as it will be: working back from the last operation, an item
+    // inserted at place p takes the p-th slot that the items inserted after it leave free.
+    PrefixCounts vacant(total, 1);
     std::vector<void*> result(total, nullptr);
     for (size_t j = count; j-- > 0;) {
         const auto length = int64_t(staying.size() + j);  // the list's length when the item goes in
         const int64_t p = ops[j]->position;
         const int64_t at = p == 0 ? 0 : (p > 0 && p < length) ? p : length;
-        // The slot with `at` free slots before it.
-        size_t slot = 0;
-        int64_t rest = at;
-        for (size_t step = top; step; step /= 2) {
-            if (slot + step <= total && vacant[slot + step] <= rest) {
-                slot += step;
-                rest -= vacant[slot];
-            }
-        }
+        const size_t slot = vacant.Nth(int32_t(at));
         result[slot] = ops[j]->item;
-        for (size_t i = slot + 1; i <= total; i += i & (~i + 1)) --vacant[i];
+        vacant.Add(slot, -1);
     }
     size_t next = 0;
     for (void*& item : result)
