@@ -80,13 +80,33 @@ void CopyPinEnds(SignalHandle from, SignalHandle to, WireHandle wire, uint16_t* 
                     [to](const SignalPinEntry& entry) { return AppendSignalPin(to, &entry); });
 }
 
+namespace {
+
+// Entries added in a row join the signal's table, which held base entries, in one insertion. When
+// memory fails they are dropped, and the signal's wire ends that were to name them are left free.
+bool JoinSignalPins(SignalHandle to, int32_t base, const std::vector<SignalPinEntry>& added) {
+    if (added.empty()) return true;
+    if (!InsertInHandle(AsHandle(to), int32_t(PinsOffset(base)), added.data(),
+                        int32_t(added.size() * sizeof(SignalPinEntry)))) {
+        WireList wires = (*to)->wires;
+        for (WireHandle w = FirstWire(wires); w; w = NextWire(wires, w))
+            for (uint16_t* end : {&(*w)->end0, &(*w)->end1})
+                if (IsWireEndTerminal(*end) && *end >= base) *end = kWireEndFree;
+        return false;
+    }
+    (*to)->pinCount = uint16_t(base + int32_t(added.size()));
+    for (const SignalPinEntry& entry : added) NoteSignalPinAdded(to, entry.serial);
+    return true;
+}
+
+}  // namespace
+
 // Moves every wire of each of the signals from onto to, in turn (pin entries copied, end words
 // renumbered), as regrouping folds pieces together; the wires keep their shapes. The copied
 // entries join to's table at once rather than growing it by one entry at a time.
 void MoveSignalWires(const std::vector<SignalHandle>& froms, SignalHandle to) {
     const int32_t base = (*to)->pinCount;
     std::vector<SignalPinEntry> added;
-    std::vector<WireHandle> moved;
     const auto append = [&](const SignalPinEntry& entry) -> int32_t {
         const auto index = int32_t(base + int32_t(added.size()));
         if (index >= kMaxSignalPins) return -1;
@@ -100,20 +120,9 @@ void MoveSignalWires(const std::vector<SignalHandle>& froms, SignalHandle to) {
             (*wire)->end0 = end0;
             (*wire)->end1 = end1;
             LLPush((*to)->wires, wire);
-            moved.push_back(wire);
         }
     }
-    if (added.empty()) return;
-    if (!InsertInHandle(AsHandle(to), int32_t(PinsOffset(base)), added.data(),
-                        int32_t(added.size() * sizeof(SignalPinEntry)))) {
-        // Out of memory: the ends that were to name the new entries are left free.
-        for (WireHandle w : moved)
-            for (uint16_t* end : {&(*w)->end0, &(*w)->end1})
-                if (IsWireEndTerminal(*end) && *end >= base) *end = kWireEndFree;
-        return;
-    }
-    (*to)->pinCount = uint16_t(base + int32_t(added.size()));
-    for (const SignalPinEntry& entry : added) NoteSignalPinAdded(to, entry.serial);
+    (void)JoinSignalPins(to, base, added);
 }
 
 void RemoveSignalLabels(SignalHandle signal, LinkListHeader* textList,
@@ -292,26 +301,51 @@ int32_t AddPinToSignal(SignalHandle signal, const SymbolRecord* symbol, uint16_t
     return AppendSignalPin(signal, &entry);
 }
 
-SignalPinAdder::SignalPinAdder(SignalHandle signal) : signal_(signal) {}
+SignalPinAdder::SignalPinAdder(SignalHandle signal)
+    : signal_(signal), base_(signal ? int32_t((*signal)->pinCount) : 0) {}
+
+SignalPinAdder::~SignalPinAdder() { (void)Flush(); }
+
+// The first entry (of twins, as a walk finds) for the key among the table's and the added ones.
+int32_t SignalPinAdder::Find(uint64_t key) {
+    const auto total = int32_t(base_ + int32_t(added_.size()));
+    const auto entry = [&](int32_t i) -> const SignalPinEntry& {
+        return i < base_ ? SignalPins(signal_)[i] : added_[size_t(i - base_)];
+    };
+    if (total < kPinEntriesWalked) {
+        for (int32_t i = 0; i < total; ++i)
+            if (PinEntryKey(entry(i).serial, entry(i).node) == key) return i;
+        return -1;
+    }
+    if (!indexed_) {
+        indexed_ = true;
+        entries_.reserve(size_t(total) * 2);
+        for (int32_t i = 0; i < total; ++i) entries_.emplace(PinEntryKey(entry(i).serial, entry(i).node), i);
+    }
+    const auto found = entries_.find(key);
+    return found == entries_.end() ? -1 : found->second;
+}
 
 int32_t SignalPinAdder::Add(const SymbolRecord* symbol, uint16_t node) {
     if (!signal_ || !symbol) return -1;
-    const int32_t count = (*signal_)->pinCount;
-    if (count < kPinEntriesWalked) return AddPinToSignal(signal_, symbol, node);
-    if (!indexed_) {
-        indexed_ = true;
-        entries_.reserve(size_t(count) * 2);
-        for (int32_t i = 0; i < count; ++i) {
-            const SignalPinEntry& e = SignalPins(signal_)[i];
-            entries_.emplace(PinEntryKey(e.serial, e.node), i);  // the first of twins, as the walk finds
-        }
-    }
-    const auto found = entries_.find(PinEntryKey(symbol->serial, node));
-    if (found != entries_.end()) return found->second;
-    const SignalPinEntry entry = PinEntryOf(symbol, node);
-    const int32_t index = AppendSignalPin(signal_, &entry);
-    if (index >= 0) entries_.emplace(PinEntryKey(entry.serial, node), index);
+    const uint64_t key = PinEntryKey(symbol->serial, node);
+    if (const int32_t found = Find(key); found >= 0) return found;
+    const auto index = int32_t(base_ + int32_t(added_.size()));
+    if (index >= kMaxSignalPins) return -1;
+    added_.push_back(PinEntryOf(symbol, node));
+    if (indexed_) entries_.emplace(key, index);
     return index;
+}
+
+bool SignalPinAdder::Flush() {
+    if (added_.empty()) return true;
+    std::vector<SignalPinEntry> added;
+    added.swap(added_);
+    indexed_ = false;
+    entries_.clear();
+    const bool joined = JoinSignalPins(signal_, base_, added);
+    base_ = (*signal_)->pinCount;
+    return joined;
 }
 
 int32_t AppendSignalPin(SignalHandle signal, const SignalPinEntry* entry) {

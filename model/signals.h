@@ -97,15 +97,26 @@ int32_t AppendSignalPin(SignalHandle signal, const SignalPinEntry* entry);
 constexpr int32_t kPinEntriesWalked = 16;
 inline uint64_t PinEntryKey(uint32_t serial, uint16_t node) { return uint64_t(serial) << 16 | node; }
 // AddPinToSignal for many pins added to one signal in a row (the wires of a net copied or
-// pasted): the signal's entries are found by serial and node instead of by a walk of them all.
-// Nothing else may change the signal's entries while it is in use.
+// pasted): the signal's entries are found by serial and node instead of by a walk of them all,
+// and the new entries join the signal's table at once in Flush (or when the adder goes) instead of
+// growing it by one entry at a time. Until then the indexes Add returns name entries the table
+// does not hold yet. Nothing else may change the signal's entries while it is in use.
 class SignalPinAdder {
 public:
     explicit SignalPinAdder(SignalHandle signal);
+    ~SignalPinAdder();
+    SignalPinAdder(const SignalPinAdder&) = delete;
+    SignalPinAdder& operator=(const SignalPinAdder&) = delete;
     int32_t Add(const SymbolRecord* symbol, uint16_t node);
+    // Joins the added entries to the table. When memory fails they are dropped and the signal's
+    // wire ends that named them are left free; false then.
+    bool Flush();
 
 private:
+    int32_t Find(uint64_t key);
     SignalHandle signal_;
+    int32_t base_ = 0;  // the table's entries when the adder began
+    std::vector<SignalPinEntry> added_;
     bool indexed_ = false;  // entries_ holds every entry
     std::unordered_map<uint64_t, int32_t> entries_;
 };

@@ -239,6 +239,7 @@ void CopySignals(SheetRecord* sheet, const SymbolIndex& symbols, SheetRecord* cl
         SignalPinAdder pins(copy);
         CopyMarkedWires(symbols, sheet->breakOutTable, signal, (*signal)->wires, (*copy)->wires, offset,
                         [&](SymbolRecord* symbol, uint16_t node) { return pins.Add(symbol, node); });
+        (void)pins.Flush();
         CopyPinFlags(signal, copy);
         for (WireHandle w = FirstWire((*copy)->wires); w; w = NextWire((*copy)->wires, w))
             if (IsWireEndBreakOut((*w)->end0) || IsWireEndBreakOut((*w)->end1)) (*copy)->flags |= kSignalFlagBreakOut;

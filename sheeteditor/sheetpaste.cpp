@@ -263,6 +263,7 @@ void PasteWires(PasteRun& run, void* clipOwner, WireList from, SignalHandle sign
         (*wire)->flags |= kWireFlagSelected;
         LLAppend(to, wire);
     }
+    if (adder) (void)adder->Flush();
 }
 
 // The clip's break-out rows join the sheet's table, moved; they point at the clip's busses until

@@ -319,6 +319,48 @@ TEST_F(SignalTest, PinEntriesAreFoundAddedOnceAndPurgedWithTheirSymbols) {
     EXPECT_EQ((*FirstWire((*signal)->wires))->end0, kWireEndFreeZero);
 }
 
+// Pins added in a row through the adder get the indexes and the table one AddPinToSignal at a time
+// gives, across the count where entries are hashed rather than walked, with twins already in
+// the table; the added entries reach the table (and the signal index) when it is flushed.
+TEST_F(SignalTest, PinsAddedInARowMatchAddingThemOneByOne) {
+    std::vector<SymbolRecord*> parts;
+    for (uint32_t serial = 1; serial <= 30; ++serial) parts.push_back(driver->AddSymbol(serial));
+    SignalHandle single = CreateSignal(nullptr);
+    SignalHandle batched = CreateSignal(nullptr);
+    SignalListAppend(drawing->signalList, batched);
+    for (SignalHandle s : {single, batched})  // serial 1 node 0 twice: the first is found
+        for (int i : {0, 0, 1}) {
+            SignalPinEntry entry{};
+            entry.serial = parts[size_t(i)]->serial;
+            ASSERT_GE(AppendSignalPin(s, &entry), 0);
+        }
+    // A pin added, found again, then more until the walk gives way to the hash; repeats on both sides.
+    std::vector<std::pair<int, uint16_t>> adds;
+    for (int i = 0; i < 30; ++i) adds.emplace_back(i, uint16_t(i % 3));
+    for (int i : {0, 1, 5, 29, 12}) adds.emplace_back(i, uint16_t(i % 3));
+    adds.emplace_back(0, 0);
+    std::vector<int32_t> one, many;
+    for (auto [i, node] : adds) one.push_back(AddPinToSignal(single, parts[size_t(i)], node));
+    {
+        SignalPinAdder adder(batched);
+        for (auto [i, node] : adds) many.push_back(adder.Add(parts[size_t(i)], node));
+        EXPECT_EQ((*batched)->pinCount, 3);  // not yet
+        EXPECT_TRUE(adder.Flush());
+        EXPECT_EQ(adder.Add(parts[29], 2), one[29]);  // still found after the flush
+    }
+    EXPECT_EQ(many, one);
+    ASSERT_EQ((*batched)->pinCount, (*single)->pinCount);
+    for (int32_t i = 0; i < (*single)->pinCount; ++i) {
+        EXPECT_EQ(SignalPins(batched)[i].serial, SignalPins(single)[i].serial) << i;
+        EXPECT_EQ(SignalPins(batched)[i].node, SignalPins(single)[i].node) << i;
+    }
+    std::vector<SignalHandle> found;
+    EXPECT_TRUE(SignalsWithSerial(drawing->signalList, 30, &found));
+    EXPECT_EQ(found, std::vector<SignalHandle>{batched});
+    EXPECT_TRUE(CheckSignalIndex(drawing->signalList));
+    DestroySignal(single);
+}
+
 TEST_F(SignalTest, GeneratedNames) {
     for (const char* name : {"SIG001", "sig3", "SIGA", "SIG10000", "N5"})
         SetSignalName(CreateSignal(drawing->signalList), drawing->stringBlock, name);
