@@ -27,6 +27,43 @@ void EraseOne(std::vector<T>& v, const T& value) {
     v.pop_back();
 }
 
+// The signals holding one serial: almost always one or two, kept in place; more spill over.
+class Holders {
+public:
+    bool Has(SignalHandle s) const {
+        return std::find(in_, in_ + inCount_, s) != in_ + inCount_ ||
+               std::find(more_.begin(), more_.end(), s) != more_.end();
+    }
+    void Add(SignalHandle s) {
+        if (inCount_ < kIn) in_[inCount_++] = s;
+        else more_.push_back(s);
+    }
+    // Removes s (the last holder takes its place).
+    void Remove(SignalHandle s) {
+        if (SignalHandle* found = std::find(in_, in_ + inCount_, s); found != in_ + inCount_) {
+            if (!more_.empty()) {
+                *found = more_.back();
+                more_.pop_back();
+            } else {
+                *found = in_[--inCount_];
+            }
+            return;
+        }
+        EraseOne(more_, s);
+    }
+    bool Empty() const { return inCount_ == 0 && more_.empty(); }
+    void CopyTo(std::vector<SignalHandle>* out) const {
+        out->assign(in_, in_ + inCount_);
+        out->insert(out->end(), more_.begin(), more_.end());
+    }
+
+private:
+    static constexpr int kIn = 2;
+    SignalHandle in_[kIn] = {};
+    int inCount_ = 0;
+    std::vector<SignalHandle> more_;
+};
+
 struct Member {
     std::vector<uint32_t> serials;  // distinct pin serials, as placed in the index by serial
     int32_t number = -1;            // generated-name number, when the names are known
@@ -81,7 +118,7 @@ private:
     bool built_ = false;
     uint32_t version_ = 0;
     std::unordered_map<SignalHandle, Member> members_;
-    std::unordered_map<uint32_t, std::vector<SignalHandle>> serials_;
+    std::unordered_map<uint32_t, Holders> serials_;
     // Names: the block and prefix the numbers were taken with, how many names use each number,
     // and a bit per number below the capacity that is set while some name uses it.
     StringBlock nameBlock_ = nullptr;
@@ -186,14 +223,15 @@ void SignalIndex::PlaceChangedPins() {
 
 // A serial is held by few signals: whether this one holds it already is read from them.
 void SignalIndex::PlaceSerial(SignalHandle s, Member& m, uint32_t serial) {
-    std::vector<SignalHandle>& holders = serials_[serial];
-    if (std::find(holders.begin(), holders.end(), s) != holders.end()) return;
-    holders.push_back(s);
+    Holders& holders = serials_[serial];
+    if (holders.Has(s)) return;
+    holders.Add(s);
     m.serials.push_back(serial);
 }
 
 void SignalIndex::PlaceSerials(SignalHandle s, Member& m) {
     m.serials.clear();
+    m.serials.reserve(size_t((*s)->pinCount));
     for (int32_t i = 0; i < (*s)->pinCount; ++i) PlaceSerial(s, m, SignalPins(s)[i].serial);
 }
 
@@ -201,8 +239,8 @@ void SignalIndex::ClearSerials(SignalHandle s, Member& m) {
     for (uint32_t serial : m.serials) {
         auto found = serials_.find(serial);
         if (found == serials_.end()) continue;
-        EraseOne(found->second, s);
-        if (found->second.empty()) serials_.erase(found);
+        found->second.Remove(s);
+        if (found->second.Empty()) serials_.erase(found);
     }
     m.serials.clear();
 }
@@ -276,7 +314,7 @@ void SignalIndex::WithSerial(uint32_t serial, std::vector<SignalHandle>* out) {
     PlaceChangedPins();
     out->clear();
     auto found = serials_.find(serial);
-    if (found != serials_.end()) *out = found->second;
+    if (found != serials_.end()) found->second.CopyTo(out);
 }
 
 }  // namespace

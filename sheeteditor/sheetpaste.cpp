@@ -99,9 +99,8 @@ struct PasteRun {
 };
 
 std::string FoldedName(const char* name) {
-    char key[kSignalNameSize];
-    std::snprintf(key, sizeof key, "%s", name);
-    StrToUpper(key);
+    std::string key(name, strnlen(name, kSignalNameSize - 1));
+    StrToUpper(key.data());
     return key;
 }
 
@@ -121,6 +120,7 @@ std::vector<SignalHandle>& NetsNamed(PasteRun& run, const char* name) {
     if (!run.named) {
         run.named.emplace();
         SheetRecord* sheet = run.sheet;
+        run.named->reserve(size_t(sheet->signalList->count) * 2);
         for (auto s = ListNext<void>(sheet->signalList, nullptr); s; s = ListNext(sheet->signalList, s)) {
             auto signal = static_cast<SignalHandle>(s);
             char other[kSignalNameSize];

@@ -1,5 +1,6 @@
 // Signals: pin entries, names, merging and regrouping with their labels, scope, junction dots,
 // labels along wires, hit testing and flashing.
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/timers.h"
@@ -829,6 +830,36 @@ TEST_F(SignalTest, ReplacingANetInItsListKeepsThePlaceAndTheIndex) {
         EXPECT_EQ(found, std::vector<SignalHandle>{copy});
         EXPECT_FALSE(SignalListReplace(drawing->signalList, net, copy));  // no longer in the list
         DestroySignal(net);
+    }
+}
+
+// One part's pin on five nets at once (more than the index keeps in place for a serial): each net
+// leaving the list, from the front, the back and the middle, leaves the others found.
+TEST_F(SignalTest, APartOnManyNetsIsFoundOnEachUntilItLeaves) {
+    SymbolRecord* part = driver->AddSymbol(7);
+    std::vector<SignalHandle> nets;
+    for (uint16_t node = 0; node < 5; ++node) {
+        SignalHandle net = CreateSignal(nullptr);
+        SignalListAppend(drawing->signalList, net);
+        ASSERT_EQ(AddPinToSignal(net, part, node), 0);
+        nets.push_back(net);
+    }
+    const auto holding = [&] {
+        std::vector<SignalHandle> found;
+        EXPECT_TRUE(SignalsWithSerial(drawing->signalList, 7, &found));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    std::vector<SignalHandle> left = nets;
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(holding(), left);
+    for (int at : {0, 4, 2, 1, 3}) {
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(SignalListRemove(drawing->signalList, nets[size_t(at)]));
+        left.erase(std::find(left.begin(), left.end(), nets[size_t(at)]));
+        EXPECT_EQ(holding(), left);
+        EXPECT_TRUE(CheckSignalIndex(drawing->signalList));
+        DestroySignal(nets[size_t(at)]);
     }
 }
 
