@@ -124,40 +124,46 @@ SymbolRecord* ShortStraightOther(SheetRecord* sheet, SymbolRecord* symbol, const
     return other;
 }
 
-// The first wire end on a pin of each symbol (by serial), in the order of the nets, their wires
-// and the wires' ends, among the sheet's signals or its busses: gathered once for all the net
-// symbols of the sheet, instead of walking a net's wires for each symbol on it (a ground net
-// reaches thousands of them).
-std::unordered_map<uint32_t, WireOnPin> FirstWireEnds(LinkListHeader* nets) {
-    std::unordered_map<uint32_t, WireOnPin> first;
+// The first wire end on a pin of each of the wanted symbols (by serial), in the order of the nets,
+// their wires and the wires' ends, among the sheet's signals or its busses: gathered once for all
+// of them, instead of walking a net's wires for each symbol on it (a ground net reaches thousands
+// of them). A symbol with no wire on a pin is left without a net.
+void FindFirstWireEnds(LinkListHeader* nets, std::unordered_map<uint32_t, WireOnPin>* wanted) {
+    if (wanted->empty()) return;
     for (void* net = LLFirst(nets); net; net = LLGetNext(nets, net)) {
         WireList wires = static_cast<NetRecordHead**>(net)[0]->wires;
         for (WireHandle wire = FirstWire(wires); wire; wire = NextWire(wires, wire))
             for (int32_t end = 0; end < 2; ++end) {
                 uint32_t serial = 0;
                 uint16_t node = 0;
-                if (GetWireTerminalEntry(wire, net, end, &serial, &node)) first.emplace(serial, WireOnPin{net, wire, end});
+                if (!GetWireTerminalEntry(wire, net, end, &serial, &node)) continue;
+                const auto found = wanted->find(serial);
+                if (found != wanted->end() && !found->second.net) found->second = WireOnPin{net, wire, end};
             }
     }
-    return first;
 }
 
 // The symbols that move with the selection: the selected ones, and the net symbols that hang on a
-// selected symbol by a short straight wire.
+// selected symbol by a short straight wire. Only the net symbols left out of the selection have
+// their wires looked for.
 std::vector<SymbolRecord*> MovingSymbols(SheetRecord* sheet) {
     std::vector<SymbolRecord*> moving;
-    std::optional<std::unordered_map<uint32_t, WireOnPin>> signalEnds, bussEnds;
+    std::unordered_map<uint32_t, WireOnPin> signalEnds, bussEnds;
+    for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next)
+        if ((s->flags & (kSymbolFlagSelected | kSymbolFlagPort)) == kSymbolFlagPort)
+            ((s->flags & kSymbolFlagBussPort) ? bussEnds : signalEnds)[s->serial];
+    FindFirstWireEnds(sheet->signalList, &signalEnds);
+    FindFirstWireEnds(sheet->bussList, &bussEnds);
     for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next) {
         if (s->flags & kSymbolFlagSelected) {
             moving.push_back(s);
             continue;
         }
         if (!(s->flags & kSymbolFlagPort)) continue;
-        const bool buss = s->flags & kSymbolFlagBussPort;
-        auto& ends = buss ? bussEnds : signalEnds;
-        if (!ends) ends = FirstWireEnds(buss ? sheet->bussList : sheet->signalList);
-        const auto found = ends->find(s->serial);
-        if (found != ends->end() && RetrieveSerializedSymbol(sheet->symbolList, s->serial) == s &&
+        const auto& ends = (s->flags & kSymbolFlagBussPort) ? bussEnds : signalEnds;
+        const auto found = ends.find(s->serial);
+        if (found != ends.end() && found->second.net &&
+            RetrieveSerializedSymbol(sheet->symbolList, s->serial) == s &&
             ShortStraightOther(sheet, s, found->second, 1))
             moving.push_back(s);
     }
@@ -309,6 +315,9 @@ void MoveDrawingSelection(SheetRecord* sheet, int32_t dh, int32_t dv) {
     VXSetEmptyRect(&area);
     SheetUndoCommit commit(sheet, kUndoActionMove);
     const std::vector<SymbolRecord*> moving = MovingSymbols(sheet);
+    // A symbol moves with its designator and value, and usually a net on a pin: the record is
+    // sized once rather than grown and copied over and over.
+    ReserveSheetUndoOps(sheet, moving.size() * 4);
     {
         const OwnedTexts owned(sheet);
         for (SymbolRecord* s : moving) MoveSymbolWithTexts(sheet, s, offset, 0, &area, owned);
