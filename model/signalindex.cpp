@@ -70,6 +70,7 @@ struct Member {
     bool nameDirty = true;
     bool pinsDirty = false;  // the pins changed since the serials were placed
     SignalHandle previous = nullptr;  // predecessor hint
+    uint32_t walk = 0;                // the last resync that found it in the list
 };
 
 class SignalIndex {
@@ -84,6 +85,8 @@ public:
     bool InStep() const { return built_ && version_ == list_->version; }
 
     void Build();
+    // Brings the members in step with the list by walking it: see ResyncSignalIndex.
+    void Resync();
     // Drops every member (without looking at the signals, which may be gone).
     void Clear() {
         std::vector<SignalHandle> held;
@@ -116,6 +119,7 @@ private:
 
     LinkListHeader* list_;
     bool built_ = false;
+    uint32_t walks_ = 0;
     uint32_t version_ = 0;
     std::unordered_map<SignalHandle, Member> members_;
     std::unordered_map<uint32_t, Holders> serials_;
@@ -164,6 +168,35 @@ void SignalIndex::Build() {
          s = static_cast<SignalHandle>(LLGetNext(list_, s))) {
         Add(s, previous);
         previous = s;
+    }
+    built_ = true;
+    version_ = list_->version;
+}
+
+void SignalIndex::Resync() {
+    if (!built_) {
+        Build();
+        return;
+    }
+    const uint32_t walk = ++walks_;
+    SignalHandle previous = nullptr;
+    size_t walked = 0;
+    for (auto s = static_cast<SignalHandle>(LLFirst(list_)); s;
+         s = static_cast<SignalHandle>(LLGetNext(list_, s)), ++walked) {
+        Member* m = Find(s);
+        if (!m) {
+            Add(s, previous);
+            m = Find(s);
+        }
+        m->previous = previous;
+        m->walk = walk;
+        previous = s;
+    }
+    if (members_.size() != walked) {
+        std::vector<SignalHandle> gone;
+        for (const auto& [s, m] : members_)
+            if (m.walk != walk) gone.push_back(s);
+        for (SignalHandle s : gone) Remove(s);
     }
     built_ = true;
     version_ = list_->version;
@@ -445,6 +478,11 @@ int32_t LowestUnusedNameNumber(LinkListHeader* list, StringBlock block, const ch
     if (!index) return -1;
     index->Sync();
     return index->LowestUnused(block, prefix ? prefix : "", alsoUsed);
+}
+
+void ResyncSignalIndex(LinkListHeader* list) {
+    SignalIndex* index = IndexOf(list, false);
+    if (index) index->Resync();
 }
 
 bool SignalIndexInStep(LinkListHeader* list) {

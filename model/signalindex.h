@@ -51,6 +51,12 @@ bool SignalListRemoveAfter(LinkListHeader* list, SignalHandle signal, SignalHand
 // list's index in step; false (and nothing done) when the signal is not in the list.
 bool SignalListReplace(LinkListHeader* list, SignalHandle signal, SignalHandle replacement);
 
+// The list was relinked directly, signals taken out of it or put into it with nothing else about
+// them changed behind the index (their pins and names change only through the signal module): an
+// index that was in step before (SignalIndexInStep) is brought back in step by one walk of the
+// list, learning the signals that came and forgetting those gone, instead of rebuilt whole.
+void ResyncSignalIndex(LinkListHeader* list);
+
 // The signals that may hold a pin entry of the symbol serial number; false without an index.
 bool SignalsWithSerial(LinkListHeader* list, uint32_t serial, std::vector<SignalHandle>* out);
 // The lowest number from 1 up that no name of the list (prefix, then a number: IsPrefixedString
@@ -68,9 +74,10 @@ int32_t GetTrailingNumber(const char* string, int32_t from, int32_t* digitsStart
 int32_t IsPrefixedString(const char* name, const char* prefix, bool caseSensitive,
                          int32_t* zeros);
 
-// Test support: whether the list's index (when it has one and is in step with the list) holds
-// exactly what a fresh one would; whether it is in step (no rebuild due).
-bool CheckSignalIndex(LinkListHeader* list);
+// Whether the list's index is in step with it (no rebuild due).
 bool SignalIndexInStep(LinkListHeader* list);
+// Test support: whether the list's index (when it has one and is in step with the list) holds
+// exactly what a fresh one would.
+bool CheckSignalIndex(LinkListHeader* list);
 
 }  // namespace plexa

@@ -23,6 +23,7 @@
 #include "model/sheet.h"
 #include "model/sheetselected.h"
 #include "model/sheetindex.h"
+#include "model/signalindex.h"
 #include "model/signals.h"
 #include "model/symbols.h"
 #include "model/textframes.h"
@@ -1094,6 +1095,38 @@ void ClearSheetUndoAction(SheetRecord* sheet) {
     state->clearing = false;
 }
 
+namespace {
+
+// Whether replaying the record changes the sheet's signal list only by taking nets out and putting
+// them back, whatever else it does: the nets' pins and names change only through the signal
+// module (a net exchanged with its kept copy), never behind the list's index.
+bool ReplayRelinksSignals(const UndoRecord& record) {
+    for (const UndoOp& op : record.ops) {
+        switch (op.opKind) {
+        case kUndoOpMove:
+        case kUndoOpSwap:
+        case kUndoOpExistence:
+        case kUndoOpBreakOutTable:
+        case kUndoOpTextAltRef:
+        case kUndoOpHideText:
+        case kUndoOpInvalRect:
+        case kUndoOpSetView:
+        case kUndoOpCutSource: break;
+        case kUndoOpItemString:
+            if (op.itemKind == kUndoItemSignal) return false;  // the name is swapped in place
+            break;
+        case kUndoOpCustom:  // the selection, the serial count and the components come back
+            if (op.proc != ReplaySelection && op.proc != SwapNextSerial && op.proc != ReplayAddedSymbols)
+                return false;
+            break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void ReplaySheetUndoAction(SheetRecord* sheet) {
     CheckSheetUndo(sheet);
     if (!sheet || !sheet->undoAction) return;
@@ -1106,6 +1139,9 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
     VXSetEmptyRect(&area);
     if (CalcSheetHiliteBounds(sheet, &hilite)) AddToUpdateRect(&area, hilite);
     std::vector<SignalHandle> renamed;
+    // The signal list's index follows the nets taken out and put back by one walk of the list
+    // afterwards, rather than being rebuilt whole when next asked.
+    const bool resyncIndex = ReplayRelinksSignals(*record) && SignalIndexInStep(sheet->signalList);
     state->replaying = true;
     // Undone, the action's marks are remembered for its redo (a change of the view marks none).
     if (!record->redo) state->marksAfterAction = uint8_t(sheet->modifiedFlags & kUndoMarks);
@@ -1135,6 +1171,7 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
         }
         i = end;
     }
+    if (resyncIndex) ResyncSignalIndex(sheet->signalList);
     // The operations give items back their selection as they were: the kept set is taken again,
     // unless each operation kept it in step itself.
     if (!ReplayKeepsSelectedItems(*record)) RetakeSheetSelectedItems(sheet);

@@ -365,6 +365,7 @@ TEST_F(SheetPaste, ClipNetsNamedAlikeMeetTheNetsThePasteMakes) {
     EXPECT_TRUE(CheckSignalIndex(sheet->signalList));
     UndoSheetAction(sheet);
     EXPECT_EQ(Dump(), before);
+    EXPECT_TRUE(SignalIndexInStep(sheet->signalList));  // followed the undo without a rebuild
     EXPECT_TRUE(CheckSignalIndex(sheet->signalList));
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/assert.h"
 #include "graphics/regions.h"
 #include "model/sheetselected.h"
+#include "model/signalindex.h"
 #include "sheeteditor/sheetmove.h"
 #include "sheeteditor/sheetselect.h"
 #include "sheeteditor/sheetpaste.h"
@@ -159,10 +160,18 @@ TEST_F(SheetUndo, RedoReplaysTheOperationsInTheOrderTheyWereMade) {
 
 // Parts deleted from the front, the middle and the end of the list, together and apart, go
 // back where they stood on undo, and out again on redo.
+// Each part with a net on its pin: the nets leave and come back with them, and the signal list's
+// index stays in step through the delete, its undo and its redo.
 TEST_F(SheetUndo, DeletedPartsGoBackToTheirPlacesInTheList) {
     std::vector<SymbolRecord*> parts;
-    for (int16_t i = 0; i < 7; ++i)
-        parts.push_back(Part(("R" + std::to_string(i + 1)).c_str(), At(int16_t(40 * i), 20), {}));
+    for (int16_t i = 0; i < 7; ++i) {
+        const auto h = int16_t(40 * i);
+        parts.push_back(Part(("R" + std::to_string(i + 1)).c_str(), At(h, 20), {At(h, 24)}));
+        ASSERT_NE(Wire({At(h, 24), At(h, 64)}), nullptr);
+    }
+    std::vector<SignalHandle> holding;  // asked so that the list's index is made
+    ASSERT_TRUE(SignalsWithSerial(sheet->signalList, 1, &holding));
+    const auto indexed = [&] { return SignalIndexInStep(sheet->signalList) && CheckSignalIndex(sheet->signalList); };
     const std::string before = Dump();
     for (const std::vector<int>& chosen : std::vector<std::vector<int>>{{0, 1}, {6, 0, 3}, {1, 2, 4, 5}, {2}}) {
         SCOPED_TRACE(::testing::PrintToString(chosen));
@@ -171,12 +180,16 @@ TEST_F(SheetUndo, DeletedPartsGoBackToTheirPlacesInTheList) {
         ASSERT_TRUE(DeleteSheetSelection(sheet, kUndoActionDelete, false, false));
         const std::string after = Dump();
         ASSERT_NE(after, selected);
+        EXPECT_TRUE(indexed());
         UndoSheetAction(sheet);
         EXPECT_EQ(Dump(), selected);
+        EXPECT_TRUE(indexed());
         UndoSheetAction(sheet);
         EXPECT_EQ(Dump(), after);
+        EXPECT_TRUE(indexed());
         UndoSheetAction(sheet);
         EXPECT_EQ(Dump(), selected);
+        EXPECT_TRUE(indexed());
         for (SymbolRecord* part : parts) part->flags &= ~kSymbolFlagSelected;
         EXPECT_EQ(Dump(), before);
     }
@@ -290,6 +303,8 @@ TEST_P(SeededEdits, EachEditUndoesToTheDumpBeforeAndRedoesToTheDumpAfter) {
             CopySheetSelection(sheet, random() % 2 == 0);
             Unselect(sheet);
         }
+        std::vector<SignalHandle> holding;  // the signal list's index made, to be kept in step
+        ASSERT_TRUE(SignalsWithSerial(sheet->signalList, 1, &holding));
         const std::string before = Dump();
         switch (kind) {
         case 0: ASSERT_TRUE(DeleteSheetSelection(sheet, kUndoActionDelete, false, random() % 3 == 0)); break;
@@ -305,8 +320,10 @@ TEST_P(SeededEdits, EachEditUndoesToTheDumpBeforeAndRedoesToTheDumpAfter) {
             << names[kind] << " at step " << step << " changed the sheet with no undo";
         UndoSheetAction(sheet);
         ASSERT_EQ(Dump(), before) << "undo of " << names[kind] << " at step " << step;
+        ASSERT_TRUE(CheckSignalIndex(sheet->signalList)) << "undo of " << names[kind] << " at step " << step;
         UndoSheetAction(sheet);
         ASSERT_EQ(Dump(), after) << "redo of " << names[kind] << " at step " << step;
+        ASSERT_TRUE(CheckSignalIndex(sheet->signalList)) << "redo of " << names[kind] << " at step " << step;
         // The redo kept the places the items go back to: a second undo and redo give the same.
         UndoSheetAction(sheet);
         ASSERT_EQ(Dump(), before) << "second undo of " << names[kind] << " at step " << step;
