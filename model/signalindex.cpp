@@ -79,13 +79,24 @@ public:
 
     // Brings the index in step with the list, rebuilding it when the list changed behind it.
     void Sync() {
-        if (built_ && version_ == list_->version) return;
-        Build();
+        if (!InStep()) Build();
     }
-    bool InStep() const { return built_ && version_ == list_->version; }
+    // Whether the index is in step with the list, after following the relinking it was told of.
+    bool InStep() {
+        if (built_ && version_ == list_->version) return true;
+        if (!relinked_ || relinkedVersion_ != list_->version) return false;
+        Resync();
+        return true;
+    }
+    // The list was relinked directly (see NoteSignalListRelinked): the members follow when next
+    // asked, unless the list changes behind the index again first.
+    void Relinked() {
+        relinked_ = built_;
+        relinkedVersion_ = list_->version;
+    }
 
     void Build();
-    // Brings the members in step with the list by walking it: see ResyncSignalIndex.
+    // Brings the members in step with the list by one walk of it.
     void Resync();
     // Drops every member (without looking at the signals, which may be gone).
     void Clear() {
@@ -119,6 +130,8 @@ private:
 
     LinkListHeader* list_;
     bool built_ = false;
+    bool relinked_ = false;
+    uint32_t relinkedVersion_ = 0;
     uint32_t walks_ = 0;
     uint32_t version_ = 0;
     std::unordered_map<SignalHandle, Member> members_;
@@ -170,6 +183,7 @@ void SignalIndex::Build() {
         previous = s;
     }
     built_ = true;
+    relinked_ = false;
     version_ = list_->version;
 }
 
@@ -199,6 +213,7 @@ void SignalIndex::Resync() {
         for (SignalHandle s : gone) Remove(s);
     }
     built_ = true;
+    relinked_ = false;
     version_ = list_->version;
 }
 
@@ -480,9 +495,9 @@ int32_t LowestUnusedNameNumber(LinkListHeader* list, StringBlock block, const ch
     return index->LowestUnused(block, prefix ? prefix : "", alsoUsed);
 }
 
-void ResyncSignalIndex(LinkListHeader* list) {
+void NoteSignalListRelinked(LinkListHeader* list) {
     SignalIndex* index = IndexOf(list, false);
-    if (index) index->Resync();
+    if (index) index->Relinked();
 }
 
 bool SignalIndexInStep(LinkListHeader* list) {

@@ -53,9 +53,10 @@ bool SignalListReplace(LinkListHeader* list, SignalHandle signal, SignalHandle r
 
 // The list was relinked directly, signals taken out of it or put into it with nothing else about
 // them changed behind the index (their pins and names change only through the signal module): an
-// index that was in step before (SignalIndexInStep) is brought back in step by one walk of the
-// list, learning the signals that came and forgetting those gone, instead of rebuilt whole.
-void ResyncSignalIndex(LinkListHeader* list);
+// index that was in step before (SignalIndexInStep) follows by one walk of the list when next
+// asked, learning the signals that came and forgetting those gone, instead of being rebuilt
+// whole. A later change of the list behind the index makes it rebuild as before.
+void NoteSignalListRelinked(LinkListHeader* list);
 
 // The signals that may hold a pin entry of the symbol serial number; false without an index.
 bool SignalsWithSerial(LinkListHeader* list, uint32_t serial, std::vector<SignalHandle>* out);

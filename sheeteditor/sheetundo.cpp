@@ -1140,7 +1140,7 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
     if (CalcSheetHiliteBounds(sheet, &hilite)) AddToUpdateRect(&area, hilite);
     std::vector<SignalHandle> renamed;
     // The signal list's index follows the nets taken out and put back by one walk of the list
-    // afterwards, rather than being rebuilt whole when next asked.
+    // when next asked, rather than being rebuilt whole.
     const bool resyncIndex = ReplayRelinksSignals(*record) && SignalIndexInStep(sheet->signalList);
     state->replaying = true;
     // Undone, the action's marks are remembered for its redo (a change of the view marks none).
@@ -1171,7 +1171,7 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
         }
         i = end;
     }
-    if (resyncIndex) ResyncSignalIndex(sheet->signalList);
+    if (resyncIndex) NoteSignalListRelinked(sheet->signalList);
     // The operations give items back their selection as they were: the kept set is taken again,
     // unless each operation kept it in step itself.
     if (!ReplayKeepsSelectedItems(*record)) RetakeSheetSelectedItems(sheet);
