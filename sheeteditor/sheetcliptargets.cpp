@@ -2,6 +2,7 @@
 #include "sheeteditor/sheetcliptargets.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,12 +123,12 @@ int32_t AddProjectTarget(ProjectRecord* project, SheetSpec* spec, SheetRecord*, 
 
 struct MoveArgs {
     const ClipTargetList* source;
-    const std::map<uint32_t, uint32_t>* serials;
+    const std::unordered_map<uint32_t, uint32_t>* serials;
 };
 
 // The designators and child occurrences of one source occurrence, at one of the destination.
 void MoveTargetInstance(ProjectRecord* project, const ClipTargetInstance& from, SheetInstance* to,
-                        const std::map<uint32_t, uint32_t>& serials) {
+                        const std::unordered_map<uint32_t, uint32_t>& serials) {
     for (const ClipTargetInstance::Designator& d : from.annotation)
         if (auto found = serials.find(d.serial); found != serials.end())
             (void)SetInstanceAnnotation(project, to, found->second, d.text.c_str(), d.slot);  // false: unchanged
@@ -164,7 +165,7 @@ void CopyTargetTrees(SheetRecord* sheet) {
     (void)EnumSheetProjects(sheet, AddProjectTarget, CurrClip->targets);  // every project answers 0
 }
 
-void MoveTargetTrees(SheetRecord* sheet, const std::map<uint32_t, uint32_t>& serials) {
+void MoveTargetTrees(SheetRecord* sheet, const std::unordered_map<uint32_t, uint32_t>& serials) {
     if (!sheet || !CurrClip || !CurrClip->targets) return;
     MoveArgs args{CurrClip->targets, &serials};
     (void)EnumSheetProjects(sheet, MoveProjectTargets, &args);  // every project answers 0

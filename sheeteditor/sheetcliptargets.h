@@ -8,7 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 
 namespace plexa {
 
@@ -20,7 +20,7 @@ struct SheetRecord;
 void CopyTargetTrees(SheetRecord* sheet);
 // After the clip's symbols were pasted into the sheet: `serials` maps each symbol's serial number
 // in the clip to the one it has in the sheet.
-void MoveTargetTrees(SheetRecord* sheet, const std::map<uint32_t, uint32_t>& serials);
+void MoveTargetTrees(SheetRecord* sheet, const std::unordered_map<uint32_t, uint32_t>& serials);
 void DestroyTargetList(ClipTargetList* list);
 
 }  // namespace plexa

@@ -52,9 +52,10 @@ constexpr uint16_t kScopeMergeFlags = kSignalFlagPort | kSignalFlagBreakOut;
 // The serial numbers the clip's symbols take in the sheet. A Cut from this very sheet that has not
 // been pasted yet keeps them; otherwise numbers free in the sheet (at or above its next serial)
 // are kept and the others take new ones.
-std::map<uint32_t, uint32_t> CalcNewSymbolNumbers(SheetRecord* sheet, const ClipboardRecord* clip) {
-    std::map<uint32_t, uint32_t> serials;
+std::unordered_map<uint32_t, uint32_t> CalcNewSymbolNumbers(SheetRecord* sheet, const ClipboardRecord* clip) {
+    std::unordered_map<uint32_t, uint32_t> serials;
     SheetRecord* content = clip->content;
+    serials.reserve(content->symbolList->count);
     const bool ownCut = clip->clipId == sheet->lastCopiedClipId && (clip->flags & (kClipFromCut | kClipPasted)) == kClipFromCut;
     uint32_t highest = 0;
     for (auto* s = ListNext<SymbolRecord>(content->symbolList, nullptr); s; s = ListNext(content->symbolList, s)) {
@@ -79,7 +80,7 @@ struct PasteRun {
     SheetRecord* sheet;
     ClipboardRecord* clip;
     Point p;
-    std::map<uint32_t, uint32_t> serials;
+    std::unordered_map<uint32_t, uint32_t> serials;
     std::vector<SymbolRecord*> symbols;  // pasted, with their serial in the clip
     std::vector<uint32_t> clipSerials;
     std::map<int64_t, SignalHandle> signalOwners;
@@ -428,10 +429,12 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
     AddedSymbolsUndo* extras = CollectUndoAddedSymbols(sheet);
 
     PasteRun run(sheet, clip, p);
-    // An operation for each item that comes (more for nets merged into the sheet's).
-    size_t items = 0;
+    // An operation for each item that comes, a copy kept of each sheet net that a net joins, and
+    // the few that close the paste: sized once, the record is never copied to grow.
+    size_t items = 8;
     for (const LinkListHeader* list : {content->symbolList, content->elementList, content->textFrameList,
-                                       content->textList, content->signalList, content->bussList})
+                                       content->textList, content->signalList, content->bussList,
+                                       content->signalList, content->bussList})
         items += list ? list->count : 0;
     ReserveSheetUndoOps(sheet, items);
     SheetItemCopier copier{content, sheet, true, {}, {}, {}};
