@@ -75,7 +75,8 @@ int32_t GetTrailingNumber(const char* string, int32_t from, int32_t* digitsStart
 int32_t IsPrefixedString(const char* name, const char* prefix, bool caseSensitive,
                          int32_t* zeros);
 
-// Whether the list's index is in step with it (no rebuild due).
+// Whether the list's index is in step with it (no rebuild due), once it has followed a relinking
+// it was told of.
 bool SignalIndexInStep(LinkListHeader* list);
 // Test support: whether the list's index (when it has one and is in step with the list) holds
 // exactly what a fresh one would.

@@ -339,11 +339,10 @@ int32_t SignalPinAdder::Add(const SymbolRecord* symbol, uint16_t node) {
 
 bool SignalPinAdder::Flush() {
     if (added_.empty()) return true;
-    std::vector<SignalPinEntry> added;
-    added.swap(added_);
+    const bool joined = JoinSignalPins(signal_, base_, added_);
+    added_.clear();
     indexed_ = false;
     entries_.clear();
-    const bool joined = JoinSignalPins(signal_, base_, added);
     base_ = (*signal_)->pinCount;
     return joined;
 }

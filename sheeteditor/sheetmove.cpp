@@ -151,7 +151,7 @@ std::vector<SymbolRecord*> MovingSymbols(SheetRecord* sheet) {
     std::unordered_map<uint32_t, WireOnPin> signalEnds, bussEnds;
     for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next)
         if ((s->flags & (kSymbolFlagSelected | kSymbolFlagPort)) == kSymbolFlagPort)
-            ((s->flags & kSymbolFlagBussPort) ? bussEnds : signalEnds)[s->serial];
+            ((s->flags & kSymbolFlagBussPort) ? bussEnds : signalEnds).try_emplace(s->serial);
     FindFirstWireEnds(sheet->signalList, &signalEnds);
     FindFirstWireEnds(sheet->bussList, &bussEnds);
     for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next) {
