@@ -99,6 +99,7 @@ const CapturedDrawing* CaptureCache::Find(const CaptureKey& key, const void* byt
     Prefetch(at);
     const CapturedDrawing& d = entries_[at].drawing;
     if (d.bytes.size() != size || std::memcmp(d.bytes.data(), bytes, size) != 0) return nullptr;
+    entries_[at].used = true;
     return &d;
 }
 
@@ -136,11 +137,9 @@ void CaptureCache::Drop(uint64_t owner) {
     if (dropped_.size() >= entries_.size()) Sweep();
 }
 
-void CaptureCache::Sweep() {
-    const auto gone = [&](const Entry& entry) { return IsDropped(entry.key.words[CaptureKey::kOwnerWord]); };
+template <class Gone>
+void CaptureCache::Remove(Gone gone) {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), gone), entries_.end());
-    dropped_.clear();
-    droppedSorted_ = true;
     last_ = kNone;
     backward_ = false;
     if (entries_.empty()) {
@@ -152,18 +151,41 @@ void CaptureCache::Sweep() {
     Rehash(slots);
 }
 
+void CaptureCache::Sweep() {
+    Remove([&](const Entry& entry) { return IsDropped(entry.key.words[CaptureKey::kOwnerWord]); });
+    dropped_.clear();
+    droppedSorted_ = true;
+}
+
+void CaptureCache::MakeRoom() {
+    size_t used = 0;
+    for (const Entry& entry : entries_) used += entry.used;
+    if (used == entries_.size() && most_ >= ceiling_) {
+        Clear();
+        return;
+    }
+    if (used * 2 > entries_.size() && most_ < ceiling_) {
+        most_ = std::min(most_ * 2, ceiling_);
+    } else {
+        Remove([](const Entry& entry) { return !entry.used; });
+    }
+    for (const Entry& entry : entries_) entry.used = false;
+}
+
 void CaptureCache::Keep(const CaptureKey& key, CapturedDrawing drawing) {
     if (!dropped_.empty()) Sweep();
     const uint64_t hash = CaptureKeyHash()(key);
     if (!slots_.empty()) {
         if (const uint64_t slot = slots_[SlotOf(key, hash)]; slot != 0) {
-            entries_[size_t(uint32_t(slot)) - 1].drawing = std::move(drawing);
+            Entry& entry = entries_[size_t(uint32_t(slot)) - 1];
+            entry.drawing = std::move(drawing);
+            entry.used = true;
             last_ = size_t(uint32_t(slot)) - 1;
             backward_ = false;
             return;
         }
     }
-    if (entries_.size() >= most_) Clear();
+    if (entries_.size() >= most_) MakeRoom();
     // At most half full, so that a probe ends soon at an empty slot.
     if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(64, slots_.size() * 2));
     entries_.push_back({key, std::move(drawing)});

@@ -8,6 +8,7 @@
 // state a kept drawing leaves behind (pen, colours, text style), laid back when it is replayed.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,15 +50,17 @@ struct CapturedDrawing {
     uint16_t size = 0, face = 0;
 };
 
-// Kept drawings under their keys, at most `most` of them (all are dropped when one more comes).
-// The drawings lie one after another in the order they were kept, and the look-up table holds
+// Kept drawings under their keys, at first at most `most` of them. When one more comes, the
+// drawings not looked up since the cache last made room go; when more than half of them were
+// looked up, the window's redraws need them all and the cache holds twice as many instead, up to
+// `ceiling`; at the ceiling with every drawing in use, all go. The drawings lie one after another in the order they were kept, and the look-up table holds
 // only their places and a part of their hashes: a window redrawn plays its lists in much the
 // order it first played them, so that thousands of look-ups walk the drawings in order rather
 // than jump between scattered nodes, and most of them find their drawing next to the last one
 // found.
 class CaptureCache {
 public:
-    explicit CaptureCache(size_t most) : most_(most) {}
+    explicit CaptureCache(size_t most, size_t ceiling = 0) : most_(most), ceiling_(std::max(most, ceiling)) {}
     // The drawing kept under the key, when it was drawn from these bytes; valid until the next
     // Keep, Drop or Clear.
     const CapturedDrawing* Find(const CaptureKey& key, const void* bytes, uint32_t size) const;
@@ -74,16 +77,22 @@ private:
     struct Entry {
         CaptureKey key;
         CapturedDrawing drawing;
+        mutable bool used = true;  // looked up (or kept) since the cache last made room
     };
     // The slot holding the key's entry, or the empty slot where it would go.
     size_t SlotOf(const CaptureKey& key, uint64_t hash) const;
     void Rehash(size_t slots);
     // Takes the dropped owners' drawings out, the others staying in their order.
     void Sweep();
+    // Makes room for one more drawing (see above).
+    void MakeRoom();
+    // Takes the entries `gone` names out, the others staying in their order.
+    template <class Gone>
+    void Remove(Gone gone);
     // Brings the drawings after the one at `at`, in the way the look-ups go, into the caches.
     void Prefetch(size_t at) const;
 
-    size_t most_;
+    size_t most_, ceiling_;
     std::vector<Entry> entries_;
     // Open addressing, probed linearly, at most half full: 0 for an empty slot, otherwise the
     // hash's upper half over the entry's index plus one.

@@ -400,12 +400,15 @@ namespace {
 // Sheet units around a play point beyond the definition's bounds that port markers and pens
 // may reach.
 constexpr int32_t kCaptureMargin = 32;
-constexpr size_t kCapturedSymbolsKept = 4096;
+// A sheet at a scale its grid does not divide takes many places inside a pixel (a row of parts
+// 88 units apart at 21 % takes 25): the drawings kept grow from the first most up to the ceiling
+// while redraws look them all up, instead of being dropped and captured again at every redraw.
+constexpr size_t kCapturedSymbolsKept = 4096, kCapturedSymbolsCeiling = 32768;
 // The key's flag of a play near the selection region.
 constexpr uint64_t kNearSelection = 32;
 
 CaptureCache& CapturedSymbols() {
-    static auto* cache = new CaptureCache(kCapturedSymbolsKept);
+    static auto* cache = new CaptureCache(kCapturedSymbolsKept, kCapturedSymbolsCeiling);
     return *cache;
 }
 

@@ -1,6 +1,7 @@
 // The kept-drawing cache by itself: drawings found under their keys and bytes in any order of
-// look-up, a drawing kept again under its key replacing the one before, all dropped when one
-// more than the most comes, and an owner's drawings dropped when it is freed.
+// look-up, a drawing kept again under its key replacing the one before, room made when one more
+// than the most comes (by dropping the drawings not looked up, growing, or dropping all), and an
+// owner's drawings dropped when it is freed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +120,28 @@ TEST(CaptureCache, OneMoreThanTheMostDropsAllBefore) {
     EXPECT_EQ(Found(cache, 8), -1);
     cache.Keep(KeyOf(8), DrawingOf(8));
     EXPECT_EQ(Found(cache, 8), 8);
+}
+
+// A cache that may grow: the drawings a redraw looks up stay when one more comes, and those it no
+// longer looks up (another scale's) make room for it.
+TEST(CaptureCache, RoomIsMadeFromTheDrawingsNotLookedUp) {
+    CaptureCache cache(4, 8);
+    for (uint64_t n = 0; n < 4; n++) cache.Keep(KeyOf(n), DrawingOf(n));
+    // All four in use (just kept): the cache holds eight instead of dropping them.
+    cache.Keep(KeyOf(4), DrawingOf(4));
+    EXPECT_EQ(Found(cache, 0), 0);
+    EXPECT_EQ(Found(cache, 4), 4);
+    // Only 0 and 4 looked up since, then three kept: at the ceiling, the three not looked up go.
+    for (uint64_t n = 5; n < 8; n++) cache.Keep(KeyOf(n), DrawingOf(n));
+    cache.Keep(KeyOf(8), DrawingOf(8));
+    for (uint64_t n = 1; n < 4; n++) EXPECT_EQ(Found(cache, n), -1) << n;
+    for (uint64_t n : {0, 4, 5, 6, 7, 8}) EXPECT_EQ(Found(cache, n), int32_t(n)) << n;
+    // Full again with every drawing in use at the ceiling: all go but the new one.
+    cache.Keep(KeyOf(9), DrawingOf(9));
+    cache.Keep(KeyOf(10), DrawingOf(10));
+    cache.Keep(KeyOf(11), DrawingOf(11));
+    for (uint64_t n = 0; n < 11; n++) EXPECT_EQ(Found(cache, n), -1) << n;
+    EXPECT_EQ(Found(cache, 11), 11);
 }
 
 // The key of n's drawing at another place inside a pixel: another drawing of the same owner.
