@@ -130,16 +130,20 @@ private:
     size_t mask_ = 0, count_ = 0;
 };
 
-// The first slot to probe for a serial number: the whole number mixed, so that numbers far apart
-// (multiples of a power of two) spread as well as close ones.
+// The first slot to probe for a serial number. Numbers are given in turn, and a walk over a
+// sheet's items asks for them in much that order: the numbers of one run of kSerialRun take
+// neighbouring slots, so that such a walk reads the table onwards a few cache lines at a time
+// rather than one line per number at random. The runs are placed by their mixed number, so that
+// numbers far apart (multiples of a power of two) spread as well as close ones.
+constexpr uint32_t kSerialRunBits = 4, kSerialRun = 1u << kSerialRunBits;
 inline size_t SerialSlot(uint32_t serial, size_t mask) {
-    uint32_t x = serial;
+    uint32_t x = serial >> kSerialRunBits;
     x ^= x >> 16;
     x *= 0x7FEB352Du;
     x ^= x >> 15;
     x *= 0x846CA68Bu;
     x ^= x >> 16;
-    return size_t(x) & mask;
+    return (size_t(x) << kSerialRunBits | (serial & (kSerialRun - 1))) & mask;
 }
 
 // Serial numbers with an item each (never null), growing as they come.
