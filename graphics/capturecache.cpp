@@ -160,12 +160,11 @@ void CaptureCache::Sweep() {
 void CaptureCache::MakeRoom() {
     size_t used = 0;
     for (const Entry& entry : entries_) used += entry.used;
-    if (used == entries_.size() && most_ >= ceiling_) {
-        Clear();
-        return;
-    }
     if (used * 2 > entries_.size() && most_ < ceiling_) {
         most_ = std::min(most_ * 2, ceiling_);
+    } else if (used == entries_.size()) {
+        Clear();
+        return;
     } else {
         Remove([](const Entry& entry) { return !entry.used; });
     }

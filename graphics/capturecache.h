@@ -53,7 +53,7 @@ struct CapturedDrawing {
 // Kept drawings under their keys, at first at most `most` of them. When one more comes, the
 // drawings not looked up since the cache last made room go; when more than half of them were
 // looked up, the window's redraws need them all and the cache holds twice as many instead, up to
-// `ceiling`; at the ceiling with every drawing in use, all go.
+// `ceiling` (`most` when none is given); at the ceiling with every drawing in use, all go.
 // The drawings lie one after another in the order they were kept, and the look-up table holds
 // only their places and a part of their hashes: a window redrawn plays its lists in much the
 // order it first played them, so that thousands of look-ups walk the drawings in order rather
