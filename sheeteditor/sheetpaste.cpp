@@ -4,9 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "foundation/da.h"
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
+#include "foundation/pointerindex.h"
 #include "foundation/stringblock.h"
 #include "foundation/strings.h"
 #include "files/project.h"
@@ -72,6 +74,51 @@ std::unordered_map<uint32_t, uint32_t> CalcNewSymbolNumbers(SheetRecord* sheet, 
 
 bool SymbolNeedsDesignator(const SymbolRecord* s) { return s->component || (s->flags & kSymbolFlagSheet); }
 
+// Nets by their name, its letters folded as the match of names folds them, each name's nets in
+// list order. One block of slots, probed linearly, leads to the names; a name's nets keep their
+// place while names are added.
+class NetsByName {
+public:
+    explicit NetsByName(size_t names) : slots_(SlotsFor(names)) {}
+    // The nets of the folded name, none at first.
+    std::vector<SignalHandle>& Of(const std::string& folded) {
+        if (2 * (names_.size() + 1) > slots_.size()) Grow();
+        const size_t hash = std::hash<std::string>()(folded);
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        for (; slots_[i].name; i = (i + 1) & mask) {
+            Name& name = names_[slots_[i].name - 1];
+            if (slots_[i].hash == hash && name.folded == folded) return name.nets;
+        }
+        names_.push_back(Name{folded, {}});
+        slots_[i] = Slot{hash, names_.size()};
+        return names_.back().nets;
+    }
+
+private:
+    struct Name {
+        std::string folded;
+        std::vector<SignalHandle> nets;
+    };
+    struct Slot {
+        size_t hash = 0;
+        size_t name = 0;  // names_ index + 1; 0: free
+    };
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (!slot.name) continue;
+            size_t i = slot.hash & mask;
+            while (slots_[i].name) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::deque<Name> names_;
+};
+
 struct PasteRun {
     PasteRun(SheetRecord* into, ClipboardRecord* from, Point at)
         : sheet(into), clip(from), p(at), clipSymbols(from->content->symbolList) {
@@ -83,16 +130,18 @@ struct PasteRun {
     std::unordered_map<uint32_t, uint32_t> serials;
     std::vector<SymbolRecord*> symbols;  // pasted, with their serial in the clip
     std::vector<uint32_t> clipSerials;
-    std::map<int64_t, SignalHandle> signalOwners;
+    // The sheet net each clip net went to, by the clip net's owner word: sorted by it once the
+    // nets are pasted.
+    std::vector<std::pair<int64_t, SignalHandle>> signalOwners;
     std::map<int64_t, BussHandle> bussOwners;
-    std::set<SignalHandle> fresh;  // signals this paste made
+    PointerSet fresh;  // signals this paste made
     SymbolIndex clipSymbols{nullptr};
     SymbolIndex pasted{nullptr};  // by their new serial numbers
     std::map<int32_t, int32_t> rows;  // the clip's break-out rows in the sheet's table
     // The sheet's named nets by name, its letters folded as the match of names folds them, each
     // name's nets in list order: made for the first named clip net and kept in step as the paste
     // adds and combines nets, so that each clip net is matched without reading every net's name.
-    std::optional<std::unordered_map<std::string, std::vector<SignalHandle>>> named;
+    std::optional<NetsByName> named;
     // The clip's net labels by the owner word of their net, made when first asked for.
     std::optional<std::unordered_map<int64_t, std::vector<TextRecord*>>> clipLabels;
     Rect area{};
@@ -119,17 +168,17 @@ const std::vector<TextRecord*>& ClipLabelsOf(PasteRun& run, SignalHandle clipSig
 // The sheet's nets named as `name` (letters in either case), in list order.
 std::vector<SignalHandle>& NetsNamed(PasteRun& run, const char* name) {
     if (!run.named) {
-        run.named.emplace();
         SheetRecord* sheet = run.sheet;
-        run.named->reserve(size_t(sheet->signalList->count) * 2);
+        // The paste may add as many names again.
+        run.named.emplace(size_t(sheet->signalList->count) * 2);
         for (auto s = ListNext<void>(sheet->signalList, nullptr); s; s = ListNext(sheet->signalList, s)) {
             auto signal = static_cast<SignalHandle>(s);
             char other[kSignalNameSize];
             GetSignalName(signal, sheet->stringBlock, other, sizeof other);
-            if (other[0]) (*run.named)[FoldedName(other)].push_back(signal);
+            if (other[0]) run.named->Of(FoldedName(other)).push_back(signal);
         }
     }
-    return (*run.named)[FoldedName(name)];
+    return run.named->Of(FoldedName(name));
 }
 
 // The designators of the pasted symbols. A symbol that has one at this occurrence already (a Cut's
@@ -305,7 +354,7 @@ void PasteSignals(PasteRun& run) {
                 if (!target) {
                     target = signal;
                     // A signal this paste made is taken out whole by undo: no copy of it.
-                    if (!run.fresh.count(target)) CollectUndoSwapSheetItem(sheet, kUndoItemSignal, target);
+                    if (!run.fresh.Contains(target)) CollectUndoSwapSheetItem(sheet, kUndoItemSignal, target);
                 } else {
                     combined.push_back(signal);
                 }
@@ -323,7 +372,7 @@ void PasteSignals(PasteRun& run) {
             if (!target) continue;
             SignalListAppend(sheet->signalList, target);
             fresh = true;
-            run.fresh.insert(target);
+            run.fresh.Insert(target);
             if (taken && !scope) {
                 // The copy of a plain net whose name the sheet has takes a fresh name, one nobody
                 // chose: its labels take it too but are not shown (the person shows them when
@@ -340,7 +389,7 @@ void PasteSignals(PasteRun& run) {
                 if (run.named && (*target)->name) NetsNamed(run, name).push_back(target);
             }
         }
-        run.signalOwners[SignalOwnerWord(clipSignal)] = target;
+        run.signalOwners.emplace_back(SignalOwnerWord(clipSignal), target);
         PasteWires(run, clipSignal, (*clipSignal)->wires, target, nullptr, (*target)->wires);
         CalcSignalScopeFlags(target);
         CacheSignalJunctionDots(target);
@@ -348,6 +397,15 @@ void PasteSignals(PasteRun& run) {
         if (fresh) CollectUndoSheetItemExistance(sheet, kUndoItemSignal, target, 1);
         AddToUpdateRect(&run.area, (*target)->bounds);
     }
+    std::sort(run.signalOwners.begin(), run.signalOwners.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+// The sheet net the clip net of the owner word went to; none when it went nowhere.
+SignalHandle PastedSignalOf(const PasteRun& run, int64_t owner) {
+    const auto found = std::lower_bound(run.signalOwners.begin(), run.signalOwners.end(), owner,
+                                        [](const auto& entry, int64_t key) { return entry.first < key; });
+    return found != run.signalOwners.end() && found->first == owner ? found->second : nullptr;
 }
 
 void PasteBussLines(PasteRun& run) {
@@ -499,8 +557,8 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
         TextRecord* copy = copier.Text(t);
         if (!copy) continue;
         if (t->kind == kTextKindSignal) {
-            auto found = run.signalOwners.find(t->owner);
-            copy->owner = found != run.signalOwners.end() ? SignalOwnerWord(found->second) : 0;
+            const SignalHandle pasted = PastedSignalOf(run, t->owner);
+            copy->owner = pasted ? SignalOwnerWord(pasted) : 0;
         } else if (t->kind == kTextKindBuss) {
             auto found = run.bussOwners.find(t->owner);
             copy->owner = found != run.bussOwners.end() ? BussOwnerWord(found->second) : 0;
