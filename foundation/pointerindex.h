@@ -28,6 +28,21 @@ inline size_t SlotsFor(size_t count) {
     return slots;
 }
 
+// Moves the used slots of a table keyed by hash into `size` slots (a power of two), each at the
+// first free slot from its hash on. A slot holds `hash` and `entry`, 0 when it is free.
+template <typename Slot>
+void RehashSlots(std::vector<Slot>* slots, size_t size) {
+    std::vector<Slot> old(size);
+    old.swap(*slots);
+    const size_t mask = size - 1;
+    for (const Slot& slot : old) {
+        if (!slot.entry) continue;
+        size_t i = slot.hash & mask;
+        while ((*slots)[i].entry) i = (i + 1) & mask;
+        (*slots)[i] = slot;
+    }
+}
+
 // A set of addresses (never null) that grows as they come.
 class PointerSet {
 public:

@@ -108,17 +108,7 @@ private:
         while (slots_[i].entry && !(slots_[i].hash == hash && Same(kept_[slots_[i].entry - 1], key))) i = (i + 1) & mask;
         return i;
     }
-    void Grow() {
-        std::vector<Slot> old(SlotsFor(kept_.size() + 1));
-        old.swap(slots_);
-        const size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (!slot.entry) continue;
-            size_t i = slot.hash & mask;
-            while (slots_[i].entry) i = (i + 1) & mask;
-            slots_[i] = slot;
-        }
-    }
+    void Grow() { RehashSlots(&slots_, SlotsFor(kept_.size() + 1)); }
     // Notes the text as the latest of the last found or kept: a sheet's labels come in a few
     // interleaved runs (each part's designator, then its value, which many parts share).
     void Found(size_t n) {

@@ -86,8 +86,8 @@ public:
         const size_t hash = std::hash<std::string>()(folded);
         const size_t mask = slots_.size() - 1;
         size_t i = hash & mask;
-        for (; slots_[i].name; i = (i + 1) & mask) {
-            Name& name = names_[slots_[i].name - 1];
+        for (; slots_[i].entry; i = (i + 1) & mask) {
+            Name& name = names_[slots_[i].entry - 1];
             if (slots_[i].hash == hash && name.folded == folded) return name.nets;
         }
         names_.push_back(Name{folded, {}});
@@ -102,19 +102,9 @@ private:
     };
     struct Slot {
         size_t hash = 0;
-        size_t name = 0;  // names_ index + 1; 0: free
+        size_t entry = 0;  // the name's place in names_ plus one; none: the slot is free
     };
-    void Grow() {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        const size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (!slot.name) continue;
-            size_t i = slot.hash & mask;
-            while (slots_[i].name) i = (i + 1) & mask;
-            slots_[i] = slot;
-        }
-    }
+    void Grow() { RehashSlots(&slots_, slots_.size() * 2); }
     std::vector<Slot> slots_;
     std::deque<Name> names_;
 };

@@ -2,8 +2,10 @@
 // signal merging, undo of a paste, and a pasted sheet through its file.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -367,6 +369,42 @@ TEST_F(SheetPaste, ClipNetsNamedAlikeMeetTheNetsThePasteMakes) {
     EXPECT_EQ(Dump(), before);
     EXPECT_TRUE(SignalIndexInStep(sheet->signalList));  // followed the undo without a rebuild
     EXPECT_TRUE(CheckSignalIndex(sheet->signalList));
+}
+
+// Pasted into a sheet without nets, the clip's names are looked up among the nets the paste
+// itself makes, more of them than the table of names was first made for: of the plain nets named
+// alike in other letters, the later pasted still meet the earlier and take fresh names.
+TEST_F(SheetPaste, ManyNamesMetAmongTheNetsThePasteMakes) {
+    constexpr int kNames = 12;
+    int16_t v = 96;
+    for (int i = 0; i < 2 * kNames; ++i) {
+        Select(Part("P", At(96, v), {At(96, v)}));
+        Select(Part("Q", At(160, v), {At(160, v)}));
+        SignalHandle signal = Wire({At(96, v), At(160, v)});
+        ASSERT_NE(signal, nullptr);
+        const std::string name = (i < kNames ? "N" : "n") + std::to_string(i % kNames + 1);
+        SetSignalName(signal, sheet->stringBlock, name.c_str());
+        (*FirstWire((*signal)->wires))->flags |= kWireFlagSelected;
+        v = int16_t(v + 48);
+    }
+    CutSheetSelection(sheet, false);
+    ASSERT_EQ(sheet->signalList->count, 0u);
+    PasteIntoSheet(sheet);
+    std::multiset<std::string> names;
+    for (auto s = static_cast<SignalHandle>(LLFirst(sheet->signalList)); s;
+         s = static_cast<SignalHandle>(LLGetNext(sheet->signalList, s))) {
+        char name[kSignalNameSize];
+        GetSignalName(s, sheet->stringBlock, name, sizeof name);
+        std::string folded = name[0] == 'S' ? "SIG" : name;
+        for (char& c : folded) c = char(std::toupper(static_cast<unsigned char>(c)));
+        names.insert(folded);
+    }
+    std::multiset<std::string> expected;
+    for (int i = 1; i <= kNames; ++i) {
+        expected.insert("N" + std::to_string(i));
+        expected.insert("SIG");
+    }
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(SheetPaste, UndoOfAPasteGivesTheSheetBackAndRedoThePaste) {
