@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace plexa {
@@ -42,6 +45,55 @@ void RehashSlots(std::vector<Slot>* slots, size_t size) {
         (*slots)[i] = slot;
     }
 }
+
+// Values by key, each made (value-initialised) when its key is first asked for, and never moved
+// while others come: one block of slots probed linearly, each slot holding a key's hash and its
+// place among the keys, the keys and values kept in order of arrival beside it. Where a hashed map
+// of nodes allocates one per key and chases a bucket list per look-up, this allocates seldom and
+// reads one or two neighbouring slots.
+template <typename Key, typename Value, typename Hash = std::hash<Key>>
+class FlatTable {
+public:
+    explicit FlatTable(size_t count = 0) : slots_(SlotsFor(count)) {}
+    Value& operator[](const Key& key) {
+        if (2 * (entries_.size() + 1) > slots_.size()) RehashSlots(&slots_, slots_.size() * 2);
+        const size_t hash = Hash()(key);
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        for (; slots_[i].entry; i = (i + 1) & mask) {
+            auto& entry = entries_[slots_[i].entry - 1];
+            if (slots_[i].hash == hash && entry.first == key) return entry.second;
+        }
+        entries_.emplace_back(key, Value{});
+        slots_[i] = Slot{hash, entries_.size()};
+        return entries_.back().second;
+    }
+    // The key's value, or null when it was never asked for.
+    const Value* Find(const Key& key) const {
+        const size_t hash = Hash()(key);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask; slots_[i].entry; i = (i + 1) & mask) {
+            const auto& entry = entries_[slots_[i].entry - 1];
+            if (slots_[i].hash == hash && entry.first == key) return &entry.second;
+        }
+        return nullptr;
+    }
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        size_t entry = 0;  // the key's place in entries_ plus one; none: the slot is free
+    };
+    std::vector<Slot> slots_;
+    std::deque<std::pair<Key, Value>> entries_;
+};
+
+// The hash of an address for a FlatTable: its bits mixed, since addresses of one allocator share
+// their low bits.
+struct AddressHash {
+    size_t operator()(const void* key) const { return PointerSlot(key, ~size_t(0)); }
+};
 
 // A set of addresses (never null) that grows as they come.
 class PointerSet {

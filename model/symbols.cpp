@@ -333,38 +333,44 @@ std::string Folded(const char* text) {
     return folded;
 }
 
+size_t SymbolCount(const SheetRecord* sheet) { return sheet && sheet->symbolList ? sheet->symbolList->count : 0; }
+
 }  // namespace
 
-SheetRefDesIndex::SheetRefDesIndex(SheetRecord* sheet) : sheet_(sheet) {
-    for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet ? sheet->symbolList : nullptr)); s; s = s->next) Add(s, 1);
+SheetRefDesIndex::SheetRefDesIndex(SheetRecord* sheet)
+    : sheet_(sheet), entries_(SymbolCount(sheet)), annotations_(SymbolCount(sheet)), designators_(SymbolCount(sheet)) {
+    for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet ? sheet->symbolList : nullptr)); s; s = s->next) Refresh(s);
 }
 
 void SheetRefDesIndex::Refresh(const SymbolRecord* symbol) {
-    Add(symbol, -1);
-    Add(symbol, 1);
+    Entry& entry = entries_[symbol];
+    if (entry.counted) Count(symbol, entry, -1);
+    Read(symbol, &entry);
+    Count(symbol, entry, 1);
 }
 
-// by 1 reads the symbol's designators and counts them; by -1 takes back what was counted.
-void SheetRefDesIndex::Add(const SymbolRecord* symbol, int32_t by) {
-    Entry& entry = entries_[symbol];
-    if (by > 0) {
-        entry = Entry{};
-        if (symbol->component || IsSheetSymbol(symbol)) {
-            char text[kAnnotationTextSize] = {};
-            (void)GetSymbolAnnotation(sheet_, symbol->serial, text);  // "" without one
-            entry.annotation = text;
-        }
-        if (!IsPortSymbol(symbol)) {
-            char text[kSymbolTextSize] = {};
-            SymbolDesignator(sheet_, symbol, text);
-            entry.designator = Folded(text);
-            const int32_t n = SplitAlphaNumericString(text, true, nullptr, nullptr, 0);
-            if (n > 0 && n < kUniqueRefDesLimit) {
-                entry.prefix = Folded(text);
-                entry.number = n;
-            }
+void SheetRefDesIndex::Read(const SymbolRecord* symbol, Entry* entry) const {
+    *entry = Entry{};
+    entry->counted = true;
+    static_assert(kAnnotationTextSize == kSymbolTextSize);
+    char text[kSymbolTextSize] = {};
+    if (symbol->component || IsSheetSymbol(symbol)) {
+        (void)GetSymbolAnnotation(sheet_, symbol->serial, text);  // "" without one; the designator too
+        entry->annotation = text;
+    } else if (!IsPortSymbol(symbol)) {
+        GetSymbolRefName(symbol, BlockOf(sheet_), text);
+    }
+    if (!IsPortSymbol(symbol)) {
+        entry->designator = Folded(text);
+        const int32_t n = SplitAlphaNumericString(text, true, nullptr, nullptr, 0);
+        if (n > 0 && n < kUniqueRefDesLimit) {
+            entry->prefix = Folded(text);
+            entry->number = n;
         }
     }
+}
+
+void SheetRefDesIndex::Count(const SymbolRecord* symbol, const Entry& entry, int32_t by) {
     if (!entry.annotation.empty()) annotations_[entry.annotation] += by;
     if (!IsPortSymbol(symbol)) designators_[entry.designator] += by;
     if (entry.number > 0) {
@@ -376,25 +382,24 @@ void SheetRefDesIndex::Add(const SymbolRecord* symbol, int32_t by) {
         if (numbers.count[n] > 0) numbers.used[n / 64] |= uint64_t(1) << (n % 64);
         else numbers.used[n / 64] &= ~(uint64_t(1) << (n % 64));
     }
-    if (by < 0) entries_.erase(symbol);
 }
 
 bool SheetRefDesIndex::OtherHasAnnotation(const SymbolRecord* skip, const char* annotation) const {
     if (!annotation || !annotation[0]) return false;
-    const auto found = annotations_.find(annotation);
-    int32_t count = found == annotations_.end() ? 0 : found->second;
-    const auto own = entries_.find(skip);
-    if (own != entries_.end() && own->second.annotation == annotation) --count;
+    const int32_t* found = annotations_.Find(annotation);
+    int32_t count = found ? *found : 0;
+    const Entry* own = entries_.Find(skip);
+    if (own && own->annotation == annotation) --count;
     return count > 0;
 }
 
 bool SheetRefDesIndex::Exists(const SymbolRecord* skip, const char* designator) const {
     if (!sheet_ || !designator) return false;
     const std::string folded = Folded(designator);
-    const auto found = designators_.find(folded);
-    int32_t count = found == designators_.end() ? 0 : found->second;
-    const auto own = entries_.find(skip);
-    if (own != entries_.end() && !IsPortSymbol(skip) && own->second.designator == folded) --count;
+    const int32_t* found = designators_.Find(folded);
+    int32_t count = found ? *found : 0;
+    const Entry* own = entries_.Find(skip);
+    if (own && !IsPortSymbol(skip) && own->designator == folded) --count;
     return count > 0;
 }
 
@@ -404,8 +409,8 @@ void SheetRefDesIndex::Unique(const SymbolRecord* symbol, char* text) const {
     UniqueRefDesPrefix(sheet_, symbol, text, prefix);
     const std::string folded = Folded(prefix);
     int32_t number = 1;
-    if (const auto found = prefixes_.find(folded); found != prefixes_.end()) {
-        const Numbers& numbers = found->second;
+    if (const Numbers* found = prefixes_.Find(folded)) {
+        const Numbers& numbers = *found;
         // The lowest number no other symbol uses: the symbol's own counts as free.
         number = int32_t(numbers.used.size() * 64);
         for (size_t w = 0; w < numbers.used.size(); ++w) {
@@ -415,10 +420,9 @@ void SheetRefDesIndex::Unique(const SymbolRecord* symbol, char* text) const {
                 break;
             }
         }
-        const auto own = entries_.find(symbol);
-        if (own != entries_.end() && own->second.number > 0 && own->second.prefix == folded &&
-            numbers.count[size_t(own->second.number)] == 1)
-            number = std::min(number, own->second.number);
+        const Entry* own = entries_.Find(symbol);
+        if (own && own->number > 0 && own->prefix == folded && numbers.count[size_t(own->number)] == 1)
+            number = std::min(number, own->number);
     }
     const std::string designator = std::string(prefix) + std::to_string(number);
     StrNCpy(text, kSymbolTextSize, designator.c_str(), kSymbolTextSize - 1);

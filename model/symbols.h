@@ -29,9 +29,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "foundation/pointerindex.h"
 #include "foundation/rectmath.h"
 #include "foundation/stringblock.h"
 #include "foundation/types.h"
@@ -114,17 +114,20 @@ private:
         std::string designator;  // folded; empty for a port
         std::string prefix;      // folded, with number > 0
         int32_t number = 0;
+        bool counted = false;  // read and counted
     };
     struct Numbers {
         std::vector<int32_t> count;  // by number
         std::vector<uint64_t> used;  // bit n: count[n] > 0
     };
-    void Add(const SymbolRecord* symbol, int32_t by);
+    void Read(const SymbolRecord* symbol, Entry* entry) const;
+    // Counts the entry's designators (by 1) or takes them back (by -1).
+    void Count(const SymbolRecord* symbol, const Entry& entry, int32_t by);
     SheetRecord* sheet_;
-    std::unordered_map<const SymbolRecord*, Entry> entries_;
-    std::unordered_map<std::string, int32_t> annotations_;
-    std::unordered_map<std::string, int32_t> designators_;
-    std::unordered_map<std::string, Numbers> prefixes_;
+    FlatTable<const SymbolRecord*, Entry, AddressHash> entries_;
+    FlatTable<std::string, int32_t> annotations_;
+    FlatTable<std::string, int32_t> designators_;
+    FlatTable<std::string, Numbers> prefixes_;
 };
 void GetSymbolsDisplayDesignator(SheetRecord* sheet, const SymbolRecord* symbol, char* designator);
 // 0 when nothing changed, 5 when the designator or slot did; changed areas join *area.

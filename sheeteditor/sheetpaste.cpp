@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -74,41 +73,6 @@ std::unordered_map<uint32_t, uint32_t> CalcNewSymbolNumbers(SheetRecord* sheet, 
 
 bool SymbolNeedsDesignator(const SymbolRecord* s) { return s->component || (s->flags & kSymbolFlagSheet); }
 
-// Nets by their name, its letters folded as the match of names folds them, each name's nets in
-// list order. One block of slots, probed linearly, leads to the names; a name's nets keep their
-// place while names are added.
-class NetsByName {
-public:
-    explicit NetsByName(size_t names) : slots_(SlotsFor(names)) {}
-    // The nets of the folded name, none at first.
-    std::vector<SignalHandle>& Of(const std::string& folded) {
-        if (2 * (names_.size() + 1) > slots_.size()) Grow();
-        const size_t hash = std::hash<std::string>()(folded);
-        const size_t mask = slots_.size() - 1;
-        size_t i = hash & mask;
-        for (; slots_[i].entry; i = (i + 1) & mask) {
-            Name& name = names_[slots_[i].entry - 1];
-            if (slots_[i].hash == hash && name.folded == folded) return name.nets;
-        }
-        names_.push_back(Name{folded, {}});
-        slots_[i] = Slot{hash, names_.size()};
-        return names_.back().nets;
-    }
-
-private:
-    struct Name {
-        std::string folded;
-        std::vector<SignalHandle> nets;
-    };
-    struct Slot {
-        size_t hash = 0;
-        size_t entry = 0;  // the name's place in names_ plus one; none: the slot is free
-    };
-    void Grow() { RehashSlots(&slots_, slots_.size() * 2); }
-    std::vector<Slot> slots_;
-    std::deque<Name> names_;
-};
-
 struct PasteRun {
     PasteRun(SheetRecord* into, ClipboardRecord* from, Point at)
         : sheet(into), clip(from), p(at), clipSymbols(from->content->symbolList) {
@@ -131,7 +95,7 @@ struct PasteRun {
     // The sheet's named nets by name, its letters folded as the match of names folds them, each
     // name's nets in list order: made for the first named clip net and kept in step as the paste
     // adds and combines nets, so that each clip net is matched without reading every net's name.
-    std::optional<NetsByName> named;
+    std::optional<FlatTable<std::string, std::vector<SignalHandle>>> named;
     // The clip's net labels by the owner word of their net, made when first asked for.
     std::optional<std::unordered_map<int64_t, std::vector<TextRecord*>>> clipLabels;
     Rect area{};
@@ -165,10 +129,10 @@ std::vector<SignalHandle>& NetsNamed(PasteRun& run, const char* name) {
             auto signal = static_cast<SignalHandle>(s);
             char other[kSignalNameSize];
             GetSignalName(signal, sheet->stringBlock, other, sizeof other);
-            if (other[0]) run.named->Of(FoldedName(other)).push_back(signal);
+            if (other[0]) (*run.named)[FoldedName(other)].push_back(signal);
         }
     }
-    return run.named->Of(FoldedName(name));
+    return (*run.named)[FoldedName(name)];
 }
 
 // The designators of the pasted symbols. A symbol that has one at this occurrence already (a Cut's

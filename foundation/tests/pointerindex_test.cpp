@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -91,6 +93,40 @@ TEST(SerialTable, KeepsTheFirstItemOfANumberUntilSetAndEmptiesOnReset) {
     table.Reset(10);
     EXPECT_EQ(table.size(), 0u);
     EXPECT_EQ(table.Find(serial(10)), nullptr);
+}
+
+// Keys asked for at random, grown from a table made for none: each key keeps one value, made on
+// first asking and never moved while the table grows (a value held across growth stays the one
+// the table gives), and Find sees only keys asked for.
+TEST(FlatTable, KeepsOneValueInPlacePerKeyWhileItGrows) {
+    FlatTable<std::string, int> table;
+    std::unordered_map<std::string, int> expected;
+    int& first = table["R1"];
+    first = 7;
+    expected["R1"] = 7;
+    std::mt19937 random(11);
+    for (int step = 0; step < 20000; ++step) {
+        const std::string key = (random() % 2 ? "R" : "C") + std::to_string(random() % 5000);
+        table[key] += 1;
+        expected[key] += 1;
+    }
+    EXPECT_EQ(&table["R1"], &first);
+    EXPECT_EQ(table.size(), expected.size());
+    for (const auto& [key, value] : expected) {
+        const int* found = table.Find(key);
+        ASSERT_NE(found, nullptr) << key;
+        EXPECT_EQ(*found, value) << key;
+    }
+    EXPECT_EQ(table.Find("U1"), nullptr);
+    EXPECT_EQ(table.Find(""), nullptr);
+
+    // Addresses a few bytes apart, by their mixed bits.
+    std::vector<char> bytes(3000);
+    FlatTable<const void*, size_t, AddressHash> places(10);
+    for (size_t i = 0; i < bytes.size(); ++i) places[&bytes[i]] = i;
+    for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(*places.Find(&bytes[i]), i);
+    int other = 0;
+    EXPECT_EQ(places.Find(&other), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
 #include "foundation/memory.h"
+#include "model/annotation.h"
 #include "model/attributes.h"
 #include "model/clipattributes.h"
 #include "model/portnames.h"
@@ -250,6 +251,72 @@ TEST_F(Symbols, DesignatorsExistWithoutRegardToCase) {
     EXPECT_EQ(DoesRefDesExistInSheet(&sheet, nullptr, "u7"), 1);
     EXPECT_EQ(DoesRefDesExistInSheet(&sheet, a, "U7"), 0);
     EXPECT_EQ(DoesRefDesExistInSheet(&sheet, nullptr, "X1"), 0);
+}
+
+// The index read once answers as the walks of the symbol list do, before and after designators
+// change: components by their annotation, graphic symbols by "~REF", ports not at all.
+TEST_F(Symbols, TheDesignatorIndexAnswersAsTheWalks) {
+    ComponentRecord* c = AddLibComponentToSheet(Gates(), &sheet);
+    ASSERT_TRUE(c);
+    SymbolRecord* u1 = Place(CompSymbols(c)[0].mapId, {0, 0}, 0, c);
+    SymbolRecord* u2 = Place(CompSymbols(c)[0].mapId, {0, 0}, 0, c);
+    sheet.annotationMap = CreateAnnotationMap(true);
+    struct Drop {
+        SheetRecord* sheet;
+        ~Drop() {
+            DestroyAnnotationMap(sheet->annotationMap);
+            sheet->annotationMap = nullptr;
+        }
+    } drop{&sheet};
+    ASSERT_TRUE(SetSymbolAnnotation(&sheet, u1->serial, "U1", 0));
+    ASSERT_TRUE(SetSymbolAnnotation(&sheet, u2->serial, "U3", 0));
+    SymbolRecord* r1 = Designated("R1");
+    SymbolRecord* r2 = Designated("r2");
+    Designated("U2", kSymbolFlagPort);
+    Designated("R4", kSymbolFlagPort);
+    auto agree = [&](const char* when) {
+        SheetRefDesIndex index(&sheet);
+        for (SymbolRecord* skip : {static_cast<SymbolRecord*>(nullptr), u1, u2, r1, r2}) {
+            for (const char* designator : {"U1", "u3", "R1", "R2", "U2", "R4", "X9"}) {
+                EXPECT_EQ(index.Exists(skip, designator), DoesRefDesExistInSheet(&sheet, skip, designator) != 0)
+                    << when << " " << designator;
+                if (!skip) continue;
+                // Annotations match exactly, letters and all.
+                bool other = false;
+                for (SymbolRecord* u : {u1, u2}) {
+                    char annotation[kAnnotationTextSize];
+                    (void)GetSymbolAnnotation(&sheet, u->serial, annotation);
+                    other |= u != skip && !std::strcmp(annotation, designator);
+                }
+                EXPECT_EQ(index.OtherHasAnnotation(skip, designator), other) << when << " " << designator;
+            }
+            for (const char* prefix : {"U", "R", "C"}) {
+                char walked[kSymbolTextSize], indexed[kSymbolTextSize];
+                std::strcpy(walked, prefix);
+                std::strcpy(indexed, prefix);
+                GetUniqueSheetRefDes(&sheet, skip, walked, nullptr);
+                index.Unique(skip, indexed);
+                EXPECT_STREQ(indexed, walked) << when << " " << prefix;
+            }
+        }
+        return index;
+    };
+    SheetRefDesIndex index = agree("as placed");
+    // A designator changed and refreshed in the index kept from before answers as the walk.
+    ASSERT_TRUE(SetSymbolAnnotation(&sheet, u2->serial, "U2", 0));
+    SetSymbolRefName(r2, sheet.stringBlock, "R3");
+    index.Refresh(u2);
+    index.Refresh(r2);
+    EXPECT_TRUE(index.Exists(nullptr, "u2"));
+    EXPECT_FALSE(index.Exists(nullptr, "U3"));
+    EXPECT_FALSE(index.Exists(nullptr, "R2"));
+    char text[kSymbolTextSize] = "R";
+    index.Unique(nullptr, text);
+    EXPECT_STREQ(text, "R2");
+    std::strcpy(text, "U");
+    index.Unique(nullptr, text);
+    EXPECT_STREQ(text, "U3");
+    agree("changed");
 }
 
 TEST_F(Symbols, AGraphicSymbolsDesignatorChangeUpdatesOrRemovesItsText) {
