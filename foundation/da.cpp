@@ -535,8 +535,9 @@ void TakeKeySamples(DAArray array) {
         h->keySamples = nullptr;
     }
     if (!h->keySamples) {
-        // A pointer block: taking it never moves the array's relocatable blocks.
-        auto* samples = reinterpret_cast<int32_t*>(AllocPtr(h->pool, uint32_t(m) * 4));
+        // A pointer block: taking it never moves the array's relocatable blocks. Room is left
+        // for the samples of items added at the end later.
+        auto* samples = reinterpret_cast<int32_t*>(AllocPtr(h->pool, uint32_t(m + m / 4 + 8) * 4));
         h = *array;
         h->plainSearches = 0;
         if (!samples) return;
@@ -545,6 +546,21 @@ void TakeKeySamples(DAArray array) {
     const PlainView view(h, -1);
     for (int32_t i = 0; i < m; ++i) h->keySamples[i] = view.Key(i * kSampleStep);
     h->sampledCount = n;
+}
+
+// After an add at the end of a sorted array whose samples were current before it (taken at
+// `sampled` items, the count before the add), they stay current: the new last item is sampled
+// when its place is one, room allowing. Items that come in order (serial numbers given in turn)
+// keep their samples so.
+void KeepKeySamples(DAHeader* h, int32_t sampled) {
+    if (!h->keySamples || sampled <= 0 || sampled != h->count - 1) return;
+    const int32_t last = h->count - 1;
+    if (last % kSampleStep == 0) {
+        const int32_t m = last / kSampleStep + 1;
+        if (MemSizePtr(h->keySamples) < uint32_t(m) * 4) return;
+        h->keySamples[m - 1] = PlainView(h, -1).Key(last);
+    }
+    h->sampledCount = h->count;
 }
 
 struct SearchPlan {
@@ -571,7 +587,20 @@ struct SearchPlan {
     template <bool kUpper>
     int32_t PlainBound() const {
         DAHeader* h = *array;
+        const int32_t p = PlainBoundFrom<kUpper>(h);
+        if (skip < 0) h->searchFinger = p;
+        return p;
+    }
+    template <bool kUpper>
+    int32_t PlainBoundFrom(DAHeader* h) const {
         const PlainView view(h, skip);
+        auto before = [&](int32_t x) { return kUpper ? x <= keyValue : x < keyValue; };
+        auto fits = [&](int32_t p) { return (p == 0 || before(view.Key(p - 1))) && (p == n || !before(view.Key(p))); };
+        if (skip < 0) {
+            const int32_t f = h->searchFinger;
+            if (f >= 0 && f <= n && fits(f)) return f;
+            if (f >= 0 && f < n && fits(f + 1)) return f + 1;
+        }
         if (skip < 0 && h->sampledCount == n && h->keySamples) {
             const int32_t* samples = h->keySamples;
             int32_t j = 0;
@@ -590,8 +619,7 @@ struct SearchPlan {
             for (int32_t k = std::max(from - 1, 0); k <= last; k += view.SlotsPerLine()) __builtin_prefetch(view.SlotAt(k));
             __builtin_prefetch(view.SlotAt(last));
             const int32_t p = view.Bound<kUpper>(from, to - from, keyValue);
-            auto before = [&](int32_t x) { return kUpper ? x <= keyValue : x < keyValue; };
-            if ((p == 0 || before(view.Key(p - 1))) && (p == n || !before(view.Key(p)))) return p;
+            if (fits(p)) return p;
             DropKeySamples(h);
         }
         return view.Bound<kUpper>(0, n, keyValue);
@@ -1088,6 +1116,8 @@ int32_t DAAdd(DAArray array, const void* item) {
             }
         }
     }
+    h = *array;
+    const int32_t sampled = Sorted(h) && position == h->count && h->sampledCount == h->count ? h->count : 0;
     const int32_t phys = TakeSlot(array);
     if (phys < 0) {
         gDidAdd = false;
@@ -1113,6 +1143,7 @@ int32_t DAAdd(DAArray array, const void* item) {
             id = position;
         }
     }
+    KeepKeySamples(*array, sampled);
     gDidAdd = true;
     return id;
 }

@@ -122,6 +122,9 @@ struct DAHeader {
     int32_t* keySamples;
     int32_t sampledCount;     // the count the samples were taken at, 0 when there are none
     int32_t plainSearches;    // searches since the last change
+    int32_t searchFinger;     // not stored: where the last search of such an array ended, a hint
+                              // checked against the items like the samples (searches in key
+                              // order, a walk by serial number, land on it or just after it)
     DACluster* Clusters() { return reinterpret_cast<DACluster*>(this + 1); }
     const DACluster* Clusters() const { return reinterpret_cast<const DACluster*>(this + 1); }
 };

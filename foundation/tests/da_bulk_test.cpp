@@ -231,5 +231,33 @@ TEST(DABulkTest, SearchesFromKeySamplesStayRight) {
     check("an add and a removal");
 }
 
+// Items added at the end in order (serial numbers given in turn) keep the samples of a sorted
+// array current, past the place of the next sample, in either layout; an add elsewhere drops them.
+TEST(DABulkTest, AddsAtTheEndKeepTheKeySamples) {
+    for (const uint32_t flags : {uint32_t(kDASorted), uint32_t(kDASorted | kDAPacked)}) {
+        std::vector<Item> model(3000);
+        for (size_t k = 0; k < model.size(); ++k) model[k] = Item{int32_t(k) * 2, int32_t(k)};
+        ArrayOwner a(DACreate(nullptr, sizeof(Item), 0, flags));
+        ASSERT_EQ(DAAddItems(a.array, model.data(), int32_t(model.size())), int32_t(model.size()));
+        for (int round = 0; round < 2; ++round)
+            for (const Item& item : model) ASSERT_EQ(DASearch(a.array, -1, &item, 0), item.tag);
+        ASSERT_EQ((*a.array)->sampledCount, int32_t(model.size())) << flags;
+        for (int32_t k = 0; k < 40; ++k) {
+            const Item next{model.back().key + 2, int32_t(model.size())};
+            // Half with the place a search gave as the hint, as a look-up that adds when missing does.
+            if (k % 2) DASetInsertHint(DASearch(a.array, -1, &next, 0));
+            ASSERT_EQ(DAAdd(a.array, &next), int32_t(model.size()));
+            model.push_back(next);
+        }
+        const DAHeader* h = *a.array;
+        ASSERT_EQ(h->sampledCount, int32_t(model.size())) << flags;
+        for (size_t k = 0; k < model.size(); k += 32) ASSERT_EQ(h->keySamples[k / 32], model[k].key) << flags << " " << k;
+        for (const Item& item : model) ASSERT_EQ(DASearch(a.array, -1, &item, 0), item.tag) << flags;
+        const Item odd{101, -1};
+        EXPECT_EQ(DAAdd(a.array, &odd), 51);
+        EXPECT_EQ((*a.array)->sampledCount, 0) << flags;
+    }
+}
+
 }  // namespace
 }  // namespace plexa
