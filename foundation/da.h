@@ -118,7 +118,8 @@ struct DAHeader {
     // (`keySamples`, a pointer block of its pool) for searches to start from. The samples are only
     // a hint: a search checks its answer against the items and falls back to a full search, so a
     // key changed in place costs time, never a wrong answer. Any add or removal drops them
-    // (`sampledCount` 0); they are taken again once searches outnumber changes.
+    // (`sampledCount` 0), but for an add at the end of an array they were current for, which
+    // keeps them; they are taken again once searches outnumber changes.
     int32_t* keySamples;
     int32_t sampledCount;     // the count the samples were taken at, 0 when there are none
     int32_t plainSearches;    // searches since the last change
