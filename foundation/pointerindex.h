@@ -58,25 +58,16 @@ public:
     Value& operator[](const Key& key) {
         if (2 * (entries_.size() + 1) > slots_.size()) RehashSlots(&slots_, slots_.size() * 2);
         const size_t hash = Hash()(key);
-        const size_t mask = slots_.size() - 1;
-        size_t i = hash & mask;
-        for (; slots_[i].entry; i = (i + 1) & mask) {
-            auto& entry = entries_[slots_[i].entry - 1];
-            if (slots_[i].hash == hash && entry.first == key) return entry.second;
-        }
+        const size_t i = Probe(key, hash);
+        if (slots_[i].entry) return entries_[slots_[i].entry - 1].second;
         entries_.emplace_back(key, Value{});
         slots_[i] = Slot{hash, entries_.size()};
         return entries_.back().second;
     }
     // The key's value, or null when it was never asked for.
     const Value* Find(const Key& key) const {
-        const size_t hash = Hash()(key);
-        const size_t mask = slots_.size() - 1;
-        for (size_t i = hash & mask; slots_[i].entry; i = (i + 1) & mask) {
-            const auto& entry = entries_[slots_[i].entry - 1];
-            if (slots_[i].hash == hash && entry.first == key) return &entry.second;
-        }
-        return nullptr;
+        const size_t i = Probe(key, Hash()(key));
+        return slots_[i].entry ? &entries_[slots_[i].entry - 1].second : nullptr;
     }
     size_t size() const { return entries_.size(); }
 
@@ -85,6 +76,13 @@ private:
         size_t hash = 0;
         size_t entry = 0;  // the key's place in entries_ plus one; none: the slot is free
     };
+    // The key's slot, or the free slot where it goes.
+    size_t Probe(const Key& key, size_t hash) const {
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        while (slots_[i].entry && !(slots_[i].hash == hash && entries_[slots_[i].entry - 1].first == key)) i = (i + 1) & mask;
+        return i;
+    }
     std::vector<Slot> slots_;
     std::deque<std::pair<Key, Value>> entries_;
 };

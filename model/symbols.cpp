@@ -354,12 +354,8 @@ void SheetRefDesIndex::Read(const SymbolRecord* symbol, Entry* entry) const {
     entry->counted = true;
     static_assert(kAnnotationTextSize == kSymbolTextSize);
     char text[kSymbolTextSize] = {};
-    if (symbol->component || IsSheetSymbol(symbol)) {
-        (void)GetSymbolAnnotation(sheet_, symbol->serial, text);  // "" without one; the designator too
-        entry->annotation = text;
-    } else if (!IsPortSymbol(symbol)) {
-        GetSymbolRefName(symbol, BlockOf(sheet_), text);
-    }
+    SymbolDesignator(sheet_, symbol, text);
+    if (symbol->component || IsSheetSymbol(symbol)) entry->annotation = text;  // "" without one
     if (!IsPortSymbol(symbol)) {
         entry->designator = Folded(text);
         const int32_t n = SplitAlphaNumericString(text, true, nullptr, nullptr, 0);
