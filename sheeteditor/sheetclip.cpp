@@ -470,11 +470,11 @@ void RemoveWholeSignal(DeleteRun& run, SignalHandle signal, int32_t position, Si
 // `before`, each readied by `ready`, which gives its bounds) come in. Regrouping moves labels
 // within the text list; undo puts the list back in its order, and gives the labels that stay
 // back to the record.
-template <class Ready>
+template <class Ready, class Whole>
 void FinishPartialNetDelete(DeleteRun& run, int32_t itemKind, void* net, int32_t position, LinkListHeader* list,
                             const std::vector<void*>& before,
                             const std::vector<std::pair<TextRecord*, int32_t>>& labels, LinkListHeader* discarded,
-                            std::vector<void*> textOrder, Ready&& ready) {
+                            std::vector<void*> textOrder, Ready&& ready, Whole&& drawnWhole) {
     SheetRecord* sheet = run.sheet;
     const int64_t owner = reinterpret_cast<intptr_t>(net);
     CollectUndoSheetItemExistanceAt(sheet, itemKind, net, 0, position);
@@ -489,17 +489,72 @@ void FinishPartialNetDelete(DeleteRun& run, int32_t itemKind, void* net, int32_t
     DestroyTextList(discarded);
     CollectTextOrder(run.commit, std::move(textOrder));
     const std::unordered_set<void*> known(before.begin(), before.end());
+    std::vector<Rect> pieces;
     for (auto n = ListNext<void>(list, nullptr); n; n = ListNext(list, n)) {
         if (known.count(n)) continue;
-        AddToUpdateRect(&run.area, ready(n));
+        pieces.push_back(ready(n));
         CollectUndoSheetItemExistance(sheet, itemKind, n, 1);
     }
+    if (drawnWhole())
+        for (const Rect& r : pieces) AddToUpdateRect(&run.area, r);
     for (auto [label, at] : labels) {
         (void)at;
         if (LLGetLinkPosition(sheet->textList, label) < 0) continue;
         CollectUndoSheetTextOwner(sheet, label, owner);
     }
     run.removed = true;
+}
+
+// One mark a signal makes on the sheet: a stroke of its wires (each way round the same), in the
+// colour its wire has, or a junction dot.
+struct NetMark {
+    Point from, to;
+    bool dot, selected;
+    auto Key() const { return std::tuple(from.v, from.h, to.v, to.h, dot, selected); }
+    bool operator<(const NetMark& other) const { return Key() < other.Key(); }
+    bool operator==(const NetMark& other) const { return Key() == other.Key(); }
+};
+
+// What a signal draws on the sheet, as its wires and junction dots are drawn: false when it cannot
+// be told that way (its dots not worked out, or a wire ending on a break-out, whose stroke is the
+// table's).
+bool AddNetMarks(SignalHandle signal, std::vector<NetMark>* marks) {
+    if ((*signal)->dotCount == kSignalDotsStale) return false;
+    WireList wires = (*signal)->wires;
+    for (WireHandle w = FirstWire(wires); w; w = NextWire(wires, w)) {
+        if (IsWireEndBreakOut((*w)->end0) || IsWireEndBreakOut((*w)->end1)) return false;
+        if (CountWireSegments(w) < 1) continue;
+        const bool selected = ((*w)->flags & kWireFlagSelected) != 0;
+        Point last = WireCorners(w)[0];
+        for (int32_t i = 1; i < (*w)->cornerCount; ++i) {
+            const Point c = WireCorners(w)[i];
+            if (c.v == last.v && c.h == last.h) continue;
+            const bool forward = std::pair(last.v, last.h) < std::pair(c.v, c.h);
+            marks->push_back(NetMark{forward ? last : c, forward ? c : last, false, selected});
+            last = c;
+        }
+    }
+    for (int32_t i = 0; i < (*signal)->dotCount; ++i)
+        marks->push_back(NetMark{SignalDots(signal)[i], SignalDots(signal)[i], true, false});
+    return true;
+}
+
+// Adds to the area the marks that only one of two drawings of a net has (each grown by what a
+// dot or a pin's marker reaches beyond its point): where the two differ.
+void AddChangedNetMarks(std::vector<NetMark> before, std::vector<NetMark> after, Rect* area) {
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    std::vector<NetMark> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                  std::back_inserter(changed));
+    constexpr int16_t kReach = 6;
+    for (const NetMark& m : changed) {
+        Rect r{std::min(m.from.v, m.to.v), std::min(m.from.h, m.to.h), std::max(m.from.v, m.to.v),
+               std::max(m.from.h, m.to.h)};
+        r = Rect{int16_t(std::max(r.top - kReach, -32768)), int16_t(std::max(r.left - kReach, -32768)),
+                 int16_t(std::min(r.bottom + kReach + 1, 32767)), int16_t(std::min(r.right + kReach + 1, 32767))};
+        AddToUpdateRect(area, r);
+    }
 }
 
 // The labels of a net that its removed wires leave on no wire go from the sheet's texts into the
@@ -530,7 +585,12 @@ void DeletePartialSignal(DeleteRun& run, SignalHandle signal) {
     ClearNetMarks((*signal)->wires);
     SignalListReplace(sheet->signalList, signal, work);
     for (auto [label, at] : labels) label->owner = SignalOwnerWord(work);
-    AddToUpdateRect(&run.area, (*signal)->bounds);
+    // What changes on the sheet is what the net drew and its pieces no longer draw, and the
+    // reverse: a long net losing a few wires is not drawn again whole. A net drawn flashing, or
+    // whose marks cannot be told, is.
+    std::vector<NetMark> drawn;
+    bool whole = signal == sheet->flashingSignal || !AddNetMarks(signal, &drawn);
+    if (whole) AddToUpdateRect(&run.area, (*signal)->bounds);
     {
         const SheetNetScope scope(work);
         WireList wires = (*work)->wires;
@@ -546,8 +606,17 @@ void DeletePartialSignal(DeleteRun& run, SignalHandle signal) {
     LinkListHeader* discarded = CreateTextList();
     DiscardLabelsOnNoWire(sheet, labels, discarded);
     RegroupSignal(work, sheet->signalList, sheet->textList, discarded, sheet, &run.area);
+    std::vector<NetMark> left;
     FinishPartialNetDelete(run, kUndoItemSignal, signal, position, sheet->signalList, before, labels, discarded,
-                           std::move(textOrder), [](void* s) { return (*static_cast<SignalHandle>(s))->bounds; });
+                           std::move(textOrder), [&](void* s) {
+                               const auto piece = static_cast<SignalHandle>(s);
+                               if (!whole && !AddNetMarks(piece, &left)) {
+                                   whole = true;
+                                   AddToUpdateRect(&run.area, (*signal)->bounds);
+                               }
+                               return (*piece)->bounds;
+                           }, [&] { return whole; });
+    if (!whole) AddChangedNetMarks(std::move(drawn), std::move(left), &run.area);
 }
 
 // Removes the marked lines of a buss. The buss record leaves the sheet whole (it is what undo
@@ -591,7 +660,7 @@ void DeletePartialBuss(DeleteRun& run, BussHandle buss) {
                                ClearNetMarks((*remaining)->wires);
                                CalcBussBounds(remaining);
                                return (*remaining)->bounds;
-                           });
+                           }, [] { return true; });
 }
 
 void DeleteBuss(DeleteRun& run, BussHandle buss) {

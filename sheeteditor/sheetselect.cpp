@@ -309,13 +309,25 @@ int32_t CalcSheetHiliteBounds(SheetRecord* sheet, Rect* rect) {
 
 void BuildDrawingSelectRgn(SheetRecord* sheet) {
     if (!sheet->selectionRegion) return;
+    Rect hilite;
+    (void)BuildDrawingSelectRgn(sheet, &hilite);
+}
+
+int32_t BuildDrawingSelectRgn(SheetRecord* sheet, Rect* hilite) {
+    if (!sheet->selectionRegion) return CalcSheetHiliteBounds(sheet, hilite);
     VXSetEmptyRgn(sheet->selectionRegion);
+    VXSetEmptyRect(hilite);
+    bool any = false;
     // The bounds joined in one sweep rather than one by one.
     std::vector<LRect> rects;
     EnumSelectedBounds(sheet, [&](const Rect& r) {
-        if (!VXEmptyRect(&r)) rects.push_back(LRect{r.top, r.left, r.bottom, r.right});
+        any = true;
+        if (VXEmptyRect(&r)) return;
+        rects.push_back(LRect{r.top, r.left, r.bottom, r.right});
+        AddBounds(hilite, r);
     });
     VXAddRectsToRgn(sheet->selectionRegion, rects.data(), rects.size());
+    return any ? 1 : 0;
 }
 
 // ---- Handles ----

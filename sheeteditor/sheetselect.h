@@ -73,6 +73,8 @@ using SelectionRectProc = void (*)(SheetRecord* sheet, const Rect* bounds, void*
 void EnumSheetSelectionRects(SheetRecord* sheet, SelectionRectProc proc, void* data);
 // The region emptied and the bounds of every selected item added.
 void BuildDrawingSelectRgn(SheetRecord* sheet);
+// The same, and what CalcSheetHiliteBounds gives, from one walk of the selection.
+int32_t BuildDrawingSelectRgn(SheetRecord* sheet, Rect* hilite);
 void SelectionRgnAdd(VXRgn* region, const Rect* rect);
 void SelectionRgnRemove(VXRgn* region, const Rect* rect);
 // The bounds a selected item takes in the selection region (a symbol's without its texts).

@@ -477,11 +477,23 @@ bool TakeItemsOut(SheetRecord* sheet, UndoOp* const* ops, size_t count, Rect* ar
         SaveSelection(op);
         op->present = 0;
     }
+    // The items go by their places, in order, without asking the index again.
+    std::vector<int32_t> leaving;
+    leaving.reserve(count);
+    for (const int32_t at : place)
+        if (at >= 0) leaving.push_back(at);
+    std::sort(leaving.begin(), leaving.end());
     void* previous = nullptr;
-    for (void* p = LLFirst(list); p;) {
+    index = 0;
+    auto go = leaving.begin();
+    for (void* p = LLFirst(list); p && go != leaving.end(); ++index) {
         void* next = LLGetNext(list, p);
-        if (order.Contains(p)) (void)LLRemoveOrFree(list, p, previous, false);  // found right after previous
-        else previous = p;
+        if (index == *go) {
+            (void)LLRemoveOrFree(list, p, previous, false);  // found right after previous
+            ++go;
+        } else {
+            previous = p;
+        }
         p = next;
     }
     return true;
@@ -1183,8 +1195,7 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
     }
     CalcSheetSelection(sheet, nullptr);
     // The highlight follows the selected items to where they are now.
-    BuildDrawingSelectRgn(sheet);
-    if (CalcSheetHiliteBounds(sheet, &hilite)) AddToUpdateRect(&area, hilite);
+    if (BuildDrawingSelectRgn(sheet, &hilite)) AddToUpdateRect(&area, hilite);
     if (!VXEmptyRect(&area)) InvalSheetView(sheet, &area);
     record->redo = uint8_t(!record->redo);
     // Undone, an action that began on the saved sheet gives the saved sheet back; redone, the

@@ -146,6 +146,49 @@ TEST_F(SheetBandRun, ADragReleaseDrawsAsAFullRedraw) {
     }
 }
 
+// Deleting two gates with their wires from the middle of a long net: the net falls into two
+// pieces, the junction dots where the deleted wires met go, a net crossing it stays; the window
+// shows what a full redraw of it shows, at 100 % and at the fit view.
+TEST_F(SheetBandRun, ADeleteFromALongNetDrawsAsAFullRedraw) {
+    const int32_t id = AddGateSymbolDefinition(drawing);
+    ASSERT_GE(id, 0);
+    constexpr int16_t kSpine = 200;
+    for (int row = 0; row < 8; ++row) {
+        SymbolRecord* gate = driver->AddSymbol(uint32_t(40 + row), row == 3 || row == 4 ? kSymbolFlagSelected : 0);
+        gate->mapId = id;
+        gate->libraryName = kNoLibraryName;
+        const auto v = int16_t(100 + row * 40);
+        gate->position = P(100, v);
+        driver->AddPin(P(166, int16_t(v + 15)), gate, 2);
+        Draw({P(166, int16_t(v + 15)), P(kSpine, int16_t(v + 15))});
+        if (row) Draw({P(kSpine, int16_t(v - 25)), P(kSpine, int16_t(v + 15))});
+    }
+    Draw({P(180, 335), P(240, 335)});  // another net across the spine
+    // The branches of the two gates and the spine between them.
+    for (void* n = LLFirst(drawing->signalList); n; n = LLGetNext(drawing->signalList, n))
+        for (WireHandle w = FirstWire((*static_cast<SignalHandle>(n))->wires); w;
+             w = NextWire((*static_cast<SignalHandle>(n))->wires, w))
+            if ((*w)->bounds.top >= 230 && (*w)->bounds.bottom <= 280) (*w)->flags |= kWireFlagSelected;
+    ASSERT_EQ(drawing->signalList->count, 2u);
+    const std::string at = WriteSheetAtScale("Long.SHX", 100);
+    std::string script = "wait-window Long\nwait-drawn Long\n";
+    std::vector<std::string> pictures;
+    for (const char* view : {"", "menu View > Scale to Fit\n"}) {
+        const std::string name = OutputPath("sheet-long-net-" + std::to_string(pictures.size()));
+        pictures.insert(pictures.end(), {name + "-before.png", name + "-deleted.png", name + "-redrawn.png"});
+        script += std::string(view) + "screenshot " + pictures[pictures.size() - 3] + " Long\nmenu Edit > Clear\n" +
+                  "screenshot " + pictures[pictures.size() - 2] + " Long\nmenu View > Redraw Window\n" +
+                  "screenshot " + pictures.back() + " Long\nmenu Edit > Undo Delete\n";
+    }
+    ScriptedRun run(PLEXA_PROGRAM);
+    const ScriptedRunResult result = run.Run(script + "close Long\n", {at});  // undone: nothing to save
+    ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
+    for (size_t i = 0; i < pictures.size(); i += 3) {
+        EXPECT_GT(DifferingPicturePixels(pictures[i], pictures[i + 1]).count, 100);  // the gates went
+        ExpectSamePixels(pictures[i + 1], pictures[i + 2]);
+    }
+}
+
 // Select All at the fit view highlights every item at once: the window shows what a full redraw
 // of it shows, not only the part that a rectangle of window pixels covers at 100 %.
 TEST_F(SheetBandRun, SelectAllAtTheFitViewDrawsAsAFullRedraw) {
