@@ -505,58 +505,6 @@ void FinishPartialNetDelete(DeleteRun& run, int32_t itemKind, void* net, int32_t
     run.removed = true;
 }
 
-// One mark a signal makes on the sheet: a stroke of its wires (each way round the same), in the
-// colour its wire has, or a junction dot.
-struct NetMark {
-    Point from, to;
-    bool dot, selected;
-    auto Key() const { return std::tuple(from.v, from.h, to.v, to.h, dot, selected); }
-    bool operator<(const NetMark& other) const { return Key() < other.Key(); }
-    bool operator==(const NetMark& other) const { return Key() == other.Key(); }
-};
-
-// What a signal draws on the sheet, as its wires and junction dots are drawn: false when it cannot
-// be told that way (its dots not worked out, or a wire ending on a break-out, whose stroke is the
-// table's).
-bool AddNetMarks(SignalHandle signal, std::vector<NetMark>* marks) {
-    if ((*signal)->dotCount == kSignalDotsStale) return false;
-    WireList wires = (*signal)->wires;
-    for (WireHandle w = FirstWire(wires); w; w = NextWire(wires, w)) {
-        if (IsWireEndBreakOut((*w)->end0) || IsWireEndBreakOut((*w)->end1)) return false;
-        if (CountWireSegments(w) < 1) continue;
-        const bool selected = ((*w)->flags & kWireFlagSelected) != 0;
-        Point last = WireCorners(w)[0];
-        for (int32_t i = 1; i < (*w)->cornerCount; ++i) {
-            const Point c = WireCorners(w)[i];
-            if (c.v == last.v && c.h == last.h) continue;
-            const bool forward = std::pair(last.v, last.h) < std::pair(c.v, c.h);
-            marks->push_back(NetMark{forward ? last : c, forward ? c : last, false, selected});
-            last = c;
-        }
-    }
-    for (int32_t i = 0; i < (*signal)->dotCount; ++i)
-        marks->push_back(NetMark{SignalDots(signal)[i], SignalDots(signal)[i], true, false});
-    return true;
-}
-
-// Adds to the area the marks that only one of two drawings of a net has (each grown by what a
-// dot or a pin's marker reaches beyond its point): where the two differ.
-void AddChangedNetMarks(std::vector<NetMark> before, std::vector<NetMark> after, Rect* area) {
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    std::vector<NetMark> changed;
-    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
-                                  std::back_inserter(changed));
-    constexpr int16_t kReach = 6;
-    for (const NetMark& m : changed) {
-        Rect r{std::min(m.from.v, m.to.v), std::min(m.from.h, m.to.h), std::max(m.from.v, m.to.v),
-               std::max(m.from.h, m.to.h)};
-        r = Rect{int16_t(std::max(r.top - kReach, -32768)), int16_t(std::max(r.left - kReach, -32768)),
-                 int16_t(std::min(r.bottom + kReach + 1, 32767)), int16_t(std::min(r.right + kReach + 1, 32767))};
-        AddToUpdateRect(area, r);
-    }
-}
-
 // The labels of a net that its removed wires leave on no wire go from the sheet's texts into the
 // discarded list (they leave with the net's record).
 void DiscardLabelsOnNoWire(SheetRecord* sheet, const std::vector<std::pair<TextRecord*, int32_t>>& labels,
@@ -589,8 +537,9 @@ void DeletePartialSignal(DeleteRun& run, SignalHandle signal) {
     // reverse: a long net losing a few wires is not drawn again whole. A net drawn flashing, or
     // whose marks cannot be told, is.
     std::vector<NetMark> drawn;
-    bool whole = signal == sheet->flashingSignal || !AddNetMarks(signal, &drawn);
-    if (whole) AddToUpdateRect(&run.area, (*signal)->bounds);
+    const Rect drawnBounds = (*signal)->bounds;  // the record is freed with the action when undo keeps none
+    bool whole = signal == sheet->flashingSignal || !AddSignalMarks(signal, &drawn);
+    if (whole) AddToUpdateRect(&run.area, drawnBounds);
     {
         const SheetNetScope scope(work);
         WireList wires = (*work)->wires;
@@ -607,16 +556,20 @@ void DeletePartialSignal(DeleteRun& run, SignalHandle signal) {
     DiscardLabelsOnNoWire(sheet, labels, discarded);
     RegroupSignal(work, sheet->signalList, sheet->textList, discarded, sheet, &run.area);
     std::vector<NetMark> left;
+    std::vector<void*> nets{signal};
     FinishPartialNetDelete(run, kUndoItemSignal, signal, position, sheet->signalList, before, labels, discarded,
                            std::move(textOrder), [&](void* s) {
                                const auto piece = static_cast<SignalHandle>(s);
-                               if (!whole && !AddNetMarks(piece, &left)) {
+                               nets.push_back(s);
+                               if (!whole && !AddSignalMarks(piece, &left)) {
                                    whole = true;
-                                   AddToUpdateRect(&run.area, (*signal)->bounds);
+                                   AddToUpdateRect(&run.area, drawnBounds);
                                }
                                return (*piece)->bounds;
                            }, [&] { return whole; });
-    if (!whole) AddChangedNetMarks(std::move(drawn), std::move(left), &run.area);
+    if (whole) return;
+    AddChangedNetMarks(std::move(drawn), std::move(left), &run.area);
+    CollectUndoNetsRedrawnByMarks(sheet, nets);
 }
 
 // Removes the marked lines of a buss. The buss record leaves the sheet whole (it is what undo

@@ -31,6 +31,7 @@
 #include "model/wires.h"
 #include "sheeteditor/pending.h"
 #include "sheeteditor/sheetselect.h"
+#include "sheeteditor/sheetview.h"
 #include "sheeteditor/cliprecord.h"
 #include "sheeteditor/sheettoolids.h"
 #include "toolkit/vx_app.h"
@@ -435,6 +436,7 @@ void ExistenceItem(SheetRecord* sheet, UndoOp* op) {
 }
 
 void AddItemArea(SheetRecord* sheet, const UndoOp& op, Rect* area) {
+    if (op.byMarks) return;  // the replay adds where the marks differ
     Rect r{};
     switch (op.itemKind) {
     case kUndoItemSymbol: GetSymbolInstanceBounds(sheet, static_cast<SymbolRecord*>(op.item), 1, &r); break;
@@ -939,6 +941,15 @@ void CollectUndoInvalSheetRect(SheetRecord* sheet, const Rect* rect) {
     if (op) op->rect = *rect;
 }
 
+void CollectUndoNetsRedrawnByMarks(SheetRecord* sheet, const std::vector<void*>& signals) {
+    if (!IsCollectingSheetUndo(sheet) || signals.empty()) return;
+    std::vector<UndoOp>& ops = static_cast<SheetUndoState*>(sheet->undoAction)->collecting.ops;
+    std::unordered_set<const void*> waiting(signals.begin(), signals.end());
+    for (auto it = ops.rbegin(); it != ops.rend() && !waiting.empty(); ++it)
+        if (it->opKind == kUndoOpExistence && it->itemKind == kUndoItemSignal && waiting.erase(it->item))
+            it->byMarks = true;
+}
+
 void CollectUndoSetSheetView(SheetRecord* sheet) {
     UndoOp* op = NewOp(sheet, kUndoOpSetView, 0, nullptr);
     if (!op) return;
@@ -1137,6 +1148,43 @@ bool ReplayRelinksSignals(const UndoRecord& record) {
     return true;
 }
 
+// The signals of a record's existence ops that are redrawn by their marks: what those on the
+// sheet draw before the replay against what those on the sheet draw after it. When a mark cannot
+// be told, or a signal is flashing, each is redrawn by its bounds, before and after.
+class NetMarksAcross {
+public:
+    NetMarksAcross(SheetRecord* sheet, const UndoRecord& record) : sheet_(sheet) {
+        for (const UndoOp& op : record.ops)
+            if (op.byMarks && op.opKind == kUndoOpExistence) signals_.push_back(static_cast<SignalHandle>(op.item));
+        Take(&before_);
+    }
+    void AddChanges(Rect* area) {
+        if (signals_.empty()) return;
+        Take(&after_);
+        if (whole_) AddToUpdateRect(area, wholeArea_);
+        else AddChangedNetMarks(std::move(before_), std::move(after_), area);
+    }
+
+private:
+    void Take(std::vector<NetMark>* marks) {
+        if (signals_.empty()) return;
+        // Those in the sheet's signal list, found in one walk of it.
+        PointerIndex ours(signals_.size());
+        for (size_t i = 0; i < signals_.size(); ++i) (void)ours.Add(signals_[i], uint32_t(i));
+        for (void* n = LLFirst(sheet_->signalList); n; n = LLGetNext(sheet_->signalList, n)) {
+            if (!ours.Contains(n)) continue;
+            const auto s = static_cast<SignalHandle>(n);
+            AddToUpdateRect(&wholeArea_, (*s)->bounds);
+            if (s == sheet_->flashingSignal || !AddSignalMarks(s, marks)) whole_ = true;
+        }
+    }
+    SheetRecord* sheet_;
+    std::vector<SignalHandle> signals_;
+    std::vector<NetMark> before_, after_;
+    Rect wholeArea_{};
+    bool whole_ = false;
+};
+
 }  // namespace
 
 void ReplaySheetUndoAction(SheetRecord* sheet) {
@@ -1150,6 +1198,8 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
     Rect area, hilite;
     VXSetEmptyRect(&area);
     if (CalcSheetHiliteBounds(sheet, &hilite)) AddToUpdateRect(&area, hilite);
+    // Signals redrawn where their drawings differ: the marks of those on the sheet now.
+    NetMarksAcross marked(sheet, *record);
     std::vector<SignalHandle> renamed;
     // The signal list's index follows the nets taken out and put back by one walk of the list
     // when next asked, rather than being rebuilt whole.
@@ -1184,6 +1234,7 @@ void ReplaySheetUndoAction(SheetRecord* sheet) {
         i = end;
     }
     if (resyncIndex) NoteSignalListRelinked(sheet->signalList);
+    marked.AddChanges(&area);
     // The operations give items back their selection as they were: the kept set is taken again,
     // unless each operation kept it in step itself.
     if (!ReplayKeepsSelectedItems(*record)) RetakeSheetSelectedItems(sheet);

@@ -101,6 +101,9 @@ struct UndoOp {
     uint64_t data = 0;
     int16_t value = 0;
     std::vector<uint16_t> wireHilites;  // a signal's or buss's wire selection bits
+    // existence of a signal: redrawn where its drawing and the drawings of the other signals so
+    // marked differ, rather than by its bounds
+    bool byMarks = false;
 };
 
 struct UndoRecord {
@@ -181,6 +184,10 @@ void CollectUndoHideSheetText(SheetRecord* sheet, TextRecord* text);
 void CollectUndoSheetChangeItemString(SheetRecord* sheet, int32_t itemKind, void* item,
                                       StringSpec spec, int32_t selector);
 void CollectUndoInvalSheetRect(SheetRecord* sheet, const Rect* rect);
+// The signals given, whose coming and going the action collected last, are redrawn by undo and
+// redo only where their drawings differ (what the signals leaving drew against what the signals
+// coming draw), rather than whole: a net of which a few wires went is not drawn again whole.
+void CollectUndoNetsRedrawnByMarks(SheetRecord* sheet, const std::vector<void*>& signals);
 void CollectUndoSetSheetView(SheetRecord* sheet);
 void CollectUndoSheetCutSourceId(SheetRecord* sheet);
 void CollectUndoCustomSheetAction(SheetRecord* sheet, int32_t subKind, UndoCustomProc proc,

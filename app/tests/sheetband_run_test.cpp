@@ -171,22 +171,35 @@ TEST_F(SheetBandRun, ADeleteFromALongNetDrawsAsAFullRedraw) {
             if ((*w)->bounds.top >= 230 && (*w)->bounds.bottom <= 280) (*w)->flags |= kWireFlagSelected;
     ASSERT_EQ(drawing->signalList->count, 2u);
     const std::string at = WriteSheetAtScale("Long.SHX", 100);
+    // Each step's picture, then the picture of a full redraw after it.
     std::string script = "wait-window Long\nwait-drawn Long\n";
-    std::vector<std::string> pictures;
-    for (const char* view : {"", "menu View > Scale to Fit\n"}) {
-        const std::string name = OutputPath("sheet-long-net-" + std::to_string(pictures.size()));
-        pictures.insert(pictures.end(), {name + "-before.png", name + "-deleted.png", name + "-redrawn.png"});
-        script += std::string(view) + "screenshot " + pictures[pictures.size() - 3] + " Long\nmenu Edit > Clear\n" +
-                  "screenshot " + pictures[pictures.size() - 2] + " Long\nmenu View > Redraw Window\n" +
-                  "screenshot " + pictures.back() + " Long\nmenu Edit > Undo Delete\n";
-    }
+    std::vector<std::pair<std::string, std::string>> steps;
+    auto shoot = [&](const std::string& step) {
+        const std::string name = OutputPath("sheet-long-net-" + std::to_string(steps.size()) + "-" + step);
+        steps.emplace_back(name + ".png", name + "-redrawn.png");
+        script += "screenshot " + steps.back().first + " Long\nmenu View > Redraw Window\nscreenshot " +
+                  steps.back().second + " Long\n";
+    };
+    // At 100 %: deleted; a wire of the lower piece clicked (selected), then undone; redone. At the
+    // fit view: deleted and undone.
+    shoot("before");
+    script += "menu Edit > Clear\n";
+    shoot("deleted");
+    script += "click 238 350\nmenu Edit > Undo Delete\n";
+    shoot("undone");
+    script += "menu Edit > Redo Delete\n";
+    shoot("redone");
+    script += "menu Edit > Undo Delete\nmenu View > Scale to Fit\nmenu Edit > Clear\n";
+    shoot("fit-deleted");
+    script += "menu Edit > Undo Delete\n";
+    shoot("fit-undone");
     ScriptedRun run(PLEXA_PROGRAM);
     const ScriptedRunResult result = run.Run(script + "close Long\n", {at});  // undone: nothing to save
     ASSERT_TRUE(result.Exited(0)) << result.status << "\n" << result.errors;
-    for (size_t i = 0; i < pictures.size(); i += 3) {
-        EXPECT_GT(DifferingPicturePixels(pictures[i], pictures[i + 1]).count, 100);  // the gates went
-        ExpectSamePixels(pictures[i + 1], pictures[i + 2]);
-    }
+    for (const auto& [shown, redrawn] : steps) ExpectSamePixels(shown, redrawn);
+    EXPECT_GT(DifferingPicturePixels(steps[0].first, steps[1].first).count, 100);  // the gates went
+    EXPECT_GT(DifferingPicturePixels(steps[1].first, steps[3].first).count, 20);   // the wire was selected
+    EXPECT_GT(DifferingPicturePixels(steps[4].first, steps[5].first).count, 100);
 }
 
 // Select All at the fit view highlights every item at once: the window shows what a full redraw
