@@ -15,13 +15,18 @@
 
 namespace plexa {
 
-// The first slot to probe for an address, in a table of mask + 1 slots.
-inline size_t PointerSlot(const void* key, size_t mask) {
-    uint64_t x = reinterpret_cast<uintptr_t>(key);
+// The bits of a key mixed, so that keys alike in their low bits (addresses of one allocator,
+// serial numbers shifted above a small number) spread over a table's slots.
+inline uint64_t MixKeyBits(uint64_t x) {
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
-    return size_t(x) & mask;
+    return x;
+}
+
+// The first slot to probe for an address, in a table of mask + 1 slots.
+inline size_t PointerSlot(const void* key, size_t mask) {
+    return size_t(MixKeyBits(reinterpret_cast<uintptr_t>(key))) & mask;
 }
 
 // The slots for `count` entries: a power of two, at least twice the count.
@@ -91,6 +96,11 @@ private:
 // their low bits.
 struct AddressHash {
     size_t operator()(const void* key) const { return PointerSlot(key, ~size_t(0)); }
+};
+
+// The hash of a number for a FlatTable: its bits mixed.
+struct NumberHash {
+    size_t operator()(uint64_t key) const { return size_t(MixKeyBits(key)); }
 };
 
 // A set of addresses (never null) that grows as they come.

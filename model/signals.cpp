@@ -451,12 +451,13 @@ ConnectedSignals::ConnectedSignals(LinkListHeader* signalList) {
     for (auto s = static_cast<SignalHandle>(LLFirst(signalList)); s;
          s = static_cast<SignalHandle>(LLGetNext(signalList, s)))
         count += size_t((*s)->pinCount);
-    entries_.reserve(count);
+    entries_ = FlatTable<uint64_t, Entry, NumberHash>(count);
     for (auto s = static_cast<SignalHandle>(LLFirst(signalList)); s;
          s = static_cast<SignalHandle>(LLGetNext(signalList, s))) {
         for (int32_t i = 0; i < (*s)->pinCount; ++i) {
             const SignalPinEntry& e = SignalPins(s)[i];
-            entries_.emplace(PinEntryKey(e.serial, e.node), Entry{s, i});
+            Entry& entry = entries_[PinEntryKey(e.serial, e.node)];
+            if (!entry.signal) entry = Entry{s, i};
         }
     }
 }
@@ -466,13 +467,13 @@ SignalHandle ConnectedSignals::Find(const SymbolRecord* symbol, uint16_t node, W
     if (wire) *wire = nullptr;
     if (index) *index = 0xFFFF;
     if (!symbol) return nullptr;
-    const auto found = entries_.find(PinEntryKey(symbol->serial, node));
-    if (found == entries_.end()) return nullptr;
-    const Entry entry = found->second;
+    const Entry* found = entries_.Find(PinEntryKey(symbol->serial, node));
+    if (!found) return nullptr;
+    const Entry entry = *found;
     if (index) *index = uint16_t(entry.index);
     if (wire) {
-        auto [at, fresh] = firstWires_.try_emplace(entry.signal);
-        std::vector<WireHandle>& first = at->second;
+        const bool fresh = !firstWires_.Find(entry.signal);
+        std::vector<WireHandle>& first = firstWires_[entry.signal];
         if (fresh) {
             first.assign(size_t((*entry.signal)->pinCount), nullptr);
             WireList wires = (*entry.signal)->wires;

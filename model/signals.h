@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/pointerindex.h"
 #include "foundation/rectmath.h"
 #include "foundation/stringblock.h"
 #include "foundation/types.h"
@@ -142,8 +143,8 @@ private:
         SignalHandle signal;
         int32_t index;
     };
-    std::unordered_map<uint64_t, Entry> entries_;  // the first holder and its first entry
-    std::unordered_map<SignalHandle, std::vector<WireHandle>> firstWires_;  // by entry
+    FlatTable<uint64_t, Entry, NumberHash> entries_;  // the first holder and its first entry
+    FlatTable<const void*, std::vector<WireHandle>, AddressHash> firstWires_;  // by entry
 };
 
 // ---- Geometry and upkeep ----
