@@ -185,6 +185,20 @@ void CacheSignalJunctionDots(SignalHandle signal);
 void InvalidateSignalJunctions(SignalHandle signal);
 void DrawSignalJunctions(SignalHandle signal, int32_t mode, const Rect* updateRect);
 
+// One mark a signal makes on the sheet: a stroke of its wires (each way round the same), in the
+// colour its wire has, or a junction dot.
+struct NetMark {
+    Point from, to;
+    bool dot, selected;
+};
+// Adds what a signal draws on the sheet, as the pane draws its wires and junction dots: false when
+// it cannot be told that way (its dots not worked out, or a wire ending on a break-out, whose
+// stroke is the break-out table's).
+bool AddSignalMarks(SignalHandle signal, std::vector<NetMark>* marks);
+// Adds to the area the marks that only one of two drawings has (each grown by what a junction
+// dot or a pin's marker reaches beyond its point): where the two drawings differ.
+void AddChangedNetMarks(std::vector<NetMark> before, std::vector<NetMark> after, Rect* area);
+
 // ---- Names ----
 
 // On the signal's name (the given name when no signal is given), with the sheet's prefix.

@@ -31,7 +31,6 @@
 #include "model/wires.h"
 #include "sheeteditor/pending.h"
 #include "sheeteditor/sheetselect.h"
-#include "sheeteditor/sheetview.h"
 #include "sheeteditor/cliprecord.h"
 #include "sheeteditor/sheettoolids.h"
 #include "toolkit/vx_app.h"

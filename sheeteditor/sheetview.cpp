@@ -352,45 +352,6 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
     gDrawElmtSelRgn = nullptr;
 }
 
-bool AddSignalMarks(SignalHandle signal, std::vector<NetMark>* marks) {
-    if ((*signal)->dotCount == kSignalDotsStale) return false;
-    WireList wires = (*signal)->wires;
-    for (WireHandle w = FirstWire(wires); w; w = NextWire(wires, w)) {
-        if (IsWireEndBreakOut((*w)->end0) || IsWireEndBreakOut((*w)->end1)) return false;
-        if (CountWireSegments(w) < 1) continue;
-        const bool selected = ((*w)->flags & kWireFlagSelected) != 0;
-        Point last = WireCorners(w)[0];
-        for (int32_t i = 1; i < (*w)->cornerCount; ++i) {
-            const Point c = WireCorners(w)[i];
-            if (c.v == last.v && c.h == last.h) continue;
-            const bool forward = std::pair(last.v, last.h) < std::pair(c.v, c.h);
-            marks->push_back(NetMark{forward ? last : c, forward ? c : last, false, selected});
-            last = c;
-        }
-    }
-    for (int32_t i = 0; i < (*signal)->dotCount; ++i)
-        marks->push_back(NetMark{SignalDots(signal)[i], SignalDots(signal)[i], true, false});
-    return true;
-}
-
-void AddChangedNetMarks(std::vector<NetMark> before, std::vector<NetMark> after, Rect* area) {
-    const auto key = [](const NetMark& m) { return std::tuple(m.from.v, m.from.h, m.to.v, m.to.h, m.dot, m.selected); };
-    const auto less = [&](const NetMark& a, const NetMark& b) { return key(a) < key(b); };
-    std::sort(before.begin(), before.end(), less);
-    std::sort(after.begin(), after.end(), less);
-    std::vector<NetMark> changed;
-    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
-                                  std::back_inserter(changed), less);
-    constexpr int32_t kReach = 6;
-    for (const NetMark& m : changed) {
-        const Rect r{int16_t(std::max(std::min(m.from.v, m.to.v) - kReach, -32768)),
-                     int16_t(std::max(std::min(m.from.h, m.to.h) - kReach, -32768)),
-                     int16_t(std::min(std::max(m.from.v, m.to.v) + kReach + 1, 32767)),
-                     int16_t(std::min(std::max(m.from.h, m.to.h) + kReach + 1, 32767))};
-        AddToUpdateRect(area, r);
-    }
-}
-
 bool SheetToolBarsActive(const SheetRecord* sheet) {
     return sheet->topToolBar == nullptr || !(sheet->topToolBar->status() & kVXStatusControlsInactive);
 }

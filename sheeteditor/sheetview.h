@@ -6,15 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
 #include "foundation/rectmath.h"
 #include "sheeteditor/sheetchange.h"
 
 namespace plexa {
 
 struct SheetRecord;
-struct SignalRecord;
 struct VXPrintRec;
 struct VXEventRecord;
 struct VXWindowRecordTag;
@@ -32,20 +29,6 @@ constexpr int32_t kSheetCursorCross = 0x7FFFFF02;
 
 // The colour of the selection highlight (the system's selected-text background).
 constexpr uint32_t kSelectionHighlightColor = 0x12000000;
-
-// One mark a signal makes on the sheet: a stroke of its wires (each way round the same), in the
-// colour its wire has, or a junction dot.
-struct NetMark {
-    Point from, to;
-    bool dot, selected;
-};
-// Adds what a signal draws on the sheet, as the pane draws its wires and junction dots: false when
-// it cannot be told that way (its dots not worked out, or a wire ending on a break-out, whose
-// stroke is the break-out table's).
-bool AddSignalMarks(SignalRecord** signal, std::vector<NetMark>* marks);
-// Adds to the area the marks that only one of two drawings has (each grown by what a junction
-// dot or a pin's marker reaches beyond its point): where the two drawings differ.
-void AddChangedNetMarks(std::vector<NetMark> before, std::vector<NetMark> after, Rect* area);
 
 // The sheet editor's record of a change to a sheet (the sheet store's setModified): the window's
 // modified mark, the sheet's modified flags, its modification time (which only moves forward),
