@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/geometry.h"
@@ -211,12 +214,35 @@ VXPixels* VXLoadImageResource(const char* name, const char* extension, int32_t n
     return VXLoadImageResourceFrom(VXImageResourceFolder(), name, extension, number);
 }
 
+namespace {
+
+// The icon files decoded so far, by path (a file that could not be decoded holds no picture).
+// Every window that opens lays out the same tool buttons: their icons are read from disk once.
+const PlatformDecodedImage* DecodedIcon(const std::string& path) {
+    static std::unordered_map<std::string, std::optional<PlatformDecodedImage>> decoded;
+    auto [it, added] = decoded.try_emplace(path);
+    if (added) {
+        PlatformDecodedImage image;
+        if (PlatformDecodeImageFile(path, &image)) it->second = std::move(image);
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+}  // namespace
+
 VXPixels* VXLoadPixelImageFromIcon(int32_t number, bool dimmed) {
     const std::string folder = VXImageResourceFolder();
     if (folder.empty()) return nullptr;
     for (const char* extension : {"ico", "png", "icns"}) {
-        const std::string path = VXResourceImagePath(folder, "Icon", number, extension);
-        if (VXPixels* image = VXCreatePixelImageFromURL(path.c_str(), dimmed, nullptr)) return image;
+        const PlatformDecodedImage* decoded = DecodedIcon(VXResourceImagePath(folder, "Icon", number, extension));
+        if (!decoded) continue;
+        if (!dimmed) {
+            if (VXPixels* image = ImageFromDecoded(*decoded)) return image;
+            continue;
+        }
+        PlatformDecodedImage dim = *decoded;
+        Dim(dim.argb);
+        if (VXPixels* image = ImageFromDecoded(dim)) return image;
     }
     return nullptr;
 }

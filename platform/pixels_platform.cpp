@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +14,10 @@ namespace plexa {
 
 bool PlatformDecodeImageFile(const std::string& path, PlatformDecodedImage* out) {
     if (!out || path.empty()) return false;
+    // A path that names no file fails at once: the readers would otherwise try every format they
+    // know on it (icons are looked for under several extensions, most of them absent).
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
     QImageReader reader(QString::fromStdString(path));
     reader.setAutoTransform(false);
     const QSize size = reader.size();

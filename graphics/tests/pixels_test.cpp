@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -597,6 +600,29 @@ TEST_F(PixelsTest, ImagesFromPictureFiles) {
     ASSERT_TRUE(plexa::test::WriteFile(dir.file("junk.png"), "not a picture"));
     EXPECT_EQ(VXCreatePixelImageFromURL(dir.file("junk.png").c_str(), false, nullptr), nullptr);
     EXPECT_EQ(VXLoadImageResourceFrom(dir.path(), "Tool", "", 4), nullptr);
+}
+
+// Icons are read from the resources' images folder once and handed out as copies: a dimmed load
+// leaves the next plain one undimmed, and every load has the file's pixels.
+TEST_F(PixelsTest, IconsLoadedAgainAreTheFilesPictures) {
+    plexa::test::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("images").c_str(), 0755), 0);
+    const uint32_t argb[2] = {0xFFFF0000, 0x80404040};
+    const std::string icon = dir.file("images/Icon_7.png");
+    ASSERT_TRUE(WritePicture(icon, reinterpret_cast<const uint8_t*>(argb), 2, 1, 8, DrawPixelFormat::kARGB32));
+    setenv("PLEXA_RESOURCE_DIR", dir.path().c_str(), 1);
+    Image plain(VXLoadPixelImageFromIcon(7, false));
+    Image dimmed(VXLoadPixelImageFromIcon(7, true));
+    Image again(VXLoadPixelImageFromIcon(7, false));
+    Image missing(VXLoadPixelImageFromIcon(8, false));
+    unsetenv("PLEXA_RESOURCE_DIR");
+    ASSERT_TRUE(plain && dimmed && again);
+    EXPECT_EQ(Rows(plain.get()), (Grid{{0xFFFF0000, 0x80404040}}));
+    EXPECT_EQ(Rows(again.get()), (Grid{{0xFFFF0000, 0x80404040}}));
+    Image fileDimmed(VXCreatePixelImageFromURL(icon.c_str(), true, nullptr));
+    ASSERT_TRUE(fileDimmed);
+    EXPECT_EQ(VXComparePixelImages(dimmed.get(), fileDimmed.get()), 0);
+    EXPECT_EQ(missing, nullptr);
 }
 
 }  // namespace
