@@ -246,10 +246,8 @@ KeptOutcome VXEndKeptDrawing(VXGrafState* graf, Point playPoint, const void* byt
     VXGetPenPosition(&pen);
     kept->penOffset = {int16_t(pen.v - playPoint.v), int16_t(pen.h - playPoint.h)};
     if (withStyle && graf->textStyle) {
-        char font[256] = {};
-        GetStyleFont(graf->textStyle, font);
         kept->withStyle = true;
-        kept->font = font;
+        kept->fontRef = graf->textStyle->fontName;
         kept->size = graf->textStyle->size;
         kept->face = graf->textStyle->face;
     }
@@ -268,7 +266,7 @@ bool VXPlayKeptDrawing(VXGrafState* graf, Point playPoint, const _LPNT& device, 
     QZSetColor(nullptr, kept.fore, false);
     if (kept.withStyle && graf->textStyle) {
         SetupDefaultStyle(graf->textStyle, kStyleUser);
-        if (!kept.font.empty()) (void)SetStyleFont(graf->textStyle, kept.font.c_str());  // a name the play set before
+        if (kept.fontRef) SetStyleFontRef(graf->textStyle, kept.fontRef);  // a name the play set before
         SetStyleSize(graf->textStyle, kept.size);
         SetStyleFace(graf->textStyle, kept.face);
     }

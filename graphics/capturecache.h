@@ -46,7 +46,7 @@ struct CapturedDrawing {
     uint8_t drawMode = 0;
     Point penOffset{};           // the pen less the play point
     bool withStyle = false;      // the window's text style, when kept: font, size and face
-    std::string font;
+    uint32_t fontRef = 0;        // the style's font name reference; 0 without a name
     uint16_t size = 0, face = 0;
 };
 

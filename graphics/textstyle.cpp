@@ -174,6 +174,10 @@ int32_t SetStyleFont(txStyle* style, const char* name) {
     return 1;
 }
 
+void SetStyleFontRef(txStyle* style, uint32_t ref) {
+    if (style) SetFontRef(style, ref ? ref : DefaultFontRef());
+}
+
 void SetStyleSize(txStyle* style, uint16_t size) {
     if (!style || style->size == size) return;
     style->size = size;

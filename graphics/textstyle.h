@@ -82,6 +82,8 @@ void GetStyleFont(const txStyle* style, char* buffer);
 // Interns the name (up to 255 bytes, cut at a character boundary); empty sets the default
 // font. Returns 1.
 int32_t SetStyleFont(txStyle* style, const char* name);
+// The font by its name's reference (the style's own `fontName`), as SetStyleFont by that name.
+void SetStyleFontRef(txStyle* style, uint32_t ref);
 void SetStyleSize(txStyle* style, uint16_t size);
 void SetStyleFace(txStyle* style, uint16_t face);
 
