@@ -266,7 +266,7 @@ bool VXPlayKeptDrawing(VXGrafState* graf, Point playPoint, const _LPNT& device, 
     QZSetColor(nullptr, kept.fore, false);
     if (kept.withStyle && graf->textStyle) {
         SetupDefaultStyle(graf->textStyle, kStyleUser);
-        if (kept.fontRef) SetStyleFontRef(graf->textStyle, kept.fontRef);  // a name the play set before
+        if (kept.fontRef) SetStyleFontRef(graf->textStyle, kept.fontRef);  // the font the play set before
         SetStyleSize(graf->textStyle, kept.size);
         SetStyleFace(graf->textStyle, kept.face);
     }

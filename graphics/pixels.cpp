@@ -108,7 +108,13 @@ void Dim(std::vector<uint32_t>& argb) {
     }
 }
 
-VXPixels* ImageFromDecoded(const PlatformDecodedImage& decoded) {
+// A new image of the decoded picture, dimmed when asked (the decoded picture stays as it is).
+VXPixels* ImageFromDecoded(const PlatformDecodedImage& decoded, bool dimmed) {
+    if (dimmed) {
+        PlatformDecodedImage dim = decoded;
+        Dim(dim.argb);
+        return ImageFromDecoded(dim, false);
+    }
     const bool colour = decoded.sourceDepth > 8;
     VXPixels* image = VXCreateEmptyPixelImage(decoded.width, decoded.height, colour ? 1 : 0);
     if (!image) return nullptr;
@@ -181,8 +187,7 @@ VXPixels* VXCreatePixelImageFromURL(const char* path, bool dimmed, Point* resolu
     if (resolution) *resolution = {0, 0};
     PlatformDecodedImage decoded;
     if (!path || !PlatformDecodeImageFile(path, &decoded)) return nullptr;
-    if (dimmed) Dim(decoded.argb);
-    VXPixels* image = ImageFromDecoded(decoded);
+    VXPixels* image = ImageFromDecoded(decoded, dimmed);
     if (image && resolution) *resolution = {int16_t(decoded.dpiV), int16_t(decoded.dpiH)};
     return image;
 }
@@ -235,14 +240,7 @@ VXPixels* VXLoadPixelImageFromIcon(int32_t number, bool dimmed) {
     if (folder.empty()) return nullptr;
     for (const char* extension : {"ico", "png", "icns"}) {
         const PlatformDecodedImage* decoded = DecodedIcon(VXResourceImagePath(folder, "Icon", number, extension));
-        if (!decoded) continue;
-        if (!dimmed) {
-            if (VXPixels* image = ImageFromDecoded(*decoded)) return image;
-            continue;
-        }
-        PlatformDecodedImage dim = *decoded;
-        Dim(dim.argb);
-        if (VXPixels* image = ImageFromDecoded(dim)) return image;
+        if (VXPixels* image = decoded ? ImageFromDecoded(*decoded, dimmed) : nullptr) return image;
     }
     return nullptr;
 }
