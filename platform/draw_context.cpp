@@ -5,6 +5,7 @@
 #include "platform/draw_context.h"
 
 #include <QImage>
+#include <QSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -22,6 +23,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -1394,6 +1397,46 @@ bool DrawImage::WritePNG(const std::string& path) const {
 }
 
 const QImage& DrawImageQImage(const DrawImage& image) { return image.impl().image; }
+
+namespace {
+
+struct MappedPixels {
+    void* start;
+    size_t length;
+};
+
+void UnmapPixels(void* info) {
+    auto* block = static_cast<MappedPixels*>(info);
+    munmap(block->start, block->length);
+    delete block;
+}
+
+}  // namespace
+
+QImage WindowSizedImage(const QSize& size) {
+    constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (size.width() <= 0 || size.height() <= 0 || size.width() > 1 << 15 || size.height() > 1 << 15)
+        return QImage(size, kFormat);
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(stride) * size_t(size.height());
+    if (bytes < kHuge) return QImage(size, kFormat);
+    // Mapped with a huge page to spare, so that a start on a 2 MB boundary lies inside; the
+    // slack before and after it goes back.
+    const size_t used = (bytes + kHuge - 1) / kHuge * kHuge;
+    const size_t length = used + kHuge;
+    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return QImage(size, kFormat);
+    const uintptr_t at = uintptr_t(map), start = (at + kHuge - 1) & ~uintptr_t(kHuge - 1);
+    if (start > at) munmap(map, start - at);
+    if (const size_t tail = at + length - (start + used)) munmap(reinterpret_cast<void*>(start + used), tail);
+    auto* pixels = reinterpret_cast<uchar*>(start);
+    (void)madvise(pixels, used, MADV_HUGEPAGE);  // where it is refused, ordinary pages back it
+    auto* block = new MappedPixels{pixels, used};
+    QImage image(pixels, size.width(), size.height(), stride, kFormat, UnmapPixels, block);
+    if (image.isNull()) UnmapPixels(block);  // not taken: the image calls no cleanup
+    return image;
+}
 
 namespace {
 

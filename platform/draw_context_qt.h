@@ -13,10 +13,19 @@
 class QPaintDevice;
 class QImage;
 class QPainter;
+class QSize;
 
 namespace plexa {
 
 std::unique_ptr<DrawContext> DrawContextForPaintDevice(QPaintDevice* device);
+
+// A premultiplied ARGB image of the size, its pixels not yet set, for a window's content or an
+// overlay over it: from 2 MB up its memory is a block of its own that the system is
+// asked to back with huge pages where it offers them, so that the first drawing into it takes one
+// page fault for each 2 MB instead of one for each 4 KB (most of the time of opening, resizing or
+// starting a drag over a large window, where a fault costs microseconds). Smaller, or where that
+// memory is refused, an ordinary image.
+QImage WindowSizedImage(const QSize& size);
 
 // Runs draw as one drawing operation of the context: the painter set up with the context's
 // transform, clip, alpha, blend and antialiasing (composed apart under a mask) and the fill

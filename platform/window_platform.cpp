@@ -170,7 +170,7 @@ public:
             image = QImage();
             return;
         }
-        QImage next(size(), QImage::Format_ARGB32_Premultiplied);
+        QImage next = WindowSizedImage(size());
         next.fill(Qt::white);
         if (!image.isNull()) {
             QPainter painter(&next);
@@ -423,7 +423,7 @@ protected:
         const qreal ratio = devicePixelRatioF();
         const QSize pixels = (QSizeF(size()) * ratio).toSize();
         if (layer_.size() != pixels || layer_.devicePixelRatio() != ratio) {
-            layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            layer_ = WindowSizedImage(pixels);
             layer_.setDevicePixelRatio(ratio);
             layer_.fill(Qt::transparent);
         } else {

@@ -99,6 +99,41 @@ TEST(DrawContext, DrawsIntoAPaintDevice) {
     EXPECT_EQ(DrawContextForPaintDevice(nullptr), nullptr);
 }
 
+// A window-sized image, small or in memory of its own (from 2 MB, a size not a whole number of
+// 2 MB blocks too), is drawn into and read back to its last pixel; a copy taken from it keeps the
+// pixels after the image itself is gone, and a copy changed afterwards leaves the other alone.
+TEST(DrawContext, WindowSizedImagesHoldTheirPixels) {
+    const QSize sizes[] = {{0, 0}, {2, 2}, {300, 200}, {1024, 512}, {1000, 700}, {1601, 1003}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        QImage copy;
+        {
+            QImage image = WindowSizedImage(size);
+            if (size.isEmpty()) {
+                EXPECT_TRUE(image.isNull());
+                continue;
+            }
+            ASSERT_EQ(image.size(), size);
+            EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(image.bytesPerLine(), size.width() * 4);
+            image.fill(Qt::white);
+            {
+                auto ctx = DrawContextForPaintDevice(&image);
+                ASSERT_NE(ctx, nullptr);
+                ctx->SetFillColor({1, 0, 0, 1});
+                ctx->FillRect({double(size.width() - 1), double(size.height() - 1), 1, 1});
+            }
+            copy = image;
+        }
+        EXPECT_EQ(copy.pixel(0, 0), 0xFFFFFFFFu);
+        EXPECT_EQ(copy.pixel(size.width() - 1, size.height() - 1), 0xFFFF0000u);
+        QImage changed = copy;
+        changed.setPixel(0, 0, 0xFF0000FFu);
+        EXPECT_EQ(copy.pixel(0, 0), 0xFFFFFFFFu);
+        EXPECT_EQ(changed.pixel(0, 0), 0xFF0000FFu);
+    }
+}
+
 // Horizontal and vertical strokes, frames and whole ellipses are filled as rectangles or rings
 // under a transform that keeps the axes; the same strokes turned by a billionth of a radian
 // (which moves nothing by a visible amount, but does not keep the axes) go through the stroker.
