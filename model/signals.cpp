@@ -319,13 +319,15 @@ int32_t SignalPinAdder::Find(uint64_t key) {
             if (PinEntryKey(entry(i).serial, entry(i).node) == key) return i;
         return -1;
     }
-    if (!indexed_) {
-        indexed_ = true;
-        entries_.reserve(size_t(total) * 2);
-        for (int32_t i = 0; i < total; ++i) entries_.emplace(PinEntryKey(entry(i).serial, entry(i).node), i);
+    if (!entries_) {
+        entries_.emplace(size_t(total));
+        for (int32_t i = 0; i < total; ++i) {
+            int32_t& first = (*entries_)[PinEntryKey(entry(i).serial, entry(i).node)];
+            if (first == 0) first = i + 1;
+        }
     }
-    const auto found = entries_.find(key);
-    return found == entries_.end() ? -1 : found->second;
+    const int32_t* found = entries_->Find(key);
+    return found ? *found - 1 : -1;
 }
 
 int32_t SignalPinAdder::Add(const SymbolRecord* symbol, uint16_t node) {
@@ -334,8 +336,9 @@ int32_t SignalPinAdder::Add(const SymbolRecord* symbol, uint16_t node) {
     if (const int32_t found = Find(key); found >= 0) return found;
     const auto index = int32_t(base_ + int32_t(added_.size()));
     if (index >= kMaxSignalPins) return -1;
+    if (added_.empty()) added_.reserve(4);  // most nets have a few pins
     added_.push_back(PinEntryOf(symbol, node));
-    if (indexed_) entries_.emplace(key, index);
+    if (entries_) (*entries_)[key] = index + 1;
     return index;
 }
 
@@ -343,8 +346,7 @@ bool SignalPinAdder::Flush() {
     if (added_.empty()) return true;
     const bool joined = JoinSignalPins(signal_, base_, added_);
     added_.clear();
-    indexed_ = false;
-    entries_.clear();
+    entries_.reset();
     base_ = (*signal_)->pinCount;
     return joined;
 }

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -118,8 +119,8 @@ private:
     SignalHandle signal_;
     int32_t base_ = 0;  // the table's entries when the adder began
     std::vector<SignalPinEntry> added_;
-    bool indexed_ = false;  // entries_ holds every entry
-    std::unordered_map<uint64_t, int32_t> entries_;
+    // The first index of each key, plus one, for every entry once the table is large (made then).
+    std::optional<FlatTable<uint64_t, int32_t, NumberHash>> entries_;
 };
 // Removes entry n and renumbers the wire ends that refer to later entries; ends that referred to
 // it become free (0xFFFF for entry 0, else 0xC000).

@@ -2,15 +2,16 @@
 #include "sheeteditor/sheetclipcopy.h"
 
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/da.h"
 #include "foundation/heap.h"
 #include "foundation/ll.h"
 #include "foundation/memory.h"
+#include "foundation/pointerindex.h"
 #include "foundation/stringblock.h"
 #include "foundation/strings.h"
 #include "graphics/textstyle.h"
@@ -205,19 +206,19 @@ void CopyPinFlags(SignalHandle signal, SignalHandle copy) {
     };
     const int32_t count = (*signal)->pinCount;
     const auto key = [](const SignalPinEntry& e) { return PinEntryKey(e.serial, e.node); };
-    std::unordered_map<uint64_t, OldFlags> flags;
     const bool hashed = count >= kPinEntriesWalked;
+    std::optional<FlatTable<uint64_t, OldFlags, NumberHash>> flags;
+    if (hashed) flags.emplace(size_t(count));
     for (int32_t j = 0; hashed && j < count; ++j) {
         const SignalPinEntry& old = SignalPins(signal)[j];
-        OldFlags& f = flags[key(old)];
+        OldFlags& f = (*flags)[key(old)];
         f.last = old.flags;
         f.any |= old.flags;
     }
     for (int32_t i = 0; i < (*copy)->pinCount; ++i) {
         SignalPinEntry* pin = &SignalPins(copy)[i];
         if (hashed) {
-            const auto old = flags.find(key(*pin));
-            if (old != flags.end()) take(pin, old->second);
+            if (const OldFlags* old = flags->Find(key(*pin))) take(pin, *old);
         } else {
             for (int32_t j = 0; j < count; ++j) {
                 const SignalPinEntry& old = SignalPins(signal)[j];

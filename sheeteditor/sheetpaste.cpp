@@ -75,7 +75,8 @@ bool SymbolNeedsDesignator(const SymbolRecord* s) { return s->component || (s->f
 
 struct PasteRun {
     PasteRun(SheetRecord* into, ClipboardRecord* from, Point at)
-        : sheet(into), clip(from), p(at), clipSymbols(from->content->symbolList) {
+        : sheet(into), clip(from), p(at), clipSymbols(from->content->symbolList),
+          copies(from->content->symbolList ? from->content->symbolList->count : 0) {
         VXSetEmptyRect(&area);
     }
     SheetRecord* sheet;
@@ -91,6 +92,7 @@ struct PasteRun {
     PointerSet fresh;  // signals this paste made
     SymbolIndex clipSymbols{nullptr};
     SymbolIndex pasted{nullptr};  // by their new serial numbers
+    FlatTable<const SymbolRecord*, SymbolRecord*, AddressHash> copies;  // the pasted symbol of each clip symbol
     std::map<int32_t, int32_t> rows;  // the clip's break-out rows in the sheet's table
     // The sheet's named nets by name, its letters folded as the match of names folds them, each
     // name's nets in list order: made for the first named clip net and kept in step as the paste
@@ -229,7 +231,8 @@ uint16_t PastedWireEnd(PasteRun& run, SheetRecord* content, void* clipOwner, Wir
     uint16_t node = 0;
     SymbolRecord* old = run.clipSymbols.WireEnd(wire, clipOwner, end, &node);
     if (!old) return kWireEndFree;
-    SymbolRecord* symbol = run.pasted.Find(run.serials[old->serial]);
+    SymbolRecord* const* copy = run.copies.Find(old);
+    SymbolRecord* symbol = copy ? *copy : nullptr;
     if (!symbol) return kWireEndFree;
     int32_t index = -1;
     if (signal) {
@@ -471,6 +474,7 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
         run.symbols.push_back(copy);
         run.clipSerials.push_back(s->serial);
         run.pasted.Add(copy);
+        run.copies[s] = copy;
         CollectUndoSheetItemExistance(sheet, kUndoItemSymbol, copy, 1);
     }
     // Elements at the head of the sheet's list, keeping their stacking order among themselves.
