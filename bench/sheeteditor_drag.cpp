@@ -55,6 +55,7 @@
 #include "sheeteditor/drawingwindow.h"
 #include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetclip.h"
+#include "sheeteditor/sheetclose.h"
 #include "sheeteditor/sheetdrag.h"
 #include "sheeteditor/sheetmove.h"
 #include "sheeteditor/sheetpaste.h"
@@ -806,7 +807,8 @@ void FirstDraw(benchmark::State& state) {
         VXShowWindow(sheet->window);
         VXWaitUpdateWindows();
         state.PauseTiming();
-        DestroySheet(sheet);
+        // Closed as the program closes a sheet window: the sheet, then its window.
+        if (CloseSheetWindow(sheet->window, kCloseDiscarding) != 0) std::abort();
         VXWaitUpdateWindows();
         state.ResumeTiming();
     }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <unordered_map>
@@ -1405,10 +1406,65 @@ struct MappedPixels {
     size_t length;
 };
 
-void UnmapPixels(void* info) {
+// The blocks of window images that are gone, kept for the next ones (at most kKeptBlocks, the
+// smallest given back first): a window opened after another closed, resized, or an overlay made
+// for the next drag takes one whose pages are in place, with no page to fault in or to clear.
+// Kept blocks are marked free to the system, which takes them back only when short of memory.
+constexpr size_t kKeptBlocks = 2;
+
+std::mutex& KeptMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<MappedPixels>& KeptBlocks() {
+    static std::vector<MappedPixels> kept;
+    return kept;
+}
+
+void ReleasePixels(void* info) {
     auto* block = static_cast<MappedPixels*>(info);
-    munmap(block->start, block->length);
+    (void)madvise(block->start, block->length, MADV_FREE);
+    {
+        std::lock_guard lock(KeptMutex());
+        std::vector<MappedPixels>& kept = KeptBlocks();
+        kept.push_back(*block);
+        if (kept.size() > kKeptBlocks) {
+            auto smallest = std::min_element(kept.begin(), kept.end(),
+                                             [](const MappedPixels& a, const MappedPixels& b) { return a.length < b.length; });
+            munmap(smallest->start, smallest->length);
+            kept.erase(smallest);
+        }
+    }
     delete block;
+}
+
+// A kept block of at least `length` bytes and not much more, the smallest such; none: {}.
+MappedPixels TakeKeptBlock(size_t length) {
+    std::lock_guard lock(KeptMutex());
+    std::vector<MappedPixels>& kept = KeptBlocks();
+    auto best = kept.end();
+    for (auto k = kept.begin(); k != kept.end(); ++k)
+        if (k->length >= length && k->length <= 2 * length && (best == kept.end() || k->length < best->length)) best = k;
+    if (best == kept.end()) return {};
+    const MappedPixels block = *best;
+    kept.erase(best);
+    return block;
+}
+
+// A block of `length` bytes (whole huge pages) starting on a huge page boundary, asked to be
+// backed by huge pages; none: {}.
+MappedPixels MapBlock(size_t length, size_t huge) {
+    // Mapped with a huge page to spare, so that a start on a boundary lies inside; the slack
+    // before and after it goes back.
+    const size_t mapped = length + huge;
+    void* map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return {};
+    const uintptr_t at = uintptr_t(map), start = (at + huge - 1) & ~uintptr_t(huge - 1);
+    if (start > at) munmap(map, start - at);
+    if (const size_t tail = at + mapped - (start + length)) munmap(reinterpret_cast<void*>(start + length), tail);
+    (void)madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);  // where refused, ordinary pages back it
+    return {reinterpret_cast<void*>(start), length};
 }
 
 }  // namespace
@@ -1421,20 +1477,13 @@ QImage WindowSizedImage(const QSize& size) {
     const qsizetype stride = qsizetype(size.width()) * 4;
     const size_t bytes = size_t(stride) * size_t(size.height());
     if (bytes < kHuge) return QImage(size, kFormat);
-    // Mapped with a huge page to spare, so that a start on a 2 MB boundary lies inside; the
-    // slack before and after it goes back.
-    const size_t used = (bytes + kHuge - 1) / kHuge * kHuge;
-    const size_t length = used + kHuge;
-    void* map = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) return QImage(size, kFormat);
-    const uintptr_t at = uintptr_t(map), start = (at + kHuge - 1) & ~uintptr_t(kHuge - 1);
-    if (start > at) munmap(map, start - at);
-    if (const size_t tail = at + length - (start + used)) munmap(reinterpret_cast<void*>(start + used), tail);
-    auto* pixels = reinterpret_cast<uchar*>(start);
-    (void)madvise(pixels, used, MADV_HUGEPAGE);  // where it is refused, ordinary pages back it
-    auto* block = new MappedPixels{pixels, used};
-    QImage image(pixels, size.width(), size.height(), stride, kFormat, UnmapPixels, block);
-    if (image.isNull()) UnmapPixels(block);  // not taken: the image calls no cleanup
+    const size_t length = (bytes + kHuge - 1) / kHuge * kHuge;
+    MappedPixels taken = TakeKeptBlock(length);
+    if (!taken.start) taken = MapBlock(length, kHuge);
+    if (!taken.start) return QImage(size, kFormat);
+    auto* block = new MappedPixels(taken);
+    QImage image(static_cast<uchar*>(block->start), size.width(), size.height(), stride, kFormat, ReleasePixels, block);
+    if (image.isNull()) ReleasePixels(block);  // not taken: the image calls no cleanup
     return image;
 }
 

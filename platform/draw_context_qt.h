@@ -20,11 +20,11 @@ namespace plexa {
 std::unique_ptr<DrawContext> DrawContextForPaintDevice(QPaintDevice* device);
 
 // A premultiplied ARGB image of the size, its pixels not yet set, for a window's content or an
-// overlay over it: from 2 MB up its memory is a block of its own that the system is
-// asked to back with huge pages where it offers them, so that the first drawing into it takes one
-// page fault for each 2 MB instead of one for each 4 KB (most of the time of opening, resizing or
-// starting a drag over a large window, where a fault costs microseconds). Smaller, or where that
-// memory is refused, an ordinary image.
+// overlay over it. From 2 MB up its memory is a block of its own, in whole 2 MB pieces: the block
+// of such an image that went is taken again by the next one it fits (a window opened after another
+// closed, a resize, the next drag's overlay), with no page to fault in, and a new block is asked to
+// be backed by huge pages where the system offers them, one page fault for each 2 MB instead of
+// one for each 4 KB. Smaller, or where no such memory is given, an ordinary image.
 QImage WindowSizedImage(const QSize& size);
 
 // Runs draw as one drawing operation of the context: the painter set up with the context's

@@ -134,6 +134,24 @@ TEST(DrawContext, WindowSizedImagesHoldTheirPixels) {
     }
 }
 
+// The memory of window-sized images that are gone is taken again by later ones, one image at a
+// time: two images made after one went never share their pixels.
+TEST(DrawContext, WindowSizedImagesNeverShareTheirPixels) {
+    const QSize size(1024, 600);
+    for (int round = 0; round < 3; ++round) {
+        {
+            QImage gone = WindowSizedImage(size);
+            gone.fill(Qt::black);
+        }
+        QImage first = WindowSizedImage(size), second = WindowSizedImage(QSize(1000, 600));
+        first.fill(Qt::white);
+        second.fill(Qt::red);
+        EXPECT_NE(first.constBits(), second.constBits());
+        EXPECT_EQ(first.pixel(1023, 599), 0xFFFFFFFFu);
+        EXPECT_EQ(second.pixel(999, 599), 0xFFFF0000u);
+    }
+}
+
 // Horizontal and vertical strokes, frames and whole ellipses are filled as rectangles or rings
 // under a transform that keeps the axes; the same strokes turned by a billionth of a radian
 // (which moves nothing by a visible amount, but does not keep the axes) go through the stroker.
