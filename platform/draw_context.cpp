@@ -1412,14 +1412,15 @@ struct MappedPixels {
 // Kept blocks are marked free to the system, which takes them back only when short of memory.
 constexpr size_t kKeptBlocks = 2;
 
+// Never destroyed: an image may go while the program ends, after static objects are gone.
 std::mutex& KeptMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::vector<MappedPixels>& KeptBlocks() {
-    static std::vector<MappedPixels> kept;
-    return kept;
+    static auto* kept = new std::vector<MappedPixels>;
+    return *kept;
 }
 
 void ReleasePixels(void* info) {
