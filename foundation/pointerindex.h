@@ -74,7 +74,13 @@ public:
         const size_t i = Probe(key, Hash()(key));
         return slots_[i].entry ? &entries_[slots_[i].entry - 1].second : nullptr;
     }
+    Value* Find(const Key& key) { return const_cast<Value*>(std::as_const(*this).Find(key)); }
     size_t size() const { return entries_.size(); }
+    // Calls f(key, value) for each entry, in order of arrival.
+    template <typename F>
+    void ForEach(F&& f) const {
+        for (const auto& [key, value] : entries_) f(key, value);
+    }
 
 private:
     struct Slot {

@@ -76,6 +76,11 @@ struct Grid {
     std::vector<uint32_t> cellStart;
     std::vector<uint32_t> cellItems;
     std::vector<uint32_t> wide;  // ordinals offered to every question, ascending
+    // Whether the cells are made. A rebuild only reads the boxes: a question that covers every
+    // item (the drawing of a whole window) is answered by one walk of them, and the cells are made
+    // on the first question that does not.
+    bool cellsMade = false;
+    Box all{0, 0, -1, -1};  // the union of the boxes that are not everywhere; none: no such box
     // One bit per item for a question, all clear between questions.
     std::vector<uint64_t> marks;
     // Items placed again since the build. Their boxes are current; the cells still name them where
@@ -101,6 +106,8 @@ struct Grid {
         extraEntries = 0;
         loose.clear();
         columns = rows = 0;
+        cellsMade = false;
+        all = Box{0, 0, -1, -1};
     }
 
     // The items' ordinals by identity, made on the first need after a build.
@@ -111,6 +118,9 @@ struct Grid {
     }
 
     void Build();
+    void MakeCells() {
+        if (!cellsMade) Build();
+    }
     // Reads the nets changed since the last read and places again those of this grid. False when
     // the grid must be rebuilt instead (the log was cut, or too much lies beside the cells).
     bool CatchUp(SheetRecord* sheet, SheetItemKind kind);
@@ -119,14 +129,8 @@ struct Grid {
 };
 
 void Grid::Build() {
-    const Box none{0, 0, -1, -1};
-    Box all = none;
-    bool any = false;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        if (IsEverywhere(boxes[i])) continue;
-        all = any ? Unite(all, boxes[i]) : boxes[i];
-        any = true;
-    }
+    cellsMade = true;
+    const bool any = all.top <= all.bottom;
     cellStart.clear();
     cellItems.clear();
     wide.clear();
@@ -181,6 +185,15 @@ void Grid::Build() {
 void Grid::Query(const Box& area, std::vector<void*>* out) {
     out->clear();
     if (items.empty()) return;
+    if (!cellsMade) {
+        if (all.top > all.bottom || (area.top <= all.top && area.left <= all.left && area.bottom >= all.bottom &&
+                                     area.right >= all.right)) {
+            for (size_t i = 0; i < items.size(); ++i)
+                if (Meet(boxes[i], area)) out->push_back(items[i]);
+            return;
+        }
+        Build();
+    }
     const int32_t cx0 = std::max((int32_t(area.left) >> kCellShift) - x0, 0);
     const int32_t cy0 = std::max((int32_t(area.top) >> kCellShift) - y0, 0);
     const int32_t cx1 = std::min((int32_t(area.right) >> kCellShift) - x0, columns - 1);
@@ -309,6 +322,11 @@ bool Grid::CatchUp(SheetRecord* sheet, SheetItemKind kind) {
         const Box& was = boxes[i];
         if (b.top == was.top && b.left == was.left && b.bottom == was.bottom && b.right == was.right) continue;
         boxes[i] = b;
+        if (!cellsMade) {
+            // The cells, made later, read the box where it is now.
+            if (!IsEverywhere(b)) all = all.top > all.bottom ? b : Unite(all, b);
+            continue;
+        }
         Place(i);
     }
     // Past this, the questions would pay more for what lies beside the cells than a rebuild costs.
@@ -327,11 +345,15 @@ void Rebuild(Grid& g, SheetRecord* sheet, SheetItemKind kind, LinkListHeader* li
     g.Clear();
     g.items.reserve(list->count);
     g.boxes.reserve(list->count);
+    bool any = false;
     for (void* item = LLFirst(list); item; item = LLGetNext(list, item)) {
+        const Box b = BoundsOf(sheet, kind, item);
         g.items.push_back(item);
-        g.boxes.push_back(BoundsOf(sheet, kind, item));
+        g.boxes.push_back(b);
+        if (IsEverywhere(b)) continue;
+        g.all = any ? Unite(g.all, b) : b;
+        any = true;
     }
-    g.Build();
     g.list = list;
     g.version = list->version;
     g.clock = SheetItemPlaceClock();

@@ -338,7 +338,7 @@ size_t SymbolCount(const SheetRecord* sheet) { return sheet && sheet->symbolList
 }  // namespace
 
 SheetRefDesIndex::SheetRefDesIndex(SheetRecord* sheet)
-    : sheet_(sheet), entries_(SymbolCount(sheet)), annotations_(SymbolCount(sheet)), designators_(SymbolCount(sheet)) {
+    : sheet_(sheet), entries_(SymbolCount(sheet)), annotations_(SymbolCount(sheet)) {
     for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet ? sheet->symbolList : nullptr)); s; s = s->next) Refresh(s);
 }
 
@@ -368,7 +368,7 @@ void SheetRefDesIndex::Read(const SymbolRecord* symbol, Entry* entry) const {
 
 void SheetRefDesIndex::Count(const SymbolRecord* symbol, const Entry& entry, int32_t by) {
     if (!entry.annotation.empty()) annotations_[entry.annotation] += by;
-    if (!IsPortSymbol(symbol)) designators_[entry.designator] += by;
+    if (designators_ && !IsPortSymbol(symbol)) (*designators_)[entry.designator] += by;
     if (entry.number > 0) {
         Numbers& numbers = prefixes_[entry.prefix];
         const auto n = size_t(entry.number);
@@ -391,8 +391,14 @@ bool SheetRefDesIndex::OtherHasAnnotation(const SymbolRecord* skip, const char* 
 
 bool SheetRefDesIndex::Exists(const SymbolRecord* skip, const char* designator) const {
     if (!sheet_ || !designator) return false;
+    if (!designators_) {
+        designators_.emplace(entries_.size());
+        entries_.ForEach([&](const SymbolRecord* symbol, const Entry& entry) {
+            if (entry.counted && !IsPortSymbol(symbol)) (*designators_)[entry.designator] += 1;
+        });
+    }
     const std::string folded = Folded(designator);
-    const int32_t* found = designators_.Find(folded);
+    const int32_t* found = designators_->Find(folded);
     int32_t count = found ? *found : 0;
     const Entry* own = entries_.Find(skip);
     if (own && !IsPortSymbol(skip) && own->designator == folded) --count;

@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,8 @@ private:
     SheetRecord* sheet_;
     FlatTable<const SymbolRecord*, Entry, AddressHash> entries_;
     FlatTable<std::string, int32_t> annotations_;
-    FlatTable<std::string, int32_t> designators_;
+    // Counted from the entries on the first Exists (a paste of components asks none), then kept.
+    mutable std::optional<FlatTable<std::string, int32_t>> designators_;
     FlatTable<std::string, Numbers> prefixes_;
 };
 void GetSymbolsDisplayDesignator(SheetRecord* sheet, const SymbolRecord* symbol, char* designator);

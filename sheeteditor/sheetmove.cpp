@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/geometry.h"
 #include "foundation/ll.h"
+#include "foundation/pointerindex.h"
 #include "graphics/regions.h"
 #include "model/busses.h"
 #include "model/elements.h"
@@ -128,8 +128,9 @@ SymbolRecord* ShortStraightOther(SheetRecord* sheet, SymbolRecord* symbol, const
 // their wires and the wires' ends, among the sheet's signals or its busses: gathered once for all
 // of them, instead of walking a net's wires for each symbol on it (a ground net reaches thousands
 // of them). A symbol with no wire on a pin is left without a net.
-void FindFirstWireEnds(LinkListHeader* nets, std::unordered_map<uint32_t, WireOnPin>* wanted) {
-    if (wanted->empty()) return;
+using WireEndsBySerial = FlatTable<uint32_t, WireOnPin, NumberHash>;
+void FindFirstWireEnds(LinkListHeader* nets, WireEndsBySerial* wanted) {
+    if (wanted->size() == 0) return;
     for (void* net = LLFirst(nets); net; net = LLGetNext(nets, net)) {
         WireList wires = static_cast<NetRecordHead**>(net)[0]->wires;
         for (WireHandle wire = FirstWire(wires); wire; wire = NextWire(wires, wire))
@@ -137,8 +138,8 @@ void FindFirstWireEnds(LinkListHeader* nets, std::unordered_map<uint32_t, WireOn
                 uint32_t serial = 0;
                 uint16_t node = 0;
                 if (!GetWireTerminalEntry(wire, net, end, &serial, &node)) continue;
-                const auto found = wanted->find(serial);
-                if (found != wanted->end() && !found->second.net) found->second = WireOnPin{net, wire, end};
+                WireOnPin* found = wanted->Find(serial);
+                if (found && !found->net) *found = WireOnPin{net, wire, end};
             }
     }
 }
@@ -148,10 +149,10 @@ void FindFirstWireEnds(LinkListHeader* nets, std::unordered_map<uint32_t, WireOn
 // their wires looked for.
 std::vector<SymbolRecord*> MovingSymbols(SheetRecord* sheet) {
     std::vector<SymbolRecord*> moving;
-    std::unordered_map<uint32_t, WireOnPin> signalEnds, bussEnds;
+    WireEndsBySerial signalEnds, bussEnds;
     for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next)
         if ((s->flags & (kSymbolFlagSelected | kSymbolFlagPort)) == kSymbolFlagPort)
-            ((s->flags & kSymbolFlagBussPort) ? bussEnds : signalEnds).try_emplace(s->serial);
+            (void)((s->flags & kSymbolFlagBussPort) ? bussEnds : signalEnds)[s->serial];
     FindFirstWireEnds(sheet->signalList, &signalEnds);
     FindFirstWireEnds(sheet->bussList, &bussEnds);
     for (auto* s = static_cast<SymbolRecord*>(LLFirst(sheet->symbolList)); s; s = s->next) {
@@ -161,10 +162,9 @@ std::vector<SymbolRecord*> MovingSymbols(SheetRecord* sheet) {
         }
         if (!(s->flags & kSymbolFlagPort)) continue;
         const auto& ends = (s->flags & kSymbolFlagBussPort) ? bussEnds : signalEnds;
-        const auto found = ends.find(s->serial);
-        if (found != ends.end() && found->second.net &&
-            RetrieveSerializedSymbol(sheet->symbolList, s->serial) == s &&
-            ShortStraightOther(sheet, s, found->second, 1))
+        const WireOnPin* found = ends.Find(s->serial);
+        if (found && found->net && RetrieveSerializedSymbol(sheet->symbolList, s->serial) == s &&
+            ShortStraightOther(sheet, s, *found, 1))
             moving.push_back(s);
     }
     return moving;
@@ -205,7 +205,8 @@ struct CarriedSymbols {
 void MoveSymbolWithTexts(SheetRecord* sheet, SymbolRecord* symbol, Point point, int32_t code, Rect* area,
                          const OwnedTexts& owned) {
     CollectUndoMoveSheetItem(sheet, kUndoItemSymbol, symbol, point, code);
-    AddArea(area, SymbolBoundsWithTexts(sheet, symbol, owned));
+    const Rect before = SymbolBoundsWithTexts(sheet, symbol, owned);
+    AddArea(area, before);
     if (code == 0) {
         symbol->position.v = int16_t(symbol->position.v + point.v);
         symbol->position.h = int16_t(symbol->position.h + point.h);
@@ -231,7 +232,15 @@ void MoveSymbolWithTexts(SheetRecord* sheet, SymbolRecord* symbol, Point point, 
     owned.ForEachFrame(symbol, [&](TextFrameHandle f) {
         if (!((*f)->flags & kFrameFlagSelected)) MoveTextFrame(sheet, f, point, code, area);
     });
-    AddArea(area, SymbolBoundsWithTexts(sheet, symbol, owned));
+    // A placed symbol slid along with its texts covers what it covered, moved by as much (a sheet
+    // symbol's bounds come from its ports and are taken again).
+    if (code == 0 && !(symbol->flags & kSymbolFlagSheet) && !VXEmptyRect(&before)) {
+        Rect after = before;
+        VXOffsetRect(&after, point.h, point.v);
+        AddArea(area, after);
+    } else {
+        AddArea(area, SymbolBoundsWithTexts(sheet, symbol, owned));
+    }
 }
 
 }  // namespace

@@ -126,15 +126,20 @@ TEST_F(SheetIndexNets, RandomWireEditsAnswerAsAFreshGrid) {
                 break;
             }
         }
-        // Questions: points and small areas where the nets are, a large area, the whole plane.
-        for (int q = 0; q < 8; ++q) {
+        // Questions: points and small areas where the nets are, a large area, the whole plane. Some
+        // steps ask about the whole plane first (answered before the grid has its cells), and some
+        // about nothing else (the next step's nets are placed again before the cells are made).
+        const Rect plane{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX};
+        if (step % 3 != 0) {
+            ASSERT_EQ(Asked(plane), Rebuilt(plane)) << "seed " << seed << " step " << step << " (" << what << ")";
+        }
+        for (int q = 0; q < 8 && step % 3 != 2; ++q) {
             const int16_t t = int16_t(in(-50, 1250)), l = int16_t(in(-50, 1250));
             const int16_t size = int16_t(q == 0 ? in(300, 900) : in(0, 60));
             const Rect area{t, l, int16_t(t + size), int16_t(l + size)};
             ASSERT_EQ(Asked(area), Rebuilt(area))
                 << "seed " << seed << " step " << step << " (" << what << ") area " << l << "," << t << " " << size;
         }
-        const Rect plane{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX};
         ASSERT_EQ(Asked(plane), Rebuilt(plane)) << "seed " << seed << " step " << step << " (" << what << ")";
         // The list's answer by identity is the walk's, for the signals there now and those gone
         // (compared by address only).

@@ -94,14 +94,18 @@ TEST_F(SheetIndexGrid, RandomEditsAndQuestionsAnswerAsTheWalk) {
                 default: ASSERT_TRUE(LLRemoveOrFree(sheet.elementList, e, nullptr, true)); break;
             }
         }
-        // Questions: points, small areas, large areas, the whole plane.
+        // Questions: points, small areas, large areas, the whole plane; in some rounds the whole
+        // plane first, answered before the grid has its cells.
+        const Rect plane{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX};
+        if (round % 2) {
+            ASSERT_EQ(Indexed(plane), Walked(plane)) << "round " << round;
+        }
         for (int q = 0; q < 40; ++q) {
             const int16_t t = in(-100, 3100), l = in(-100, 3100);
             const int16_t size = q % 10 == 0 ? in(1000, 4000) : in(0, 40);
             const Rect area{t, l, int16_t(t + size), int16_t(l + size)};
             ASSERT_EQ(Indexed(area), Walked(area)) << "round " << round << " area " << t << "," << l << " " << size;
         }
-        const Rect plane{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX};
         ASSERT_EQ(Indexed(plane), Walked(plane)) << "round " << round;
         EXPECT_TRUE(SheetItemIndexInStep(&sheet, SheetItemKind::kElement));
     }

@@ -317,6 +317,18 @@ TEST_F(Symbols, TheDesignatorIndexAnswersAsTheWalks) {
     index.Unique(nullptr, text);
     EXPECT_STREQ(text, "U3");
     agree("changed");
+    // An index first asked whether a designator exists after its refreshes counts them as they
+    // stand then, and keeps counting the refreshes after.
+    SheetRefDesIndex late(&sheet);
+    SetSymbolRefName(r1, sheet.stringBlock, "R7");
+    late.Refresh(r1);
+    EXPECT_TRUE(late.Exists(nullptr, "r7"));
+    EXPECT_FALSE(late.Exists(nullptr, "R1"));
+    SetSymbolRefName(r1, sheet.stringBlock, "R8");
+    late.Refresh(r1);
+    EXPECT_FALSE(late.Exists(nullptr, "R7"));
+    EXPECT_TRUE(late.Exists(nullptr, "R8"));
+    EXPECT_FALSE(late.Exists(r1, "R8"));
 }
 
 TEST_F(Symbols, AGraphicSymbolsDesignatorChangeUpdatesOrRemovesItsText) {

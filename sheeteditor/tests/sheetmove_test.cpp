@@ -86,6 +86,33 @@ TEST_F(SheetMove, AMoveCarriesTheNetSymbolAndItsTexts) {
     EXPECT_EQ(At(label->position), "(140,80)");
 }
 
+// The area a moved or turned symbol reports for redrawing covers it with its shown texts where
+// it stood and where it stands now.
+TEST_F(SheetMove, AMovedSymbolsAreaCoversItWithItsTextsBeforeAndAfter) {
+    const int32_t id = Definition();
+    for (const int32_t code : {0, int32_t(kTransformRotateRight)}) {
+        SCOPED_TRACE("transform " + std::to_string(code));
+        SymbolRecord* part = Place(id, 100, 100);
+        TextRecord* value = CreateDrawingText(sheet, kTextKindSymbolAttribute, 0, {90, 160}, "10k");
+        value->owner = TextOwnerSerial(part->serial);
+        const auto covered = [&] {
+            Rect r;
+            GetSymbolInstanceBounds(sheet, part, 1, &r);
+            VXUnionRect(&r, &value->bounds, &r);
+            return r;
+        };
+        Rect expected = covered();
+        Rect area;
+        VXSetEmptyRect(&area);
+        MoveSymbolInstance(sheet, part, code ? Point{100, 100} : Point{30, -50}, code, &area);
+        const Rect after = covered();
+        VXUnionRect(&expected, &after, &expected);
+        EXPECT_EQ(At({area.top, area.left}) + At({area.bottom, area.right}),
+                  At({expected.top, expected.left}) + At({expected.bottom, expected.right}));
+        RemoveSymbolFromSheet(sheet, part, true);
+    }
+}
+
 // Net symbols on one net (a ground shared by several parts): each goes with its own part only,
 // whatever the order of the net's wires. On a net of three parts and on one of twenty (whose
 // moved wires are merged back among many), every other part is selected: its wire and ground
