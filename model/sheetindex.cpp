@@ -118,8 +118,10 @@ struct Grid {
     }
 
     void Build();
-    void MakeCells() {
-        if (!cellsMade) Build();
+    // Widens the union of the boxes by one that is not everywhere.
+    void Cover(const Box& b) {
+        if (IsEverywhere(b)) return;
+        all = all.top > all.bottom ? b : Unite(all, b);
     }
     // Reads the nets changed since the last read and places again those of this grid. False when
     // the grid must be rebuilt instead (the log was cut, or too much lies beside the cells).
@@ -185,13 +187,14 @@ void Grid::Build() {
 void Grid::Query(const Box& area, std::vector<void*>* out) {
     out->clear();
     if (items.empty()) return;
+    const auto walk = [&] {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (Meet(boxes[i], area)) out->push_back(items[i]);
+    };
     if (!cellsMade) {
         if (all.top > all.bottom || (area.top <= all.top && area.left <= all.left && area.bottom >= all.bottom &&
-                                     area.right >= all.right)) {
-            for (size_t i = 0; i < items.size(); ++i)
-                if (Meet(boxes[i], area)) out->push_back(items[i]);
-            return;
-        }
+                                     area.right >= all.right))
+            return walk();
         Build();
     }
     const int32_t cx0 = std::max((int32_t(area.left) >> kCellShift) - x0, 0);
@@ -206,9 +209,7 @@ void Grid::Query(const Box& area, std::vector<void*>* out) {
     }
     if (entries >= items.size() / 2) {
         // Most of the sheet: one walk over the boxes in list order.
-        for (size_t i = 0; i < items.size(); ++i)
-            if (Meet(boxes[i], area)) out->push_back(items[i]);
-        return;
+        return walk();
     }
     // Items met in several cells are marked once; the marks, read in ordinal order, give the
     // list order without a sort.
@@ -324,7 +325,7 @@ bool Grid::CatchUp(SheetRecord* sheet, SheetItemKind kind) {
         boxes[i] = b;
         if (!cellsMade) {
             // The cells, made later, read the box where it is now.
-            if (!IsEverywhere(b)) all = all.top > all.bottom ? b : Unite(all, b);
+            Cover(b);
             continue;
         }
         Place(i);
@@ -345,14 +346,10 @@ void Rebuild(Grid& g, SheetRecord* sheet, SheetItemKind kind, LinkListHeader* li
     g.Clear();
     g.items.reserve(list->count);
     g.boxes.reserve(list->count);
-    bool any = false;
     for (void* item = LLFirst(list); item; item = LLGetNext(list, item)) {
-        const Box b = BoundsOf(sheet, kind, item);
         g.items.push_back(item);
-        g.boxes.push_back(b);
-        if (IsEverywhere(b)) continue;
-        g.all = any ? Unite(g.all, b) : b;
-        any = true;
+        g.boxes.push_back(BoundsOf(sheet, kind, item));
+        g.Cover(g.boxes.back());
     }
     g.list = list;
     g.version = list->version;

@@ -124,11 +124,12 @@ SymbolRecord* ShortStraightOther(SheetRecord* sheet, SymbolRecord* symbol, const
     return other;
 }
 
+using WireEndsBySerial = FlatTable<uint32_t, WireOnPin, NumberHash>;
+
 // The first wire end on a pin of each of the wanted symbols (by serial), in the order of the nets,
 // their wires and the wires' ends, among the sheet's signals or its busses: gathered once for all
 // of them, instead of walking a net's wires for each symbol on it (a ground net reaches thousands
 // of them). A symbol with no wire on a pin is left without a net.
-using WireEndsBySerial = FlatTable<uint32_t, WireOnPin, NumberHash>;
 void FindFirstWireEnds(LinkListHeader* nets, WireEndsBySerial* wanted) {
     if (wanted->size() == 0) return;
     for (void* net = LLFirst(nets); net; net = LLGetNext(nets, net)) {
