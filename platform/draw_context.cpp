@@ -874,9 +874,12 @@ struct DrawContext::Impl {
             if (area.isEmpty()) continue;
             const int first = b.vertical ? pixels.top() : pixels.left();
             const int last = b.vertical ? pixels.bottom() : pixels.right();
-            // A bar of one pixel has at most one end inside it.
-            const Ink start = inkOf(first == last && b.startCover == 255 ? b.endCover : b.startCover);
-            const Ink end = first == last ? start : inkOf(b.endCover);
+            // A bar of one pixel has at most one end inside it. Both inks are worked out from
+            // their coverage rather than one copied from the other: the copy was stored in halves
+            // and read back whole, which the processor cannot forward and waits for.
+            const int startCover = first == last && b.startCover == 255 ? b.endCover : b.startCover;
+            const Ink start = inkOf(startCover);
+            const Ink end = inkOf(first == last ? startCover : b.endCover);
             auto inkAt = [&](int along) -> const Ink& { return along == first ? start : along == last ? end : full; };
             const int left = area.left(), width = area.width();
             auto* row = reinterpret_cast<uint32_t*>(bits + area.top() * stride);
