@@ -123,19 +123,19 @@ int32_t AddProjectTarget(ProjectRecord* project, SheetSpec* spec, SheetRecord*, 
 
 struct MoveArgs {
     const ClipTargetList* source;
-    const std::unordered_map<uint32_t, uint32_t>* serials;
+    const PastedSerials* serials;
 };
 
 // The designators and child occurrences of one source occurrence, at one of the destination.
 void MoveTargetInstance(ProjectRecord* project, const ClipTargetInstance& from, SheetInstance* to,
-                        const std::unordered_map<uint32_t, uint32_t>& serials) {
+                        const PastedSerials& serials) {
     for (const ClipTargetInstance::Designator& d : from.annotation)
-        if (auto found = serials.find(d.serial); found != serials.end())
-            (void)SetInstanceAnnotation(project, to, found->second, d.text.c_str(), d.slot);  // false: unchanged
+        if (const uint32_t* found = serials.Find(d.serial))
+            (void)SetInstanceAnnotation(project, to, *found, d.text.c_str(), d.slot);  // false: unchanged
     for (const auto& [childId, serial] : from.children) {
         SheetInstance* child = GetInstanceWithId(project, childId);
-        auto found = serials.find(serial);
-        if (child && found != serials.end()) CopyInstanceTree(project, child, to->id, found->second);
+        const uint32_t* found = serials.Find(serial);
+        if (child && found) CopyInstanceTree(project, child, to->id, *found);
     }
 }
 
@@ -165,7 +165,7 @@ void CopyTargetTrees(SheetRecord* sheet) {
     (void)EnumSheetProjects(sheet, AddProjectTarget, CurrClip->targets);  // every project answers 0
 }
 
-void MoveTargetTrees(SheetRecord* sheet, const std::unordered_map<uint32_t, uint32_t>& serials) {
+void MoveTargetTrees(SheetRecord* sheet, const PastedSerials& serials) {
     if (!sheet || !CurrClip || !CurrClip->targets) return;
     MoveArgs args{CurrClip->targets, &serials};
     (void)EnumSheetProjects(sheet, MoveProjectTargets, &args);  // every project answers 0

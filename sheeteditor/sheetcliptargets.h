@@ -8,19 +8,23 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+
+#include "foundation/pointerindex.h"
 
 namespace plexa {
 
 struct ClipTargetList;
 struct SheetRecord;
 
+// Serial numbers of pasted symbols: each one's in the clip to the one it takes in the sheet.
+using PastedSerials = FlatTable<uint32_t, uint32_t, NumberHash>;
+
 // Fills the clip's target list from the sheet the clip was just copied from (its symbols are the
 // clip's symbols, with their serial numbers in that sheet).
 void CopyTargetTrees(SheetRecord* sheet);
 // After the clip's symbols were pasted into the sheet: `serials` maps each symbol's serial number
 // in the clip to the one it has in the sheet.
-void MoveTargetTrees(SheetRecord* sheet, const std::unordered_map<uint32_t, uint32_t>& serials);
+void MoveTargetTrees(SheetRecord* sheet, const PastedSerials& serials);
 void DestroyTargetList(ClipTargetList* list);
 
 }  // namespace plexa

@@ -8,7 +8,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/da.h"
@@ -53,10 +52,9 @@ constexpr uint16_t kScopeMergeFlags = kSignalFlagPort | kSignalFlagBreakOut;
 // The serial numbers the clip's symbols take in the sheet. A Cut from this very sheet that has not
 // been pasted yet keeps them; otherwise numbers free in the sheet (at or above its next serial)
 // are kept and the others take new ones.
-std::unordered_map<uint32_t, uint32_t> CalcNewSymbolNumbers(SheetRecord* sheet, const ClipboardRecord* clip) {
-    std::unordered_map<uint32_t, uint32_t> serials;
+PastedSerials CalcNewSymbolNumbers(SheetRecord* sheet, const ClipboardRecord* clip) {
     SheetRecord* content = clip->content;
-    serials.reserve(content->symbolList->count);
+    PastedSerials serials(content->symbolList->count);
     const bool ownCut = clip->clipId == sheet->lastCopiedClipId && (clip->flags & (kClipFromCut | kClipPasted)) == kClipFromCut;
     uint32_t highest = 0;
     for (auto* s = ListNext<SymbolRecord>(content->symbolList, nullptr); s; s = ListNext(content->symbolList, s)) {
@@ -67,11 +65,50 @@ std::unordered_map<uint32_t, uint32_t> CalcNewSymbolNumbers(SheetRecord* sheet, 
     }
     if (!ownCut && highest >= sheet->stored.nextSerial) sheet->stored.nextSerial = highest + 1;
     for (auto* s = ListNext<SymbolRecord>(content->symbolList, nullptr); s; s = ListNext(content->symbolList, s))
-        if (!serials.count(s->serial)) serials[s->serial] = sheet->stored.nextSerial++;
+        if (!serials.Find(s->serial)) serials[s->serial] = sheet->stored.nextSerial++;
     return serials;
 }
 
 bool SymbolNeedsDesignator(const SymbolRecord* s) { return s->component || (s->flags & kSymbolFlagSheet); }
+
+// A short list kept in place while it holds one item, as nearly every list of a paste's tables
+// does (the nets of one name, the labels of one clip net): thousands of them then allocate nothing.
+template <typename T>
+class MostlyOne {
+public:
+    bool empty() const { return size_ == 0; }
+    T* begin() { return size_ <= 1 ? &one_ : many_.data(); }
+    T* end() { return begin() + size_; }
+    const T* begin() const { return size_ <= 1 ? &one_ : many_.data(); }
+    const T* end() const { return begin() + size_; }
+    void push_back(T item) {
+        if (size_ == 0) {
+            one_ = item;
+        } else {
+            if (size_ == 1) many_.assign(1, one_);
+            many_.push_back(item);
+        }
+        ++size_;
+    }
+    // `at` is one of the list's items.
+    void erase(T* at) {
+        if (size_ <= 1) {
+            size_ = 0;
+            return;
+        }
+        many_.erase(many_.begin() + (at - many_.data()));
+        if (--size_ == 1) {
+            one_ = many_[0];
+            many_.clear();
+        }
+    }
+
+private:
+    T one_{};
+    std::vector<T> many_;  // every item while there are two or more
+    size_t size_ = 0;
+};
+using NetsOfName = MostlyOne<SignalHandle>;
 
 struct PasteRun {
     PasteRun(SheetRecord* into, ClipboardRecord* from, Point at)
@@ -82,7 +119,7 @@ struct PasteRun {
     SheetRecord* sheet;
     ClipboardRecord* clip;
     Point p;
-    std::unordered_map<uint32_t, uint32_t> serials;
+    PastedSerials serials;
     std::vector<SymbolRecord*> symbols;  // pasted, with their serial in the clip
     std::vector<uint32_t> clipSerials;
     // The sheet net each clip net went to, by the clip net's owner word: sorted by it once the
@@ -97,9 +134,9 @@ struct PasteRun {
     // The sheet's named nets by name, its letters folded as the match of names folds them, each
     // name's nets in list order: made for the first named clip net and kept in step as the paste
     // adds and combines nets, so that each clip net is matched without reading every net's name.
-    std::optional<FlatTable<std::string, std::vector<SignalHandle>>> named;
+    std::optional<FlatTable<std::string, NetsOfName>> named;
     // The clip's net labels by the owner word of their net, made when first asked for.
-    std::optional<std::unordered_map<int64_t, std::vector<TextRecord*>>> clipLabels;
+    std::optional<FlatTable<int64_t, MostlyOne<TextRecord*>, NumberHash>> clipLabels;
     Rect area{};
     bool undoable = true;
 };
@@ -111,7 +148,7 @@ std::string FoldedName(const char* name) {
 }
 
 // The labels of the clip net, in the clip's text order.
-const std::vector<TextRecord*>& ClipLabelsOf(PasteRun& run, SignalHandle clipSignal) {
+const MostlyOne<TextRecord*>& ClipLabelsOf(PasteRun& run, SignalHandle clipSignal) {
     if (!run.clipLabels) {
         run.clipLabels.emplace();
         LinkListHeader* texts = run.clip->content->textList;
@@ -122,7 +159,7 @@ const std::vector<TextRecord*>& ClipLabelsOf(PasteRun& run, SignalHandle clipSig
 }
 
 // The sheet's nets named as `name` (letters in either case), in list order.
-std::vector<SignalHandle>& NetsNamed(PasteRun& run, const char* name) {
+NetsOfName& NetsNamed(PasteRun& run, const char* name) {
     if (!run.named) {
         SheetRecord* sheet = run.sheet;
         // The paste may add as many names again.
@@ -303,7 +340,7 @@ void PasteSignals(PasteRun& run) {
         SignalHandle target = nullptr;
         bool taken = false;
         if (name[0]) {
-            std::vector<SignalHandle>& same = NetsNamed(run, name);
+            NetsOfName& same = NetsNamed(run, name);
             taken = !same.empty();
             std::vector<SignalHandle> combined;
             for (SignalHandle signal : same) {
