@@ -51,6 +51,95 @@ void RehashSlots(std::vector<Slot>* slots, size_t size) {
     }
 }
 
+// Whether the entry at slot `at` of a linearly probed table, whose first slot to probe is `home`,
+// stays where it is when slot `hole` before it in its run is emptied: it does when its home lies
+// after the hole (up to the entry, the run wrapping round the table's end), since a probe for it
+// then never passes the hole. Otherwise it moves back into the hole.
+inline bool StaysAfterHole(size_t home, size_t hole, size_t at) {
+    return hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
+}
+
+// Values by key in one block of slots probed linearly, at most half full, from which entries
+// also go. A value moves when others come or go: hold no reference to one across such a change.
+template <typename Key, typename Value, typename Hash>
+class FlatMap {
+public:
+    // The key's value, made (value-initialised) when the key was not there.
+    Value& operator[](const Key& key) {
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        size_t i = Home(key);
+        for (; slots_[i].used; i = (i + 1) & mask_)
+            if (slots_[i].key == key) return slots_[i].value;
+        slots_[i].used = true;
+        slots_[i].key = key;
+        ++count_;
+        return slots_[i].value;
+    }
+    // The key's value, or null when the key is not there.
+    const Value* Find(const Key& key) const {
+        if (!count_) return nullptr;
+        for (size_t i = Home(key); slots_[i].used; i = (i + 1) & mask_)
+            if (slots_[i].key == key) return &slots_[i].value;
+        return nullptr;
+    }
+    Value* Find(const Key& key) { return const_cast<Value*>(std::as_const(*this).Find(key)); }
+    // False when the key was not there.
+    bool Erase(const Key& key) {
+        if (!count_) return false;
+        size_t i = Home(key);
+        for (; !(slots_[i].used && slots_[i].key == key); i = (i + 1) & mask_)
+            if (!slots_[i].used) return false;
+        for (size_t j = (i + 1) & mask_; slots_[j].used; j = (j + 1) & mask_) {
+            if (StaysAfterHole(Home(slots_[j].key), i, j)) continue;
+            slots_[i].key = slots_[j].key;
+            slots_[i].value = std::move(slots_[j].value);
+            i = j;
+        }
+        slots_[i] = Slot{};
+        --count_;
+        return true;
+    }
+    // Empties the table, keeping its room.
+    void Clear() {
+        for (Slot& slot : slots_)
+            if (slot.used) slot = Slot{};
+        count_ = 0;
+    }
+    size_t size() const { return count_; }
+    // Calls f(key, value) for each entry, in no particular order; f changes no entry's presence.
+    template <typename F>
+    void ForEach(F&& f) {
+        for (Slot& slot : slots_)
+            if (slot.used) f(std::as_const(slot.key), slot.value);
+    }
+    template <typename F>
+    void ForEach(F&& f) const {
+        for (const Slot& slot : slots_)
+            if (slot.used) f(slot.key, slot.value);
+    }
+
+private:
+    struct Slot {
+        Key key{};
+        Value value{};
+        bool used = false;
+    };
+    size_t Home(const Key& key) const { return Hash()(key) & mask_; }
+    void Grow() {
+        std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2));
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        for (Slot& slot : old) {
+            if (!slot.used) continue;
+            size_t i = Home(slot.key);
+            while (slots_[i].used) i = (i + 1) & mask_;
+            slots_[i] = std::move(slot);
+        }
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0, count_ = 0;
+};
+
 // Values by key, each made (value-initialised) when its key is first asked for, and never moved
 // while others come: one block of slots probed linearly, each slot holding a key's hash and its
 // place among the keys, the keys and values kept in order of arrival beside it. Where a hashed map
@@ -129,12 +218,9 @@ public:
         size_t i = PointerSlot(key, mask_);
         for (; slots_[i] != key; i = (i + 1) & mask_)
             if (!slots_[i]) return false;
-        // The addresses after the hole in its run move back into it when their first slot does
-        // not lie between the hole and them, so that every probe still meets them before a gap.
+        // The addresses after the hole in its run move back into it unless they stay.
         for (size_t j = (i + 1) & mask_; slots_[j]; j = (j + 1) & mask_) {
-            const size_t home = PointerSlot(slots_[j], mask_);
-            const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
-            if (stays) continue;
+            if (StaysAfterHole(PointerSlot(slots_[j], mask_), i, j)) continue;
             slots_[i] = slots_[j];
             i = j;
         }
@@ -226,6 +312,12 @@ inline size_t SerialSlot(uint32_t serial, size_t mask) {
     x ^= x >> 16;
     return (size_t(x) << kSerialRunBits | (serial & (kSerialRun - 1))) & mask;
 }
+
+// The hash of a serial number for a FlatTable or FlatMap: the slots of SerialSlot, so that numbers
+// given in turn, asked for in turn, read neighbouring slots.
+struct SerialHash {
+    size_t operator()(uint32_t serial) const { return SerialSlot(serial, ~size_t(0)); }
+};
 
 // Serial numbers with an item each (never null), growing as they come.
 template <typename T>

@@ -10,6 +10,7 @@
 
 #include "foundation/ll.h"
 #include "foundation/memory.h"
+#include "foundation/pointerindex.h"
 #include "model/signalrecord.h"
 #include "model/wires.h"
 
@@ -135,7 +136,7 @@ private:
     uint32_t walks_ = 0;
     uint32_t version_ = 0;
     std::unordered_map<SignalHandle, Member> members_;
-    std::unordered_map<uint32_t, Holders> serials_;
+    FlatMap<uint32_t, Holders, SerialHash> serials_;
     // Names: the block and prefix the numbers were taken with, how many names use each number,
     // and a bit per number below the capacity that is set while some name uses it.
     StringBlock nameBlock_ = nullptr;
@@ -171,7 +172,7 @@ void SignalIndex::Build() {
         if (held != Registry().end() && held->second == this) Registry().erase(held);
     }
     members_.clear();
-    serials_.clear();
+    serials_.Clear();
     numberCounts_.clear();
     std::fill(nameBits_.begin(), nameBits_.end(), 0);
     dirtyNames_.clear();
@@ -285,10 +286,10 @@ void SignalIndex::PlaceSerials(SignalHandle s, Member& m) {
 
 void SignalIndex::ClearSerials(SignalHandle s, Member& m) {
     for (uint32_t serial : m.serials) {
-        auto found = serials_.find(serial);
-        if (found == serials_.end()) continue;
-        found->second.Remove(s);
-        if (found->second.Empty()) serials_.erase(found);
+        Holders* holders = serials_.Find(serial);
+        if (!holders) continue;
+        holders->Remove(s);
+        if (holders->Empty()) serials_.Erase(serial);
     }
     m.serials.clear();
 }
@@ -361,8 +362,7 @@ int32_t SignalIndex::LowestUnused(StringBlock block, const char* prefix,
 void SignalIndex::WithSerial(uint32_t serial, std::vector<SignalHandle>* out) {
     PlaceChangedPins();
     out->clear();
-    auto found = serials_.find(serial);
-    if (found != serials_.end()) found->second.CopyTo(out);
+    if (const Holders* holders = serials_.Find(serial)) holders->CopyTo(out);
 }
 
 }  // namespace

@@ -455,7 +455,7 @@ ConnectedSignals::ConnectedSignals(LinkListHeader* signalList) {
     for (auto s = static_cast<SignalHandle>(LLFirst(signalList)); s;
          s = static_cast<SignalHandle>(LLGetNext(signalList, s)))
         count += size_t((*s)->pinCount);
-    entries_ = FlatTable<uint64_t, Entry, NumberHash>(count);
+    entries_ = FlatTable<uint64_t, Entry, PinEntryKeyHash>(count);
     for (auto s = static_cast<SignalHandle>(LLFirst(signalList)); s;
          s = static_cast<SignalHandle>(LLGetNext(signalList, s))) {
         for (int32_t i = 0; i < (*s)->pinCount; ++i) {

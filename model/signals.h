@@ -98,6 +98,11 @@ int32_t AppendSignalPin(SignalHandle signal, const SignalPinEntry* entry);
 // walked rather than hashed by it.
 constexpr int32_t kPinEntriesWalked = 16;
 inline uint64_t PinEntryKey(uint32_t serial, uint16_t node) { return uint64_t(serial) << 16 | node; }
+// The hash of a pin entry key for a FlatTable: entries of symbols numbered in turn, asked for in
+// turn, read neighbouring slots (as SerialHash), a symbol's nodes beside each other.
+struct PinEntryKeyHash {
+    size_t operator()(uint64_t key) const { return SerialHash()(uint32_t(key >> 16)) + size_t(key & 0xFFFF); }
+};
 // AddPinToSignal for many pins added to one signal in a row (the wires of a net copied or
 // pasted): the signal's entries are found by serial and node instead of by a walk of them all,
 // and the new entries join the signal's table at once in Flush (or when the adder goes) instead of
@@ -120,7 +125,7 @@ private:
     int32_t base_ = 0;  // the table's entries when the adder began
     std::vector<SignalPinEntry> added_;
     // The first index of each key, plus one, for every entry once the table is large (made then).
-    std::optional<FlatTable<uint64_t, int32_t, NumberHash>> entries_;
+    std::optional<FlatTable<uint64_t, int32_t, PinEntryKeyHash>> entries_;
 };
 // Removes entry n and renumbers the wire ends that refer to later entries; ends that referred to
 // it become free (0xFFFF for entry 0, else 0xC000).
@@ -144,7 +149,7 @@ private:
         SignalHandle signal;
         int32_t index;
     };
-    FlatTable<uint64_t, Entry, NumberHash> entries_;  // the first holder and its first entry
+    FlatTable<uint64_t, Entry, PinEntryKeyHash> entries_;  // the first holder and its first entry
     FlatTable<const void*, std::vector<WireHandle>, AddressHash> firstWires_;  // by entry
 };
 

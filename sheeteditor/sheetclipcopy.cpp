@@ -207,7 +207,7 @@ void CopyPinFlags(SignalHandle signal, SignalHandle copy) {
     const int32_t count = (*signal)->pinCount;
     const auto key = [](const SignalPinEntry& e) { return PinEntryKey(e.serial, e.node); };
     const bool hashed = count >= kPinEntriesWalked;
-    std::optional<FlatTable<uint64_t, OldFlags, NumberHash>> flags;
+    std::optional<FlatTable<uint64_t, OldFlags, PinEntryKeyHash>> flags;
     if (hashed) flags.emplace(size_t(count));
     for (int32_t j = 0; hashed && j < count; ++j) {
         const SignalPinEntry& old = SignalPins(signal)[j];

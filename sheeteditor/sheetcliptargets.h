@@ -17,7 +17,7 @@ struct ClipTargetList;
 struct SheetRecord;
 
 // Serial numbers of pasted symbols: each one's in the clip to the one it takes in the sheet.
-using PastedSerials = FlatTable<uint32_t, uint32_t, NumberHash>;
+using PastedSerials = FlatTable<uint32_t, uint32_t, SerialHash>;
 
 // Fills the clip's target list from the sheet the clip was just copied from (its symbols are the
 // clip's symbols, with their serial numbers in that sheet).

@@ -124,7 +124,7 @@ SymbolRecord* ShortStraightOther(SheetRecord* sheet, SymbolRecord* symbol, const
     return other;
 }
 
-using WireEndsBySerial = FlatTable<uint32_t, WireOnPin, NumberHash>;
+using WireEndsBySerial = FlatTable<uint32_t, WireOnPin, SerialHash>;
 
 // The first wire end on a pin of each of the wanted symbols (by serial), in the order of the nets,
 // their wires and the wires' ends, among the sheet's signals or its busses: gathered once for all

@@ -73,6 +73,60 @@ TEST(PointerSet, AgreesWithTheStandardSetThroughInsertsErasesAndClears) {
     EXPECT_FALSE(set.Contains(nullptr));
 }
 
+// Three keys to a home slot, counted down from the table's last slot, so that runs wrap round its
+// end and an erase shifts entries back across it.
+struct ClumpedAtTheEnd {
+    size_t operator()(uint32_t key) const { return ~size_t(0) - key / 3; }
+};
+
+// Values that own memory, so that an entry moved the wrong way is caught as a wrong value or a
+// use after its move.
+template <typename Hash>
+void CheckFlatMapAgainstTheStandardMap(uint32_t keys, uint32_t seed) {
+    std::unordered_map<uint32_t, std::vector<uint32_t>> expected;
+    FlatMap<uint32_t, std::vector<uint32_t>, Hash> map;
+    std::mt19937 random(seed);
+    for (int step = 0; step < 40000; ++step) {
+        const uint32_t key = uint32_t(random() % keys);
+        const unsigned what = random() % 100;
+        if (step % 15000 == 14999) {
+            map.Clear();
+            expected.clear();
+        } else if (what < 50) {
+            map[key].push_back(uint32_t(step));
+            expected[key].push_back(uint32_t(step));
+        } else {
+            ASSERT_EQ(map.Erase(key), expected.erase(key) == 1) << step;
+        }
+        ASSERT_EQ(map.size(), expected.size()) << step;
+        if (step % 500 == 0) {
+            for (uint32_t k = 0; k < keys; ++k) {
+                auto found = expected.find(k);
+                const std::vector<uint32_t>* value = map.Find(k);
+                ASSERT_EQ(value != nullptr, found != expected.end()) << step << " " << k;
+                if (value) {
+                    ASSERT_EQ(*value, found->second) << step << " " << k;
+                }
+            }
+        }
+    }
+    size_t visited = 0;
+    map.ForEach([&](uint32_t key, const std::vector<uint32_t>& value) {
+        ++visited;
+        EXPECT_EQ(value, expected[key]);
+    });
+    EXPECT_EQ(visited, expected.size());
+}
+
+TEST(FlatMap, AgreesWithTheStandardMapThroughInsertsErasesAndClears) {
+    CheckFlatMapAgainstTheStandardMap<NumberHash>(3000, 11);
+    CheckFlatMapAgainstTheStandardMap<ClumpedAtTheEnd>(200, 12);
+    const FlatMap<uint32_t, int, NumberHash> empty;
+    EXPECT_EQ(empty.Find(0), nullptr);
+    FlatMap<uint32_t, int, NumberHash> none;
+    EXPECT_FALSE(none.Erase(0));
+}
+
 // Serial numbers close together and far apart (multiples of a power of two), grown from empty:
 // Add keeps a number's first item, Set replaces it, Reset empties the table.
 TEST(SerialTable, KeepsTheFirstItemOfANumberUntilSetAndEmptiesOnReset) {
