@@ -99,9 +99,10 @@ int32_t AppendSignalPin(SignalHandle signal, const SignalPinEntry* entry);
 constexpr int32_t kPinEntriesWalked = 16;
 inline uint64_t PinEntryKey(uint32_t serial, uint16_t node) { return uint64_t(serial) << 16 | node; }
 // The hash of a pin entry key for a FlatTable: entries of symbols numbered in turn, asked for in
-// turn, read neighbouring slots (as SerialHash), a symbol's nodes beside each other.
+// turn, read neighbouring slots (as SerialHash), each symbol with four slots for its nodes, so that
+// the nodes of one symbol do not crowd into the next one's slots.
 struct PinEntryKeyHash {
-    size_t operator()(uint64_t key) const { return SerialHash()(uint32_t(key >> 16)) + size_t(key & 0xFFFF); }
+    size_t operator()(uint64_t key) const { return SerialHash()(uint32_t(key >> 16)) << 2 | size_t(key & 3); }
 };
 // AddPinToSignal for many pins added to one signal in a row (the wires of a net copied or
 // pasted): the signal's entries are found by serial and node instead of by a walk of them all,
