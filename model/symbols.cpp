@@ -375,8 +375,12 @@ void SheetRefDesIndex::Count(const SymbolRecord* symbol, const Entry& entry, int
         if (numbers.count.size() <= n) numbers.count.resize(n + 1);
         if (numbers.used.size() <= n / 64) numbers.used.resize(n / 64 + 1);
         numbers.count[n] += by;
-        if (numbers.count[n] > 0) numbers.used[n / 64] |= uint64_t(1) << (n % 64);
-        else numbers.used[n / 64] &= ~(uint64_t(1) << (n % 64));
+        if (numbers.count[n] > 0) {
+            numbers.used[n / 64] |= uint64_t(1) << (n % 64);
+        } else {
+            numbers.used[n / 64] &= ~(uint64_t(1) << (n % 64));
+            numbers.fullBefore = std::min(numbers.fullBefore, n / 64);
+        }
     }
 }
 
@@ -415,13 +419,15 @@ void SheetRefDesIndex::Unique(const SymbolRecord* symbol, char* text) const {
         const Numbers& numbers = *found;
         // The lowest number no other symbol uses: the symbol's own counts as free.
         number = int32_t(numbers.used.size() * 64);
-        for (size_t w = 0; w < numbers.used.size(); ++w) {
+        size_t w = std::min(numbers.fullBefore, numbers.used.size());
+        for (; w < numbers.used.size(); ++w) {
             const uint64_t bits = numbers.used[w] | (w == 0 ? 1 : 0);
             if (bits != ~uint64_t(0)) {
                 number = int32_t(w * 64) + std::countr_one(bits);
                 break;
             }
         }
+        numbers.fullBefore = w;
         const Entry* own = entries_.Find(symbol);
         if (own && own->number > 0 && own->prefix == folded && numbers.count[size_t(own->number)] == 1)
             number = std::min(number, own->number);

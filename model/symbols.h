@@ -120,6 +120,10 @@ private:
     struct Numbers {
         std::vector<int32_t> count;  // by number
         std::vector<uint64_t> used;  // bit n: count[n] > 0
+        // Every word of `used` before this one is full (number 0 counted as used): the search
+        // for the lowest free number starts here, so that thousands of symbols renumbered one
+        // after another do not each walk the words of all the numbers taken before.
+        mutable size_t fullBefore = 0;
     };
     void Read(const SymbolRecord* symbol, Entry* entry) const;
     // Counts the entry's designators (by 1) or takes them back (by -1).

@@ -331,6 +331,36 @@ TEST_F(Symbols, TheDesignatorIndexAnswersAsTheWalks) {
     EXPECT_FALSE(late.Exists(r1, "R8"));
 }
 
+// Many designators given one after another from a kept index, with numbers freed below the ones
+// given last (across whole words of the table of numbers and inside one): every free designator is
+// the lowest the walk of the symbol list finds.
+TEST_F(Symbols, TheDesignatorIndexFindsNumbersFreedBelowTheLastGiven) {
+    std::vector<SymbolRecord*> r;
+    for (int i = 1; i <= 140; i++) r.push_back(Designated(("R" + std::to_string(i)).c_str()));
+    SheetRefDesIndex index(&sheet);
+    auto next = [&](const char* when) {
+        char walked[kSymbolTextSize] = "R", indexed[kSymbolTextSize] = "R";
+        GetUniqueSheetRefDes(&sheet, nullptr, walked, nullptr);
+        index.Unique(nullptr, indexed);
+        EXPECT_STREQ(indexed, walked) << when;
+        return std::string(indexed);
+    };
+    auto rename = [&](SymbolRecord* s, const std::string& to) {
+        SetSymbolRefName(s, sheet.stringBlock, to.c_str());
+        index.Refresh(s);
+    };
+    EXPECT_EQ(next("all taken"), "R141");
+    rename(r[0], next("given"));  // R1 becomes R141
+    EXPECT_EQ(next("R1 freed"), "R1");
+    rename(r[0], "R1");
+    EXPECT_EQ(next("all taken again"), "R141");
+    rename(r[62], "R900");  // R63, the last of the first word
+    rename(r[63], "R901");  // R64, the first of the second
+    EXPECT_EQ(next("two freed"), "R63");
+    rename(r[62], "R63");
+    EXPECT_EQ(next("one freed"), "R64");
+}
+
 TEST_F(Symbols, AGraphicSymbolsDesignatorChangeUpdatesOrRemovesItsText) {
     SymbolRecord* s = Designated("TP1");
     TextRecord* text = AddText("TP1", kTextKindDesignator, 0, {40, 40});
