@@ -106,7 +106,9 @@ protected:
 
     // Step 1's design built in a run of its own: the child sheet RC.SHX copied beside it, then the
     // project Design.PRX and its root Sheet1.SHX made, wired, annotated and saved (Step 1 says how).
-    ScriptedRunResult BuildDesign() {
+    // Its screenshots are named from `shots`: tests that build it run side by side, and one must
+    // not read a picture while another writes it.
+    ScriptedRunResult BuildDesign(const std::string& shots = "step1") {
         fs::copy_file(SourcePath("tools/tests/fixtures/amp/RC.SHX"), Path("RC.SHX"));
         // A sheet symbol of RC.SHX dragged out with the sub-sheet tool and given the child's ports.
         const auto sheetSymbol = [&](const std::string& drag, const std::string& designator) {
@@ -124,13 +126,13 @@ protected:
                    "wait-no-window Symbol Information\n";
         };
         // The net of the wire under the point named through the signal dialog.
-        const auto name = [](const std::string& at, const std::string& net) {
+        const auto name = [&](const std::string& at, const std::string& net) {
             return "click " + at + " double\n"
                    "wait-window Signal Info\n"
                    "wait-drawn Signal Info\n"
                    "key Ctrl+A\n"
                    "type " + net + "\n"
-                   "screenshot " + Shot("step1-signal-dialog-" + net) + " Signal Info\n"
+                   "screenshot " + Shot(shots + "-signal-dialog-" + net) + " Signal Info\n"
                    "key Return\n"
                    "wait-no-window Signal Info\n";
         };
@@ -147,7 +149,7 @@ protected:
             "menu File > New > Project...\n"
             "wait-window Design Settings\n"
             "wait-drawn Design Settings\n"
-            "screenshot " + Shot("step1-project-settings") + " Design Settings\n"
+            "screenshot " + Shot(shots + "-project-settings") + " Design Settings\n"
             "button OK\n"
             "wait-window Design\n"
             "log-windows\n"
@@ -162,7 +164,7 @@ protected:
             "click 152 348\n"
             "click 470 29\n"
             "type Res\n"
-            "screenshot " + Shot("step1-library-pane") + " Untitled 2\n"
+            "screenshot " + Shot(shots + "-library-pane") + " Untitled 2\n"
             "click 18 190\n"
             "click 224 300\n"
             "click 320 300\n"
@@ -215,7 +217,7 @@ protected:
             "click 18 128\n" +
             name("252 400", "A") + name("396 360", "B") +
             "wait-drawn Untitled 2\n"
-            "screenshot " + Shot("step1-sheet") + " Untitled 2\n"
+            "screenshot " + Shot(shots + "-sheet") + " Untitled 2\n"
             "panel " + Path("Sheet1.SHX") + "\n"
             "menu File > Save\n"
             "wait-window Sheet1\n"
@@ -239,7 +241,7 @@ protected:
             "button OK\n"
             "wait-no-window Annotate\n"
             "wait-drawn Sheet1\n"
-            "screenshot " + Shot("step1-annotated") + " Sheet1\n"
+            "screenshot " + Shot(shots + "-annotated") + " Sheet1\n"
             "close Sheet1\n"
             "button Save\n"
             "wait-no-window Sheet1\n"
@@ -405,7 +407,7 @@ TEST_F(DesignRun, Step1WireToolDrawsAWireBetweenTwoPins) {
 // closed and opened again from File > Open Recent; the sheet reopened dumps as it did before
 // closing, and the project holds the new designators, the child's in each of its two uses.
 TEST_F(DesignRun, Step2AnnotateSaveCloseAndReopenFromRecentFiles) {
-    const ScriptedRunResult built = BuildDesign();
+    const ScriptedRunResult built = BuildDesign("step2-built");
     ASSERT_TRUE(built.Exited(0)) << Explain(built);
     const std::string before = Dump("Sheet1.SHX");
     const ScriptedRunResult result = Play(
