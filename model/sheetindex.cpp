@@ -94,6 +94,15 @@ struct Grid {
 
     bool InStep(LinkListHeader* l) const { return l && list == l && version == l->version && clock == SheetItemPlaceClock(); }
 
+    // The state of the list and the clock when a drawing last took the whole list instead of a
+    // rebuild: a second question in that state rebuilds.
+    LinkListHeader* walkedList = nullptr;
+    uint32_t walkedVersion = 0;
+    uint32_t walkedClock = 0;
+    bool WalkedAt(LinkListHeader* l) const {
+        return walkedList == l && walkedVersion == l->version && walkedClock == SheetItemPlaceClock();
+    }
+
     void Clear() {
         items.clear();
         boxes.clear();
@@ -373,6 +382,27 @@ void SheetItemsMeeting(SheetRecord* sheet, SheetItemKind kind, const Rect& area,
     NoteSheetIndexQuestion();
     if (!g.InStep(list) || !g.CatchUp(sheet, kind)) Rebuild(g, sheet, kind, list);
     g.Query(AreaBox(area), out);
+}
+
+void SheetItemsToDraw(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* out) {
+    LinkListHeader* list = sheet ? SheetItemList(sheet, kind) : nullptr;
+    if (!list) {
+        out->clear();
+        return;
+    }
+    if (!sheet->itemIndex) sheet->itemIndex = new SheetItemIndex;
+    Grid& g = sheet->itemIndex->grids[size_t(kind)];
+    if (g.InStep(list) || g.WalkedAt(list)) {
+        SheetItemsMeeting(sheet, kind, area, out);
+        return;
+    }
+    g.walkedList = list;
+    g.walkedVersion = list->version;
+    g.walkedClock = SheetItemPlaceClock();
+    NoteSheetIndexQuestion();
+    out->clear();
+    out->reserve(list->count);
+    for (void* item = LLFirst(list); item; item = LLGetNext(list, item)) out->push_back(item);
 }
 
 bool SheetListHolds(SheetRecord* sheet, SheetItemKind kind, const void* item) {

@@ -50,6 +50,13 @@ struct SheetItemIndex;
 // may stand outside their bounds). `out` is cleared first.
 void SheetItemsMeeting(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* out);
 
+// The same for the drawing, which tests every item it gets itself: when the kind's index would be
+// built again for the question, the first such question since the lists or the places changed
+// gets the whole list, in its order, and leaves the rebuild to the next question. Drawing a window
+// after a change (a move, an undo) then costs one walk of the list instead of a rebuild, while
+// later questions still find the index.
+void SheetItemsToDraw(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* out);
+
 // Whether the sheet's list of the kind holds the item. When the kind's index is built and in step
 // it answers by the item's identity (the first such question after a rebuild pays one pass over
 // the indexed items); otherwise it walks the list.

@@ -308,7 +308,7 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
     // few units each layer grows its items by.
     const Rect reach{std::min(area->top, grown.top), std::min(area->left, grown.left),
                      std::max(area->bottom, grown.bottom), std::max(area->right, grown.right)};
-    SheetItemsMeeting(sheet, SheetItemKind::kSymbol, reach, &near);
+    SheetItemsToDraw(sheet, SheetItemKind::kSymbol, reach, &near);
     for (void* item : near) {
         auto* symbol = static_cast<SymbolRecord*>(item);
         Rect bounds;
@@ -316,14 +316,14 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
         if (!(symbol->flags & kSymbolFlagSheet) && !Meets(bounds, 3, *area)) continue;
         DrawSymbol(sheet, symbol, sheet->imageList, graf, !(symbol->flags & kSymbolFlagPort));
     }
-    SheetItemsMeeting(sheet, SheetItemKind::kBuss, reach, &near);
+    SheetItemsToDraw(sheet, SheetItemKind::kBuss, reach, &near);
     for (void* item : near) {
         auto buss = static_cast<BussHandle>(item);
         if (!Meets((*buss)->bounds, 2, grown)) continue;
         DrawWireList((*buss)->wires, nullptr, true);
     }
     const bool darkPhase = sheet->modifiedFlags & kSheetFlashPhase;
-    SheetItemsMeeting(sheet, SheetItemKind::kSignal, reach, &near);
+    SheetItemsToDraw(sheet, SheetItemKind::kSignal, reach, &near);
     for (void* item : near) {
         auto signal = static_cast<SignalHandle>(item);
         if (!Meets((*signal)->bounds, 4, grown)) continue;
@@ -335,8 +335,8 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
     DrawSheetGrafElements(sheet, area, mode | kGrafFrontLayer);
     DrawSheetTextFrames(sheet, nullptr, area);
     const bool simulator = sheet->simulatorTools != nullptr;
+    SheetItemsToDraw(sheet, SheetItemKind::kText, reach, &near);
     for (int pass = 0; pass < (simulator ? 2 : 1); ++pass) {
-        SheetItemsMeeting(sheet, SheetItemKind::kText, reach, &near);
         for (void* item : near) {
             auto* text = static_cast<TextRecord*>(item);
             const uint16_t f = text->flags & (kTextFlagHidden | kTextFlagBoxed);

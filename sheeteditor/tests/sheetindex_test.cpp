@@ -137,8 +137,9 @@ protected:
                 }
         }
         if (VXEmptyRect(&all)) all = Rect{0, 0, 100, 100};
-        VXInsetRect(&all, -20, -20);
-        return all;
+        // Items lie out to the plane's edges: the border stops there.
+        const auto out = [](int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
+        return Rect{out(all.top - 20), out(all.left - 20), out(all.bottom + 20), out(all.right + 20)};
     }
 
     // The points worth asking about: a lattice over the items, and the edges of every item.
@@ -166,6 +167,21 @@ protected:
         const auto miss = [&](const std::string& detail) {
             if (misses++ < 5) ADD_FAILURE() << what << ": " << detail;
         };
+        // The drawing's questions come first after the edit: the first takes the whole list in place
+        // of a rebuild, the second the index. Both give what the walk takes, in list order.
+        for (SheetItemKind kind : kKinds) {
+            LinkListHeader* list = ListOf(s, kind);
+            for (const Rect& area : {AllItems(s), Rect{0, 0, 120, 150}}) {
+                std::vector<void*> walked, near;
+                for (void* item = LLFirst(list); item; item = LLGetNext(list, item))
+                    if (WalkFinds(s, kind, item, area)) walked.push_back(item);
+                SheetItemsToDraw(s, kind, area, &near);
+                std::vector<void*> drawn;
+                for (void* item : near)
+                    if (WalkFinds(s, kind, item, area)) drawn.push_back(item);
+                if (drawn != walked) miss(std::string(kKindNames[size_t(kind)]) + " drawn in an area");
+            }
+        }
         size_t probe = 0;
         for (Point p : Probes(s)) {
             const std::string at = Where(p);
