@@ -60,12 +60,21 @@ bool IsEverywhere(const Box& b) {
     return b.top == INT16_MIN && b.left == INT16_MIN && b.bottom == INT16_MAX && b.right == INT16_MAX;
 }
 
-struct Grid {
-    // Where the grid stands: the list, its version and the clock it was built at, and how far it
-    // has read the log of changed nets.
+// A list as it stood at some moment: which list, its version and the item-place clock.
+struct ListState {
     LinkListHeader* list = nullptr;
     uint32_t version = 0;
     uint32_t clock = 0;
+
+    static ListState Of(LinkListHeader* l) { return ListState{l, l->version, SheetItemPlaceClock()}; }
+    // Whether the list stands as it did then.
+    bool Now(LinkListHeader* l) const { return l && list == l && version == l->version && clock == SheetItemPlaceClock(); }
+};
+
+struct Grid {
+    // Where the grid stands: the list as it was built from, and how far it has read the log of
+    // changed nets.
+    ListState built;
     uint64_t netLogRead = 0;
     // The items in list order, with their boxes.
     std::vector<void*> items;
@@ -92,16 +101,11 @@ struct Grid {
     size_t extraEntries = 0;
     std::vector<uint32_t> loose;
 
-    bool InStep(LinkListHeader* l) const { return l && list == l && version == l->version && clock == SheetItemPlaceClock(); }
+    bool InStep(LinkListHeader* l) const { return built.Now(l); }
 
-    // The state of the list and the clock when a drawing last took the whole list instead of a
-    // rebuild: a second question in that state rebuilds.
-    LinkListHeader* walkedList = nullptr;
-    uint32_t walkedVersion = 0;
-    uint32_t walkedClock = 0;
-    bool WalkedAt(LinkListHeader* l) const {
-        return walkedList == l && walkedVersion == l->version && walkedClock == SheetItemPlaceClock();
-    }
+    // The list as it stood when a drawing last took it whole instead of a rebuild: a second
+    // question while it stands so rebuilds.
+    ListState walked;
 
     void Clear() {
         items.clear();
@@ -360,9 +364,7 @@ void Rebuild(Grid& g, SheetRecord* sheet, SheetItemKind kind, LinkListHeader* li
         g.boxes.push_back(BoundsOf(sheet, kind, item));
         g.Cover(g.boxes.back());
     }
-    g.list = list;
-    g.version = list->version;
-    g.clock = SheetItemPlaceClock();
+    g.built = ListState::Of(list);
     g.netLogRead = SheetNetLogEnd();
 }
 
@@ -371,14 +373,19 @@ Box AreaBox(const Rect& area) {
                std::max(area.left, area.right)};
 }
 
+// The sheet's grid of the kind, the index made on its first need.
+Grid& GridOf(SheetRecord* sheet, SheetItemKind kind) {
+    if (!sheet->itemIndex) sheet->itemIndex = new SheetItemIndex;
+    return sheet->itemIndex->grids[size_t(kind)];
+}
+
 }  // namespace
 
 void SheetItemsMeeting(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* out) {
     out->clear();
     LinkListHeader* list = sheet ? SheetItemList(sheet, kind) : nullptr;
     if (!list) return;
-    if (!sheet->itemIndex) sheet->itemIndex = new SheetItemIndex;
-    Grid& g = sheet->itemIndex->grids[size_t(kind)];
+    Grid& g = GridOf(sheet, kind);
     NoteSheetIndexQuestion();
     if (!g.InStep(list) || !g.CatchUp(sheet, kind)) Rebuild(g, sheet, kind, list);
     g.Query(AreaBox(area), out);
@@ -386,19 +393,9 @@ void SheetItemsMeeting(SheetRecord* sheet, SheetItemKind kind, const Rect& area,
 
 void SheetItemsToDraw(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* out) {
     LinkListHeader* list = sheet ? SheetItemList(sheet, kind) : nullptr;
-    if (!list) {
-        out->clear();
-        return;
-    }
-    if (!sheet->itemIndex) sheet->itemIndex = new SheetItemIndex;
-    Grid& g = sheet->itemIndex->grids[size_t(kind)];
-    if (g.InStep(list) || g.WalkedAt(list)) {
-        SheetItemsMeeting(sheet, kind, area, out);
-        return;
-    }
-    g.walkedList = list;
-    g.walkedVersion = list->version;
-    g.walkedClock = SheetItemPlaceClock();
+    Grid* g = list ? &GridOf(sheet, kind) : nullptr;
+    if (!g || g->InStep(list) || g->walked.Now(list)) return SheetItemsMeeting(sheet, kind, area, out);
+    g->walked = ListState::Of(list);
     NoteSheetIndexQuestion();
     out->clear();
     out->reserve(list->count);

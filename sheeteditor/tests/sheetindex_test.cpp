@@ -161,25 +161,36 @@ protected:
         return points;
     }
 
+    // The items of a question's answer, or of the whole list when there is none, that the walk's own
+    // test takes for the area, in their order.
+    static std::vector<void*> Taken(SheetRecord* s, SheetItemKind kind, const Rect& area,
+                                    const std::vector<void*>* answer) {
+        std::vector<void*> items;
+        if (!answer) {
+            LinkListHeader* list = ListOf(s, kind);
+            for (void* item = LLFirst(list); item; item = LLGetNext(list, item)) items.push_back(item);
+            answer = &items;
+        }
+        std::vector<void*> taken;
+        for (void* item : *answer)
+            if (WalkFinds(s, kind, item, area)) taken.push_back(item);
+        return taken;
+    }
+
     // Every question answered through the index against the walk; `what` names the edit.
     void ExpectIndexMatchesWalk(SheetRecord* s, const std::string& what) {
         size_t misses = 0;
         const auto miss = [&](const std::string& detail) {
             if (misses++ < 5) ADD_FAILURE() << what << ": " << detail;
         };
+        std::vector<void*> near;
         // The drawing's questions come first after the edit: the first takes the whole list in place
         // of a rebuild, the second the index. Both give what the walk takes, in list order.
         for (SheetItemKind kind : kKinds) {
-            LinkListHeader* list = ListOf(s, kind);
             for (const Rect& area : {AllItems(s), Rect{0, 0, 120, 150}}) {
-                std::vector<void*> walked, near;
-                for (void* item = LLFirst(list); item; item = LLGetNext(list, item))
-                    if (WalkFinds(s, kind, item, area)) walked.push_back(item);
+                const std::vector<void*> walked = Taken(s, kind, area, nullptr);
                 SheetItemsToDraw(s, kind, area, &near);
-                std::vector<void*> drawn;
-                for (void* item : near)
-                    if (WalkFinds(s, kind, item, area)) drawn.push_back(item);
-                if (drawn != walked) miss(std::string(kKindNames[size_t(kind)]) + " drawn in an area");
+                if (Taken(s, kind, area, &near) != walked) miss(std::string(kKindNames[size_t(kind)]) + " drawn in an area");
             }
         }
         size_t probe = 0;
@@ -226,17 +237,11 @@ protected:
             for (void* item = LLFirst(list); item; item = LLGetNext(list, item))
                 for (Rect r : ItemRects(s, kind, item)) areas.push_back(r);
         }
-        std::vector<void*> near;
         for (SheetItemKind kind : kKinds) {
-            LinkListHeader* list = ListOf(s, kind);
             for (const Rect& area : areas) {
-                std::vector<void*> walked, indexed;
-                for (void* item = LLFirst(list); item; item = LLGetNext(list, item))
-                    if (WalkFinds(s, kind, item, area)) walked.push_back(item);
+                const std::vector<void*> walked = Taken(s, kind, area, nullptr);
                 SheetItemsMeeting(s, kind, area, &near);
-                for (void* item : near)
-                    if (WalkFinds(s, kind, item, area)) indexed.push_back(item);
-                if (indexed != walked) miss(std::string(kKindNames[size_t(kind)]) + " meeting an area");
+                if (Taken(s, kind, area, &near) != walked) miss(std::string(kKindNames[size_t(kind)]) + " meeting an area");
             }
             EXPECT_TRUE(SheetItemIndexInStep(s, kind)) << what;
         }
