@@ -52,6 +52,7 @@
 #include "platform/baseline_platform.h"
 #include "platform/input_platform.h"
 #include "platform/testseam_platform.h"
+#include "sheeteditor/cliprecord.h"
 #include "sheeteditor/drawingwindow.h"
 #include "sheeteditor/sheetopen.h"
 #include "sheeteditor/sheetclip.h"
@@ -560,11 +561,16 @@ template <int kCommand, bool kTexts = false, bool kAnnotated = false, bool kDraw
 void SelectAllThen(benchmark::State& state) {
     const int n = int(state.range(0));
     SheetRecord* sheet = SheetOf(n, kNamed, kTexts, kAnnotated, kNamed);
-    if (kCommand == 4) {  // the paste of the whole sheet, copied once
+    // The paste of the whole sheet, copied once. Each paste steps away from the last one, so that
+    // repeated pastes do not stack: every run pastes from where the first paste goes, else the
+    // copies would walk out of the window as the runs go on and be drawn less and less.
+    Point firstPaste{};
+    if (kCommand == 4) {
         DoSelectAll(kSheetKind, sheet, false);
         CopySheetSelection(sheet, false);
         ClearDrawingSelection(sheet);
         VXWaitUpdateWindows();
+        firstPaste = CurrClip->pastePoint;
     }
     for (auto _ : state) {
         if (kCommand == 4) PasteIntoSheet(sheet);
@@ -586,6 +592,7 @@ void SelectAllThen(benchmark::State& state) {
         ClearDrawingSelection(sheet);
         VXWaitUpdateWindows();
         if (sheet->symbolList->count != uint32_t(kNamed ? n + GroundedGates(n) : n)) std::abort();  // the net symbols too
+        if (kCommand == 4) CurrClip->pastePoint = firstPaste;
         state.ResumeTiming();
     }
     state.SetComplexityN(n);
