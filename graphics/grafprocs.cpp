@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "foundation/geometry.h"
 #include "graphics/grafport.h"
@@ -564,6 +565,26 @@ void VXRoundLine(int16_t dh, int16_t dv, uint8_t width) {
 
 void VXRectDispatch(const Rect* r, int8_t verb) {
     if (const VXGrafProcsRecord* p = Procs()) p->rect(r, verb);
+}
+
+void VXRectsDispatch(const Rect* rects, size_t count, int8_t verb) {
+    const VXGrafProcsRecord* p = Procs();
+    if (!p || !rects) return;
+    VXGrafState* s = Drawable();
+    // Through the standard table into the renderer, the rectangles are filled together; any
+    // other table or renderer, and a recording, gets them one by one.
+    if (verb < 1 || verb > 2 || p->rect != VXStdRect || !s || Recording(s) || gOps != &kRendererOps) {
+        for (size_t i = 0; i < count; i++) p->rect(&rects[i], verb);
+        return;
+    }
+    std::vector<XRect> scaled;
+    scaled.reserve(count);
+    for (size_t i = 0; i < count; i++) {
+        LRect l{};
+        XRect x{};
+        if (ScaledXRect(s, Rect16To32(&rects[i], &l), &x)) scaled.push_back(x);
+    }
+    QZFillRectangles(s->port, scaled.data(), scaled.size(), verb == 2);
 }
 
 void VXLRectDispatch(const LRect* r, int8_t verb) {

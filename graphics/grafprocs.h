@@ -14,6 +14,7 @@
 // (nothing) and 4 (paint and frame).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/rectmath.h"
@@ -135,6 +136,9 @@ void VXLLine(int32_t dh, int32_t dv);
 void VXRoundLine(int16_t dh, int16_t dv, uint8_t width);
 void VXRectDispatch(const Rect* r, int8_t verb);
 void VXLRectDispatch(const LRect* r, int8_t verb);
+// VXRectDispatch of each rectangle in turn (a fill, verb 1 or 2, through the standard table
+// goes to the renderer in one call).
+void VXRectsDispatch(const Rect* rects, size_t count, int8_t verb);
 void VXOvalDispatch(const Rect* r, int8_t verb);
 void VXRoundRectDispatch(const Rect* r, int16_t cornerWidth, int16_t cornerHeight, int8_t verb);
 void VXArcDispatch(const Rect* r, int16_t start, int16_t arc, int8_t verb);

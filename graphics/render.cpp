@@ -512,6 +512,17 @@ void QZFillRectangle(QZPort* port, const XRect& rect, bool back) {
     ctx->FillRect(ToDraw(rect));
 }
 
+void QZFillRectangles(QZPort* port, const XRect* rects, size_t count, bool back) {
+    DrawContext* ctx = Ctx(port);
+    if (!ctx || !rects || count == 0) return;
+    QZSelectColor(port, kSelectFill | (back ? kSelectBack : 0));
+    std::vector<DrawRectF> drawn;
+    drawn.reserve(count);
+    for (size_t i = 0; i < count; i++)
+        if (!EmptyX(rects[i])) drawn.push_back(ToDraw(rects[i]));
+    ctx->FillRects(drawn.data(), drawn.size());
+}
+
 void AddRoundedRectangleToPath(DrawContext* ctx, const XRect& rect, double radius) {
     if (!ctx) return;
     const double r = std::min(std::min(rect.width, rect.height) / 2, radius);

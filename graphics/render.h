@@ -126,6 +126,8 @@ void QZLineTo(QZPort* port, int32_t h, int32_t v);
 void QZLineToQD(QZPort* port, int32_t h, int32_t v);
 void QZStrokeRectangleInsideFrame(QZPort* port, const XRect& rect);
 void QZFillRectangle(QZPort* port, const XRect& rect, bool back);
+// QZFillRectangle of each rectangle in turn, the colour chosen once.
+void QZFillRectangles(QZPort* port, const XRect* rects, size_t count, bool back);
 void QZStrokeRoundedRectangleInsideFrame(QZPort* port, const XRect& rect, double radius);
 void QZFillRoundedRectangle(QZPort* port, const XRect& rect, double radius, bool back);
 void AddRoundedRectangleToPath(DrawContext* ctx, const XRect& rect, double radius);

@@ -827,16 +827,30 @@ struct DrawContext::Impl {
     // on the pixel grid: every pixel inside is covered whole, so the painter gives each the colour
     // laid source-over onto it, as here. False, with nothing drawn, for any other rectangle.
     bool FillRectDirect(const QRectF& user) {
-        const QTransform& m = gs.ctm;
-        if (m.type() > QTransform::TxScale || !Stampable(gs)) return false;
-        const QRectF r = m.mapRect(user.normalized());
-        if (!(std::fabs(r.x()) < 1e7 && std::fabs(r.y()) < 1e7 && r.width() < 1e7 && r.height() < 1e7)) return false;
-        if (!Integral(r.left()) || !Integral(r.top()) || !Integral(r.right()) || !Integral(r.bottom())) return false;
-        if (r.width() <= 0 || r.height() <= 0) return true;
+        if (!FillsDirect()) return false;
         Bar bar;
-        bar.pixels = QRect(QPoint(int(r.left()), int(r.top())), QPoint(int(r.right()) - 1, int(r.bottom()) - 1));
+        switch (DirectBar(user, &bar)) {
+        case Direct::kNo: return false;
+        case Direct::kNothing: return true;
+        case Direct::kBar: break;
+        }
         LayBars(&bar, 1, qPremultiply(gs.fill.rgba64()).toArgb32());
         return true;
+    }
+
+    // Whether rectangles may be filled straight into the target's pixels at all.
+    bool FillsDirect() const { return gs.ctm.type() <= QTransform::TxScale && Stampable(gs); }
+
+    // The bar that fills a rectangle whose edges lie on the pixel grid, for FillsDirect: kNo for
+    // any other rectangle, kNothing for one that covers no pixel.
+    enum class Direct { kNo, kNothing, kBar };
+    Direct DirectBar(const QRectF& user, Bar* bar) const {
+        const QRectF r = gs.ctm.mapRect(user.normalized());
+        if (!(std::fabs(r.x()) < 1e7 && std::fabs(r.y()) < 1e7 && r.width() < 1e7 && r.height() < 1e7)) return Direct::kNo;
+        if (!Integral(r.left()) || !Integral(r.top()) || !Integral(r.right()) || !Integral(r.bottom())) return Direct::kNo;
+        if (r.width() <= 0 || r.height() <= 0) return Direct::kNothing;
+        bar->pixels = QRect(QPoint(int(r.left()), int(r.top())), QPoint(int(r.right()) - 1, int(r.bottom()) - 1));
+        return Direct::kBar;
     }
 
     // Lays bars down in a premultiplied colour, moved by `move`, under the clip in force.
@@ -1250,6 +1264,41 @@ void DrawContext::FillRect(const DrawRectF& r) {
     if (impl_->FillRectDirect(rect)) return;
     const QBrush brush(impl_->gs.fill);
     impl_->Paint(impl_->gs, [&](QPainter& p) { p.fillRect(rect, brush); });
+}
+
+void DrawContext::FillRects(const DrawRectF* rects, size_t count) {
+    if (!rects || count == 0) return;
+    if (!impl_->FillsDirect()) {
+        for (size_t i = 0; i < count; i++) FillRect(rects[i]);
+        return;
+    }
+    // Rectangles on the pixel grid wait as bars and go down together, in their order, before any
+    // other rectangle is filled by itself in its turn: so the pixels are those of filling each
+    // one after another.
+    const uint32_t color = qPremultiply(impl_->gs.fill.rgba64()).toArgb32();
+    constexpr size_t kLaidAtOnce = 4096;
+    std::vector<Bar> bars;
+    bars.reserve(std::min(count, kLaidAtOnce));
+    auto lay = [&] {
+        if (!bars.empty()) impl_->LayBars(bars.data(), int(bars.size()), color);
+        bars.clear();
+    };
+    for (size_t i = 0; i < count; i++) {
+        const QRectF rect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        Bar bar;
+        switch (impl_->DirectBar(rect, &bar)) {
+        case Impl::Direct::kBar:
+            bars.push_back(bar);
+            if (bars.size() == kLaidAtOnce) lay();
+            break;
+        case Impl::Direct::kNothing: break;
+        case Impl::Direct::kNo:
+            lay();
+            FillRect(rects[i]);
+            break;
+        }
+    }
+    lay();
 }
 
 void DrawContext::StrokeRect(const DrawRectF& r) {

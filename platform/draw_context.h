@@ -102,6 +102,8 @@ public:
     void StrokeLine(double x1, double y1, double x2, double y2);
 
     void FillRect(const DrawRectF& rect);
+    // Fills the rectangles one after another, as FillRect each, in the fill colour.
+    void FillRects(const DrawRectF* rects, size_t count);
     void StrokeRect(const DrawRectF& rect);
     // Strokes the whole ellipse inscribed in the rectangle by filling the ring between the
     // curve's two edges (the ellipse moved by half a pen along its normals), or all inside the

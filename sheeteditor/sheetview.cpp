@@ -204,10 +204,11 @@ void DrawPageBreaks(SheetRecord* sheet) {
 void PaintSheetSelectionRects(SheetRecord* sheet) {
     if (!sheet || !sheet->window || !sheet->selectionRegion) return;
     QZSetColor(nullptr, kSelectionHighlightColor, false);
-    for (const LRect& r : sheet->selectionRegion->rects) {
-        const Rect box{int16_t(r.top), int16_t(r.left), int16_t(r.bottom), int16_t(r.right)};
-        VXRectDispatch(&box, 1);
-    }
+    std::vector<Rect> boxes;
+    boxes.reserve(sheet->selectionRegion->rects.size());
+    for (const LRect& r : sheet->selectionRegion->rects)
+        boxes.push_back(Rect{int16_t(r.top), int16_t(r.left), int16_t(r.bottom), int16_t(r.right)});
+    VXRectsDispatch(boxes.data(), boxes.size(), 1);
     QZSetColor(nullptr, 0x07000000, false);
 }
 

@@ -353,6 +353,28 @@ TEST_F(GrafFixture, PenScalesWithTheZoom) {
     EXPECT_EQ(Take(), Strings{"strokeRect 40,10 77x10 pen2"});
 }
 
+// Rectangles dispatched as a list reach a renderer other than the real one each in turn, as
+// dispatching each does, with every table and verb.
+TEST_F(GrafFixture, RectangleListsReachOtherRenderersOneByOne) {
+    const Rect rects[] = {kRect, {10, 10, 10, 30}, {-5, 40, 12, 44}, {30, 30, 20, 20}};
+    VXGrafProcsRecord centre{};
+    VXSetCenterGrafProcs(&centre);
+    for (const VXGrafProcsRecord* procs : {VXGetStdGrafProcs(), static_cast<const VXGrafProcsRecord*>(&centre)}) {
+        state_.grafProcs = procs;
+        for (int8_t verb = 0; verb <= 3; verb++) {
+            for (const int32_t zoom : {100, 150}) {
+                SCOPED_TRACE(testing::Message() << "verb " << int(verb) << " zoom " << zoom);
+                SetZoom(zoom);
+                Take();
+                for (const Rect& r : rects) VXRectDispatch(&r, verb);
+                const Strings each = Take();
+                VXRectsDispatch(rects, std::size(rects), verb);
+                EXPECT_EQ(Take(), each);
+            }
+        }
+    }
+}
+
 TEST_F(GrafFixture, ScaledShapes) {
     SetZoom(200);
     VXSetPenWidth(1);
@@ -679,6 +701,39 @@ TEST(GrafRender, StandardFrameAtZoomDrawsTheScaledPen) {
     for (int x : {9, 10, 11, 12, 29, 30}) {
         SCOPED_TRACE(x);
         EXPECT_EQ(dark(x, 20), x == 10 || x == 11 || x == 28 || x == 29);
+    }
+}
+
+// The standard table into the real renderer fills a list of rectangles at once: the pixels are
+// those of filling each in turn, at whole and fractional zooms, with empty and turned-over ones.
+TEST(GrafRender, RectangleListsFillAsEachInTurn) {
+    VXInitGraf();
+    QZWindowHooks hooks;
+    hooks.kind = OffScreen;
+    hooks.image = Image;
+    QZSetWindowHooks(hooks);
+    const Rect rects[] = {{2, 3, 9, 11}, {5, 5, 5, 20}, {12, 1, 19, 6}, {30, 30, 24, 22}, {7, 9, 16, 18}, {-4, 30, 3, 45}};
+    for (const int32_t percent : {100, 150, 200}) {
+        SCOPED_TRACE(percent);
+        Bitmap pictures[2];
+        for (int way = 0; way < 2; way++) {
+            VXGrafState state;
+            state.port = QZPortAlloc(&pictures[way]);
+            ASSERT_NE(QZInstallContext(state.port), nullptr);
+            QZSetFocus(state.port, -1);
+            SetWindowScaleFactors(&state.geometry, int32_t(int64_t(kFixed24One) * percent / 100),
+                                  int32_t(int64_t(kFixed24One) * percent / 100));
+            VXGrafState* previous = VXSetCurrentGrafState(&state);
+            if (way == 0)
+                for (const Rect& r : rects) VXRectDispatch(&r, 1);
+            else
+                VXRectsDispatch(rects, std::size(rects), 1);
+            VXSetCurrentGrafState(previous);
+            QZReleaseContext(state.port);
+            QZPortFree(state.port);
+        }
+        EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
+        EXPECT_NE(pictures[0].pixels, Bitmap().pixels);  // something was drawn
     }
 }
 

@@ -413,6 +413,44 @@ TEST(DrawContext, RectangleFillsInThePixelsMatchThePainter) {
     }
 }
 
+// A list of rectangles filled at once gives the pixels of filling each in turn: rectangles on the
+// pixel grid and off it mixed and overlapping in a see-through colour, from their far corners,
+// empty ones, and more than go down in one lay.
+TEST(DrawContext, RectangleListsFillAsEachInTurn) {
+    std::vector<DrawRectF> rects;
+    for (int i = 0; i < 12; i++) rects.push_back({double(i * 7), double(i * 4), 9.0 + i, 5.0 + i % 3});
+    rects.push_back({20.5, 10, 30, 12});  // off the grid between overlapping ones
+    rects.push_back({15, 12, 30, 12});
+    rects.push_back({90, 60, -6, -5});
+    rects.push_back({3, 3, 0, 9});
+    for (int i = 0; i < 5000; i++) rects.push_back({double(i % 90), double((i / 90) % 60), 3, 2});
+    rects.push_back({40, 30, 10.75, 4});
+    for (const DrawColor& color : {kBlack, DrawColor{0.1, 0.4, 0.8, 0.45}}) {
+        for (const double scale : {1.0, 2.0}) {
+            // The list on the surface that fills in its pixels, each one in turn on the painter's.
+            test::TwinSurfaces twins(96, 64, 0xFFFFFFFFu, 0x80206040u, 5);
+            twins.Both([&](DrawContext& ctx) {
+                ctx.SetFillColor(color);
+                ctx.Scale(scale, scale);
+                if (&ctx == twins.plainContext.get()) ctx.FillRects(rects.data(), rects.size());
+                else
+                    for (const DrawRectF& r : rects) ctx.FillRect(r);
+            });
+            EXPECT_EQ(twins.Differing(), 0u) << "colour alpha " << color.alpha << ", scale " << scale;
+            // The list on the painter's surface too.
+            test::TwinSurfaces again(96, 64, 0xFFFFFFFFu, 0x80206040u, 5);
+            again.Both([&](DrawContext& ctx) {
+                ctx.SetFillColor(color);
+                ctx.Scale(scale, scale);
+                if (&ctx == again.painterContext.get()) ctx.FillRects(rects.data(), rects.size());
+                else
+                    for (const DrawRectF& r : rects) ctx.FillRect(r);
+            });
+            EXPECT_EQ(again.Differing(), 0u) << "colour alpha " << color.alpha << ", scale " << scale;
+        }
+    }
+}
+
 // A capture played again at other places gives the pixels drawing the same there gives: line
 // ends inside pixels, frames, ellipses, small outlines and fills, over a background that shows
 // every blend, overlapping, under a moved origin and a clip.
