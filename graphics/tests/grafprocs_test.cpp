@@ -678,25 +678,32 @@ bool Image(void* w, QZBitmap* out) {
     return true;
 }
 
-TEST(GrafRender, StandardFrameAtZoomDrawsTheScaledPen) {
+// Draws into the bitmap through the standard table and the real renderer, at a zoom.
+void DrawInto(Bitmap* bitmap, int32_t percent, const std::function<void()>& draw) {
     VXInitGraf();
     QZWindowHooks hooks;
     hooks.kind = OffScreen;
     hooks.image = Image;
     QZSetWindowHooks(hooks);
-    Bitmap bitmap;
     VXGrafState state;
-    state.port = QZPortAlloc(&bitmap);
+    state.port = QZPortAlloc(bitmap);
     ASSERT_NE(QZInstallContext(state.port), nullptr);
     QZSetFocus(state.port, -1);
-    SetWindowScaleFactors(&state.geometry, 2 * kFixed24One, 2 * kFixed24One);
+    SetWindowScaleFactors(&state.geometry, int32_t(int64_t(kFixed24One) * percent / 100),
+                          int32_t(int64_t(kFixed24One) * percent / 100));
     VXGrafState* previous = VXSetCurrentGrafState(&state);
-    const Rect r = {5, 5, 15, 15};
-    VXFrameRect(&r);
+    draw();
     VXSetCurrentGrafState(previous);
     QZReleaseContext(state.port);
     QZPortFree(state.port);
-    state.port = nullptr;
+}
+
+TEST(GrafRender, StandardFrameAtZoomDrawsTheScaledPen) {
+    Bitmap bitmap;
+    DrawInto(&bitmap, 200, [] {
+        const Rect r = {5, 5, 15, 15};
+        VXFrameRect(&r);
+    });
     auto dark = [&](int x, int y) { return bitmap.pixels[size_t(y * 40 + x)] < 64; };
     for (int x : {9, 10, 11, 12, 29, 30}) {
         SCOPED_TRACE(x);
@@ -707,31 +714,14 @@ TEST(GrafRender, StandardFrameAtZoomDrawsTheScaledPen) {
 // The standard table into the real renderer fills a list of rectangles at once: the pixels are
 // those of filling each in turn, at whole and fractional zooms, with empty and turned-over ones.
 TEST(GrafRender, RectangleListsFillAsEachInTurn) {
-    VXInitGraf();
-    QZWindowHooks hooks;
-    hooks.kind = OffScreen;
-    hooks.image = Image;
-    QZSetWindowHooks(hooks);
     const Rect rects[] = {{2, 3, 9, 11}, {5, 5, 5, 20}, {12, 1, 19, 6}, {30, 30, 24, 22}, {7, 9, 16, 18}, {-4, 30, 3, 45}};
     for (const int32_t percent : {100, 150, 200}) {
         SCOPED_TRACE(percent);
         Bitmap pictures[2];
-        for (int way = 0; way < 2; way++) {
-            VXGrafState state;
-            state.port = QZPortAlloc(&pictures[way]);
-            ASSERT_NE(QZInstallContext(state.port), nullptr);
-            QZSetFocus(state.port, -1);
-            SetWindowScaleFactors(&state.geometry, int32_t(int64_t(kFixed24One) * percent / 100),
-                                  int32_t(int64_t(kFixed24One) * percent / 100));
-            VXGrafState* previous = VXSetCurrentGrafState(&state);
-            if (way == 0)
-                for (const Rect& r : rects) VXRectDispatch(&r, 1);
-            else
-                VXRectsDispatch(rects, std::size(rects), 1);
-            VXSetCurrentGrafState(previous);
-            QZReleaseContext(state.port);
-            QZPortFree(state.port);
-        }
+        DrawInto(&pictures[0], percent, [&] {
+            for (const Rect& r : rects) VXRectDispatch(&r, 1);
+        });
+        DrawInto(&pictures[1], percent, [&] { VXRectsDispatch(rects, std::size(rects), 1); });
         EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
         EXPECT_NE(pictures[0].pixels, Bitmap().pixels);  // something was drawn
     }

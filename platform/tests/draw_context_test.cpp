@@ -427,26 +427,21 @@ TEST(DrawContext, RectangleListsFillAsEachInTurn) {
     rects.push_back({40, 30, 10.75, 4});
     for (const DrawColor& color : {kBlack, DrawColor{0.1, 0.4, 0.8, 0.45}}) {
         for (const double scale : {1.0, 2.0}) {
-            // The list on the surface that fills in its pixels, each one in turn on the painter's.
-            test::TwinSurfaces twins(96, 64, 0xFFFFFFFFu, 0x80206040u, 5);
-            twins.Both([&](DrawContext& ctx) {
-                ctx.SetFillColor(color);
-                ctx.Scale(scale, scale);
-                if (&ctx == twins.plainContext.get()) ctx.FillRects(rects.data(), rects.size());
-                else
-                    for (const DrawRectF& r : rects) ctx.FillRect(r);
-            });
-            EXPECT_EQ(twins.Differing(), 0u) << "colour alpha " << color.alpha << ", scale " << scale;
-            // The list on the painter's surface too.
-            test::TwinSurfaces again(96, 64, 0xFFFFFFFFu, 0x80206040u, 5);
-            again.Both([&](DrawContext& ctx) {
-                ctx.SetFillColor(color);
-                ctx.Scale(scale, scale);
-                if (&ctx == again.painterContext.get()) ctx.FillRects(rects.data(), rects.size());
-                else
-                    for (const DrawRectF& r : rects) ctx.FillRect(r);
-            });
-            EXPECT_EQ(again.Differing(), 0u) << "colour alpha " << color.alpha << ", scale " << scale;
+            // The list on the surface that fills in its pixels and each one in turn through the
+            // painter, then the other way round.
+            for (const bool listInPixels : {true, false}) {
+                test::TwinSurfaces twins(96, 64, 0xFFFFFFFFu, 0x80206040u, 5);
+                DrawContext* const listed = (listInPixels ? twins.plainContext : twins.painterContext).get();
+                twins.Both([&](DrawContext& ctx) {
+                    ctx.SetFillColor(color);
+                    ctx.Scale(scale, scale);
+                    if (&ctx == listed) ctx.FillRects(rects.data(), rects.size());
+                    else
+                        for (const DrawRectF& r : rects) ctx.FillRect(r);
+                });
+                EXPECT_EQ(twins.Differing(), 0u)
+                    << "colour alpha " << color.alpha << ", scale " << scale << ", list in the pixels " << listInPixels;
+            }
         }
     }
 }
