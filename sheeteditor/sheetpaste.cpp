@@ -112,8 +112,8 @@ using NetsOfName = MostlyOne<SignalHandle>;
 
 struct PasteRun {
     PasteRun(SheetRecord* into, ClipboardRecord* from, Point at)
-        : sheet(into), clip(from), p(at), clipSymbols(from->content->symbolList),
-          copies(from->content->symbolList ? from->content->symbolList->count : 0) {
+        : sheet(into), clip(from), p(at), clipSymbols(from->content->symbolList) {
+        copies.Reset(from->content->symbolList ? from->content->symbolList->count : 0);
         VXSetEmptyRect(&area);
     }
     SheetRecord* sheet;
@@ -126,10 +126,13 @@ struct PasteRun {
     // nets are pasted.
     std::vector<std::pair<int64_t, SignalHandle>> signalOwners;
     std::map<int64_t, BussHandle> bussOwners;
-    PointerSet fresh;  // signals this paste made
+    PointerSet fresh;  // named signals this paste made (only a named one is matched by name)
     SymbolIndex clipSymbols{nullptr};
     SymbolIndex pasted{nullptr};  // by their new serial numbers
-    FlatTable<const SymbolRecord*, SymbolRecord*, AddressHash> copies;  // the pasted symbol of each clip symbol
+    // The pasted symbol of the clip symbol a clip serial number finds (the first with it), by that
+    // number: a wire end's number finds its pasted symbol in one look-up, and numbers asked for in
+    // turn read neighbouring slots.
+    SerialTable<SymbolRecord> copies;
     std::map<int32_t, int32_t> rows;  // the clip's break-out rows in the sheet's table
     // The sheet's named nets by name, its letters folded as the match of names folds them, each
     // name's nets in list order: made for the first named clip net and kept in step as the paste
@@ -265,11 +268,10 @@ uint16_t PastedWireEnd(PasteRun& run, SheetRecord* content, void* clipOwner, Wir
         return found == run.rows.end() ? kWireEndFree : uint16_t(kWireEndBreakOut | found->second);
     }
     if (!IsWireEndTerminal(word)) return word;
+    uint32_t serial = 0;
     uint16_t node = 0;
-    SymbolRecord* old = run.clipSymbols.WireEnd(wire, clipOwner, end, &node);
-    if (!old) return kWireEndFree;
-    SymbolRecord* const* copy = run.copies.Find(old);
-    SymbolRecord* symbol = copy ? *copy : nullptr;
+    if (!GetWireTerminalEntry(wire, clipOwner, end, &serial, &node)) return kWireEndFree;
+    SymbolRecord* symbol = run.copies.Find(serial);
     if (!symbol) return kWireEndFree;
     int32_t index = -1;
     if (signal) {
@@ -279,7 +281,7 @@ uint16_t PastedWireEnd(PasteRun& run, SheetRecord* content, void* clipOwner, Wir
         auto clipBuss = static_cast<BussHandle>(clipOwner);
         for (int32_t i = 0; i < (*clipBuss)->terminalCount; ++i) {
             const BussTerminal& t = BussTerminals(clipBuss)[i];
-            if (t.serial == old->serial && t.node == node && t.name) {
+            if (t.serial == serial && t.node == node && t.name) {
                 char text[kStringSpecBufferSize];
                 ExtractStringSpec(t.name, content->stringBlock, text, sizeof text);
                 name = AppendStringBlock(run.sheet->stringBlock, text, uint32_t(std::strlen(text)), nullptr);
@@ -366,7 +368,6 @@ void PasteSignals(PasteRun& run) {
             if (!target) continue;
             SignalListAppend(sheet->signalList, target);
             fresh = true;
-            run.fresh.Insert(target);
             if (taken && !scope) {
                 // The copy of a plain net whose name the sheet has takes a fresh name, one nobody
                 // chose: its labels take it too but are not shown (the person shows them when
@@ -379,6 +380,7 @@ void PasteSignals(PasteRun& run) {
                     }
             }
             if (name[0]) {
+                run.fresh.Insert(target);
                 SetSignalName(target, sheet->stringBlock, name);
                 if (run.named && (*target)->name) NetsNamed(run, name).push_back(target);
             }
@@ -511,7 +513,7 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
         run.symbols.push_back(copy);
         run.clipSerials.push_back(s->serial);
         run.pasted.Add(copy);
-        run.copies[s] = copy;
+        if (run.clipSymbols.Find(s->serial) == s) run.copies.Add(s->serial, copy);
         CollectUndoSheetItemExistance(sheet, kUndoItemSymbol, copy, 1);
     }
     // Elements at the head of the sheet's list, keeping their stacking order among themselves.
