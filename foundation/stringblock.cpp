@@ -169,8 +169,31 @@ std::unordered_map<StringBlock, OverlayIndex>& Indexes() {
     return indexes;
 }
 
+// Byte copies of blocks (CloneStringBlock): the copy, its original, and the bytes they shared
+// when copied. An entry goes when either block is emptied, shrunk, read into or freed.
+struct BlockCopy {
+    StringBlock copy, of;
+    uint32_t used;
+};
+constexpr size_t kMostCopies = 16;
+std::vector<BlockCopy>& Copies() {
+    static std::vector<BlockCopy> copies;
+    return copies;
+}
+
 void ForgetIndex(StringBlock block) {
     if (!Indexes().empty()) Indexes().erase(block);
+    auto& copies = Copies();
+    if (!copies.empty())
+        std::erase_if(copies, [block](const BlockCopy& c) { return c.copy == block || c.of == block; });
+}
+
+// Where the spec lies among the bytes `from` holds as a copy of `to`: the string is there in `to`
+// as it was copied, at the place the original gave it, unless the bytes since differ.
+bool CopiedFrom(StringBlock from, StringBlock to, StringSpec spec) {
+    for (const BlockCopy& c : Copies())
+        if (c.copy == from && c.of == to) return StringSpecOffset(spec) + StringSpecLength(spec) <= c.used;
+    return false;
 }
 
 uint32_t Bucket(const OverlayIndex& index, const unsigned char* gram) {
@@ -325,6 +348,17 @@ void EmptyStringBlock(StringBlock block, bool shrink) {
     }
 }
 
+StringBlock CloneStringBlock(MemPool pool, StringBlock block) {
+    if (!ValidBlock(block)) return nullptr;
+    StringBlock copy = CloneHandle(pool, block);
+    if (!copy) return nullptr;
+    ForgetIndex(copy);
+    auto& copies = Copies();
+    if (copies.size() >= kMostCopies) copies.erase(copies.begin());
+    copies.push_back(BlockCopy{copy, block, Header(block)->used});
+    return copy;
+}
+
 void DestroyStringBlock(StringBlock block) {
     if (!block) return;
     ForgetIndex(block);
@@ -441,6 +475,16 @@ StringSpec TransferStringSpec(StringSpec spec, StringBlock from, StringBlock to,
     uint32_t length = uint32_t(ExtractStringSpec(spec, from, buffer, kStringSpecBufferSize));
     if (length == 0) return 0;
     if (RecodeForStringTransfer(buffer, sizeof buffer)) length = uint32_t(std::strlen(buffer));
+    if (overlay && CopiedFrom(from, to, spec)) {
+        // A copy of the destination (a clip's strings) holds its strings where the destination
+        // does: a string moved back keeps the place its original has, as long as the bytes there
+        // are still the same.
+        uint32_t there = 0;
+        const char* bytes = ResolveSpec(spec, to, &there);
+        if (bytes && there == length && ClampStringSpecLength(buffer, length) == length &&
+            std::memcmp(bytes, buffer, length) == 0)
+            return spec;
+    }
     return overlay ? Overlay(to, buffer, length, nullptr) : Append(to, buffer, length, nullptr);
 }
 

@@ -78,6 +78,9 @@ StringBlock CreateStringBlock(MemPool pool, int32_t quantum);
 // Used size back to 16 and the string bytes zeroed; with shrink the handle is cut to one quantum.
 void EmptyStringBlock(StringBlock block, bool shrink);
 void DestroyStringBlock(StringBlock block);
+// A byte copy of the block (a clip's strings, kept beside the original's), or null when memory
+// fails: strings moved back into the original keep their specs (TransferStringSpec).
+StringBlock CloneStringBlock(MemPool pool, StringBlock block);
 // Resizes the handle to size rounded up to the quantum, lowers the used size to it when above and
 // zeroes the bytes from the used size to the end. False (block unchanged) when the handle cannot
 // be resized or the size is above kStringBlockMaxAllocated.
@@ -134,6 +137,8 @@ bool RecodeForStringTransfer(char* buffer, uint32_t size);
 // The spec of the same text in the destination: spec 0, or the same block on both sides, gives
 // the spec unchanged. Under mode "r8" text that is not valid UTF-8 is recoded from Mac Roman, under
 // "R8" every text is; a recoded text longer than 1023 bytes is cut at a character boundary.
+// With overlay, moving a string back from a copy of the destination (CloneStringBlock) keeps its
+// spec while the destination holds the same bytes there.
 // Spec 0 when the source spec does not resolve or the add fails (see StringBlockAddStatus).
 StringSpec TransferStringSpec(StringSpec spec, StringBlock from, StringBlock to, bool overlay);
 

@@ -60,7 +60,7 @@ SheetRecord* CreateClipContent(SheetRecord* source) {
     SheetRecord* clip = CreateDrawing();
     if (!clip) return nullptr;
     if (source && source->stringBlock) {
-        StringBlock copy = CloneHandle(gGenPool, source->stringBlock);
+        StringBlock copy = CloneStringBlock(gGenPool, source->stringBlock);
         if (copy) {
             DestroyStringBlock(clip->stringBlock);
             clip->stringBlock = copy;

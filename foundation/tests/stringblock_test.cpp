@@ -435,6 +435,45 @@ TEST_F(StringBlockTest, TransferRecodesByMode) {
     EXPECT_EQ(TransferStringSpec(roman, from.block, from.block, true), roman);
 }
 
+// A clip's block is a byte copy of its sheet's: moving a string back keeps its spec where the
+// sheet holds the same bytes there, and otherwise finds or adds them as any overlay does. A block
+// that is not a copy, or no longer one, gets the first place of the string, whatever its bytes.
+TEST_F(StringBlockTest, OverlayTransferFromACopyKeepsTheOriginalsSpecs) {
+    Block sheet;
+    const StringSpec r1 = AppendStringBlock(sheet.block, "R1", 2, nullptr);
+    const StringSpec value = AppendStringBlock(sheet.block, "10k", 3, nullptr);
+    const StringSpec again = AppendStringBlock(sheet.block, "R1", 2, nullptr);  // a second "R1", later
+    const StringSpec lower = AppendStringBlock(sheet.block, "gnd", 3, nullptr);
+    Block clip(CloneStringBlock(nullptr, sheet.block));
+    ASSERT_NE(clip.block, nullptr);
+    Block other(CloneHandle(nullptr, sheet.block));  // the same bytes, not made as a copy
+    ASSERT_NE(other.block, nullptr);
+    const StringSpec onlyInClip = AppendStringBlock(clip.block, "C7", 2, nullptr);  // past the sheet's bytes
+    (*sheet.block)[StringSpecOffset(value)] = '2';                                   // "20k" in the sheet now
+    const uint32_t used = sheet.header().used;
+    for (const StringSpec spec : {r1, again}) EXPECT_EQ(TransferStringSpec(spec, clip.block, sheet.block, true), spec);
+    EXPECT_EQ(TransferStringSpec(again, other.block, sheet.block, true), r1);
+    EXPECT_EQ(TransferStringSpec(again, clip.block, other.block, true), r1);
+    EXPECT_EQ(sheet.header().used, used);
+    struct Case {
+        StringSpec spec;
+        bool upper;
+        const char* text;
+    } cases[] = {{value, false, "10k"}, {onlyInClip, false, "C7"}, {lower, true, "GND"}};
+    for (const Case& c : cases) {
+        UppercaseStringExtraction(c.upper);
+        const StringSpec moved = TransferStringSpec(c.spec, clip.block, sheet.block, true);
+        if (c.upper) UppercaseStringExtraction(false);
+        EXPECT_NE(moved, c.spec) << c.text;
+        EXPECT_EQ(Text(moved, sheet.block), c.text);
+    }
+    EXPECT_EQ(Text(value, sheet.block), "20k");
+    // Emptied, the sheet is no longer what the clip copied, even with the same strings again.
+    EmptyStringBlock(sheet.block, false);
+    for (const char* text : {"R1", "10k", "R1"}) AppendStringBlock(sheet.block, text, uint32_t(std::strlen(text)), nullptr);
+    EXPECT_EQ(TransferStringSpec(again, clip.block, sheet.block, true), r1);
+}
+
 TEST_F(StringBlockTest, CompareStringRefsUsesWholeStrings) {
     Block a, b;
     const std::string head(300, 'p');
