@@ -181,7 +181,8 @@ std::vector<BlockCopy>& Copies() {
     return copies;
 }
 
-void ForgetIndex(StringBlock block) {
+// What is kept beside a block (its index, the copies it is part of) goes as its bytes change.
+void ForgetBlock(StringBlock block) {
     if (!Indexes().empty()) Indexes().erase(block);
     auto& copies = Copies();
     if (!copies.empty())
@@ -333,14 +334,14 @@ StringBlock CreateStringBlock(MemPool pool, int32_t quantum) {
     if (quantum < int32_t(kStringBlockMinQuantum) || q < kStringBlockMinQuantum) q = kStringBlockMinQuantum;
     StringBlock block = AllocHandleClear(pool, q);
     if (!block) return nullptr;
-    ForgetIndex(block);
+    ForgetBlock(block);
     *Header(block) = StringBlockHeader{kStringBlockMagic, q, kStringBlockHeaderSize, uint16_t(q), 0};
     return block;
 }
 
 void EmptyStringBlock(StringBlock block, bool shrink) {
     if (!ValidBlock(block)) return;
-    ForgetIndex(block);
+    ForgetBlock(block);
     Header(block)->used = kStringBlockHeaderSize;
     if (!shrink || !ResizeStringBlock(block, Header(block)->quantum)) {
         StringBlockHeader* h = Header(block);
@@ -352,7 +353,7 @@ StringBlock CloneStringBlock(MemPool pool, StringBlock block) {
     if (!ValidBlock(block)) return nullptr;
     StringBlock copy = CloneHandle(pool, block);
     if (!copy) return nullptr;
-    ForgetIndex(copy);
+    ForgetBlock(copy);
     auto& copies = Copies();
     if (copies.size() >= kMostCopies) copies.erase(copies.begin());
     copies.push_back(BlockCopy{copy, block, Header(block)->used});
@@ -361,7 +362,7 @@ StringBlock CloneStringBlock(MemPool pool, StringBlock block) {
 
 void DestroyStringBlock(StringBlock block) {
     if (!block) return;
-    ForgetIndex(block);
+    ForgetBlock(block);
     MemFree(block);
 }
 
@@ -376,7 +377,7 @@ bool ResizeStringBlock(StringBlock block, uint32_t size) {
     h->allocated = allocated;
     if (h->used > allocated) {
         h->used = allocated;
-        ForgetIndex(block);
+        ForgetBlock(block);
     }
     std::memset(*block + h->used, 0, allocated - h->used);
     return true;
@@ -481,9 +482,7 @@ StringSpec TransferStringSpec(StringSpec spec, StringBlock from, StringBlock to,
         // are still the same.
         uint32_t there = 0;
         const char* bytes = ResolveSpec(spec, to, &there);
-        if (bytes && there == length && ClampStringSpecLength(buffer, length) == length &&
-            std::memcmp(bytes, buffer, length) == 0)
-            return spec;
+        if (bytes && there == length && std::memcmp(bytes, buffer, length) == 0) return spec;
     }
     return overlay ? Overlay(to, buffer, length, nullptr) : Append(to, buffer, length, nullptr);
 }
@@ -551,7 +550,7 @@ OSStatus ReadStringBlockEx(StreamRecord* stream, MemPool pool, StringBlock* bloc
     std::memcpy(*target + kStringBlockHeaderSize, *read + kStringBlockHeaderSize, bytes);
     std::memset(*target + h.used, 0, h.allocated - h.used);
     *Header(target) = h;
-    ForgetIndex(target);
+    ForgetBlock(target);
     MemFree(read);
     return status::kNoErr;
 }
@@ -575,7 +574,7 @@ bool AdoptStoredStringBlock(StringBlock block) {
     if (header->used < kStringBlockHeaderSize || header->used > size ||
         header->quantum < kStringBlockMinQuantum || size > kStringBlockMaxAllocated)
         return false;
-    ForgetIndex(block);
+    ForgetBlock(block);
     header->allocated = size;
     header->zero = 0;
     std::memset(*block + header->used, 0, size - header->used);
