@@ -110,6 +110,7 @@ public:
     void Remove(SignalHandle s);
     void Update(SignalHandle s, uint32_t what);
     void PinAdded(SignalHandle s, uint32_t serial);
+    void PinsAdded(SignalHandle s, const SignalPinEntry* entries, size_t count);
     // Places again the serials of the members whose pins changed.
     void PlaceChangedPins();
     void AcceptVersion() { version_ = list_->version; }
@@ -259,6 +260,13 @@ void SignalIndex::PinAdded(SignalHandle s, uint32_t serial) {
     if (m && !m->pinsDirty) PlaceSerial(s, *m, serial);
 }
 
+void SignalIndex::PinsAdded(SignalHandle s, const SignalPinEntry* entries, size_t count) {
+    Member* m = Find(s);
+    if (!m || m->pinsDirty) return;
+    m->serials.reserve(m->serials.size() + count);
+    for (size_t i = 0; i < count; ++i) PlaceSerial(s, *m, entries[i].serial);
+}
+
 void SignalIndex::PlaceChangedPins() {
     for (SignalHandle s : dirtyPins_) {
         Member* m = Find(s);
@@ -377,6 +385,12 @@ void NoteSignalPinAdded(SignalHandle signal, uint32_t serial) {
     auto& registry = Registry();
     auto found = registry.find(signal);
     if (found != registry.end()) found->second->PinAdded(signal, serial);
+}
+
+void NoteSignalPinsAdded(SignalHandle signal, const SignalPinEntry* entries, size_t count) {
+    auto& registry = Registry();
+    auto found = registry.find(signal);
+    if (found != registry.end()) found->second->PinsAdded(signal, entries, count);
 }
 
 void ForgetSignal(SignalHandle signal) {

@@ -13,6 +13,7 @@
 // them; a change of pins is placed when the index is next asked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,7 @@
 namespace plexa {
 
 struct LinkListHeader;
+struct SignalPinEntry;
 struct SignalRecord;
 using SignalHandle = SignalRecord**;
 
@@ -31,6 +33,8 @@ constexpr uint32_t kSignalChangedName = 0x4;
 void NoteSignalChange(SignalHandle signal, uint32_t what);
 // Tells it that a pin entry of the symbol serial number was added to the signal.
 void NoteSignalPinAdded(SignalHandle signal, uint32_t serial);
+// The same for `count` entries added at once.
+void NoteSignalPinsAdded(SignalHandle signal, const SignalPinEntry* entries, size_t count);
 // The signal is being freed: no index may keep it.
 void ForgetSignal(SignalHandle signal);
 // The free procedure of the signal lists that CreateSignalList makes (the lists an index hangs

@@ -97,7 +97,7 @@ bool JoinSignalPins(SignalHandle to, int32_t base, const std::vector<SignalPinEn
         return false;
     }
     (*to)->pinCount = uint16_t(base + int32_t(added.size()));
-    for (const SignalPinEntry& entry : added) NoteSignalPinAdded(to, entry.serial);
+    NoteSignalPinsAdded(to, added.data(), added.size());
     return true;
 }
 
