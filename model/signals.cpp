@@ -2,6 +2,7 @@
 #include "model/signals.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -1085,9 +1086,21 @@ int32_t IsPrefixedSignalName(SheetRecord* sheet, SignalHandle signal, const char
 int32_t ConstructPrefixedSignalName(const char* prefix, int32_t number, int32_t width, char* out,
                                     int32_t size) {
     width = std::clamp(width, 0, 64);
-    if (out && size > 0) std::snprintf(out, size_t(size), "%s%0*d", prefix ? prefix : "", width, number);
     char digits[16];
-    const int written = std::snprintf(digits, sizeof digits, "%d", number);
+    const int written = int(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    if (out && size > 0) {
+        // "%s%0*d": the prefix, the sign, zeros up to the width, the digits; cut to the room.
+        int32_t at = 0;
+        const auto put = [&](char c) {
+            if (at < size - 1) out[at++] = c;
+        };
+        for (const char* p = prefix; p && *p; ++p) put(*p);
+        const int sign = number < 0 ? 1 : 0;
+        if (sign) put('-');
+        for (int i = written; i < width; ++i) put('0');
+        for (int i = sign; i < written; ++i) put(digits[i]);
+        out[at] = 0;
+    }
     return std::max(0, width - written);
 }
 

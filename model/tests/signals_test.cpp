@@ -1,7 +1,10 @@
 // Signals: pin entries, names, merging and regrouping with their labels, scope, junction dots,
 // labels along wires, hit testing and flashing.
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "foundation/timers.h"
 #include "model/portnames.h"
@@ -382,6 +385,28 @@ TEST_F(SignalTest, GeneratedNames) {
     EXPECT_STREQ(small, "SIG0");
     EXPECT_EQ(ConstructPrefixedSignalName("N", 7, 3, next, sizeof next), 2);
     EXPECT_STREQ(next, "N007");
+}
+
+TEST_F(SignalTest, APrefixedNameIsWrittenAsTheFormattedNumberIsAndCutToTheRoom) {
+    struct Case {
+        const char* prefix;
+        int32_t number, width, size;
+    };
+    for (const Case& c : {Case{"N", 7, 3, 32}, Case{"SIG", 12345, 3, 32}, Case{"", 0, 0, 32}, Case{"", 0, 1, 32},
+                          Case{"A", -42, 5, 32}, Case{"A", -42, 1, 32}, Case{"NET", INT32_MIN, 12, 32},
+                          Case{"NET", INT32_MAX, 0, 32}, Case{"PREFIX", 31, 4, 5}, Case{"P", 31, 4, 1},
+                          Case{nullptr, 5, 2, 32}, Case{"W", 3, 80, 100}}) {
+        SCOPED_TRACE(std::string(c.prefix ? c.prefix : "(none)") + " " + std::to_string(c.number) + " width " +
+                     std::to_string(c.width) + " room " + std::to_string(c.size));
+        const int32_t width = std::clamp(c.width, 0, 64);
+        char expected[128], got[128];
+        std::snprintf(expected, size_t(c.size), "%s%0*d", c.prefix ? c.prefix : "", width, c.number);
+        std::memset(got, 'x', sizeof got);
+        const int32_t zeros = ConstructPrefixedSignalName(c.prefix, c.number, c.width, got, c.size);
+        EXPECT_STREQ(got, expected);
+        const int digits = std::snprintf(nullptr, 0, "%d", c.number);
+        EXPECT_EQ(zeros, std::max(0, width - digits));
+    }
 }
 
 TEST_F(SignalTest, BeyondTenThousandSignalsGeneratedNamesStayUnique) {
