@@ -263,7 +263,10 @@ void SignalIndex::PinAdded(SignalHandle s, uint32_t serial) {
 void SignalIndex::PinsAdded(SignalHandle s, const SignalPinEntry* entries, size_t count) {
     Member* m = Find(s);
     if (!m || m->pinsDirty) return;
-    m->serials.reserve(m->serials.size() + count);
+    // Grown once for the block, but never to the exact size only: a large net that takes pins a
+    // few at a time would otherwise copy its serials at every block.
+    const size_t needed = m->serials.size() + count;
+    if (needed > m->serials.capacity()) m->serials.reserve(std::max(needed, 2 * m->serials.capacity()));
     for (size_t i = 0; i < count; ++i) PlaceSerial(s, *m, entries[i].serial);
 }
 
