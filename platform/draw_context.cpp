@@ -320,24 +320,78 @@ __attribute__((target("avx2"))) inline __m256i Over8(__m256i s, __m256i d) {
         _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
     return _mm256_add_epi16(s, MulRound8(d, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)));
 }
-__attribute__((target("avx2"))) void BlendCoverageRowWide(uint32_t* d, const uint8_t* cover, int n, uint32_t color) {
+// Eight pixels dst with the eight coverages (the first pixel's in the lowest byte) in the colour
+// c16 (the colour in 16-bit lanes, twice) laid over them.
+__attribute__((target("avx2"))) inline __m256i BlendCoverageEight(__m256i dst, uint64_t eight, __m256i c16) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i c16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), zero);
+    __m128i c = _mm_cvtsi64_si128(int64_t(eight));
+    c = _mm_unpacklo_epi8(c, c);
+    // Each coverage in the four bytes of its pixel: pixels 0-3 in the low half, 4-7 in the high.
+    const __m256i cover8 = _mm256_set_m128i(_mm_unpackhi_epi16(c, c), _mm_unpacklo_epi16(c, c));
+    const __m256i lo = Over8(MulRound8(c16, _mm256_unpacklo_epi8(cover8, zero)), _mm256_unpacklo_epi8(dst, zero));
+    const __m256i hi = Over8(MulRound8(c16, _mm256_unpackhi_epi8(cover8, zero)), _mm256_unpackhi_epi8(dst, zero));
+    return _mm256_packus_epi16(lo, hi);
+}
+// Whether the processor has the wider vector unit.
+inline bool WideBlend() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+// BlendRow eight pixels at a time.
+__attribute__((target("avx2"))) void BlendRowWide(uint32_t* d, const uint32_t* s, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        if (_mm256_testz_si256(src, src)) continue;
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i lo = Over8(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero));
+        const __m256i hi = Over8(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+    }
+    if (i == n) return;
+    // The last one to seven pixels at once, the lanes past the row's end neither read nor written.
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i src = _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i), mask);
+    if (_mm256_testz_si256(src, src)) return;
+    const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), mask);
+    const __m256i lo = Over8(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero));
+    const __m256i hi = Over8(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), mask, _mm256_packus_epi16(lo, hi));
+}
+__attribute__((target("avx2"))) inline __m256i WideColour(uint32_t color) {
+    return _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), _mm256_setzero_si256());
+}
+__attribute__((target("avx2"))) void BlendCoverageRowWide(uint32_t* d, const uint8_t* cover, int n, uint32_t color) {
+    const __m256i c16 = WideColour(color);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t eight;
         std::memcpy(&eight, cover + i, 8);
         if (eight == 0) continue;
-        __m128i c = _mm_cvtsi64_si128(int64_t(eight));
-        c = _mm_unpacklo_epi8(c, c);
-        // Each coverage in the four bytes of its pixel: pixels 0-3 in the low half, 4-7 in the high.
-        const __m256i cover8 = _mm256_set_m128i(_mm_unpackhi_epi16(c, c), _mm_unpacklo_epi16(c, c));
         const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i lo = Over8(MulRound8(c16, _mm256_unpacklo_epi8(cover8, zero)), _mm256_unpacklo_epi8(dst, zero));
-        const __m256i hi = Over8(MulRound8(c16, _mm256_unpackhi_epi8(cover8, zero)), _mm256_unpackhi_epi8(dst, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), BlendCoverageEight(dst, eight, c16));
     }
     if (i < n) BlendCoverageRow(d + i, cover + i, n - i, color);
+}
+// Rows of four pixels (a glyph of small text), two rows at a time: `rows` rows from d on, `step`
+// pixels apart, their coverages `coverStride` bytes apart.
+__attribute__((target("avx2"))) void BlendCoverageFoursWide(uint32_t* d, qsizetype step, const uint8_t* cover,
+                                                            int coverStride, int rows, uint32_t color) {
+    const __m256i c16 = WideColour(color);
+    for (; rows >= 2; rows -= 2, d += 2 * step, cover += 2 * coverStride) {
+        uint32_t first, second;
+        std::memcpy(&first, cover, 4);
+        std::memcpy(&second, cover + coverStride, 4);
+        if ((first | second) == 0) continue;
+        auto* upper = reinterpret_cast<__m128i*>(d);
+        auto* lower = reinterpret_cast<__m128i*>(d + step);
+        const __m256i dst = _mm256_set_m128i(_mm_loadu_si128(lower), _mm_loadu_si128(upper));
+        const __m256i out = BlendCoverageEight(dst, uint64_t(second) << 32 | first, c16);
+        _mm_storeu_si128(upper, _mm256_castsi256_si128(out));
+        _mm_storeu_si128(lower, _mm256_extracti128_si256(out, 1));
+    }
+    if (rows) BlendCoverageRow(d, cover, 4, color);
 }
 #endif
 
@@ -734,10 +788,21 @@ struct DrawContext::Impl {
         if (area.isEmpty()) return;
         auto* bits = const_cast<uchar*>(image.constBits());
         const qsizetype stride = image.bytesPerLine();
+        const uchar* stampBits = stamp.constBits();
+        const qsizetype stampStride = stamp.bytesPerLine();
+#if defined(PLEXA_WIDE_BLEND)
+        const bool wide = area.width() >= 5 && WideBlend();
+#endif
         for (int y = area.top(); y <= area.bottom(); y++) {
-            auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
-            const auto* from = reinterpret_cast<const uint32_t*>(stamp.constScanLine(y - to.y()));
-            BlendRow(row + area.left(), from + (area.left() - to.x()), area.width());
+            auto* row = reinterpret_cast<uint32_t*>(bits + y * stride) + area.left();
+            const auto* from = reinterpret_cast<const uint32_t*>(stampBits + (y - to.y()) * stampStride) + (area.left() - to.x());
+#if defined(PLEXA_WIDE_BLEND)
+            if (wide) {
+                BlendRowWide(row, from, area.width());
+                continue;
+            }
+#endif
+            BlendRow(row, from, area.width());
         }
     }
 
@@ -1586,7 +1651,7 @@ void BlendGlyphs(DrawContext::Impl& impl, QPoint pixel, std::span<const PlacedCo
     auto* bits = const_cast<uchar*>(image.constBits());
     const qsizetype stride = image.bytesPerLine();
 #if defined(PLEXA_WIDE_BLEND)
-    static const bool wide = __builtin_cpu_supports("avx2");
+    const bool wide = WideBlend();
 #endif
     const int clipLeft = clip.left(), clipTop = clip.top(), clipRight = clip.right() + 1, clipBottom = clip.bottom() + 1;
     for (const PlacedCoverage& placed : glyphs) {
@@ -1599,6 +1664,12 @@ void BlendGlyphs(DrawContext::Impl& impl, QPoint pixel, std::span<const PlacedCo
         const int n = left == h && h + g.stride <= clipRight ? g.stride : right - left;
         const uint8_t* from = g.cover.data() + size_t(top - v) * size_t(g.stride) + size_t(left - h);
         auto* row = reinterpret_cast<uint32_t*>(bits + top * stride) + left;
+#if defined(PLEXA_WIDE_BLEND)
+        if (wide && n == 4) {
+            BlendCoverageFoursWide(row, stride / 4, from, g.stride, bottom - top, color);
+            continue;
+        }
+#endif
         for (int y = top; y < bottom; y++, from += g.stride, row += stride / 4) {
 #if defined(PLEXA_WIDE_BLEND)
             if (wide && n >= 8) {
