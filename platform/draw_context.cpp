@@ -337,17 +337,21 @@ inline bool WideBlend() {
     static const bool wide = __builtin_cpu_supports("avx2");
     return wide;
 }
+// Eight premultiplied pixels src laid source-over onto eight pixels dst.
+__attribute__((target("avx2"))) inline __m256i OverEight(__m256i src, __m256i dst) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = Over8(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero));
+    const __m256i hi = Over8(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero));
+    return _mm256_packus_epi16(lo, hi);
+}
 // BlendRow eight pixels at a time.
 __attribute__((target("avx2"))) void BlendRowWide(uint32_t* d, const uint32_t* s, int n) {
-    const __m256i zero = _mm256_setzero_si256();
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         if (_mm256_testz_si256(src, src)) continue;
         const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i lo = Over8(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero));
-        const __m256i hi = Over8(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), OverEight(src, dst));
     }
     if (i == n) return;
     // The last one to seven pixels at once, the lanes past the row's end neither read nor written.
@@ -355,9 +359,7 @@ __attribute__((target("avx2"))) void BlendRowWide(uint32_t* d, const uint32_t* s
     const __m256i src = _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i), mask);
     if (_mm256_testz_si256(src, src)) return;
     const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), mask);
-    const __m256i lo = Over8(_mm256_unpacklo_epi8(src, zero), _mm256_unpacklo_epi8(dst, zero));
-    const __m256i hi = Over8(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero));
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), mask, _mm256_packus_epi16(lo, hi));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), mask, OverEight(src, dst));
 }
 __attribute__((target("avx2"))) inline __m256i WideColour(uint32_t color) {
     return _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), _mm256_setzero_si256());
