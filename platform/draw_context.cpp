@@ -1047,6 +1047,38 @@ struct DrawContext::Impl {
         if (path.elementCount() != 2 || !path.elementAt(0).isMoveTo() || !path.elementAt(1).isLineTo()) return false;
         return StrokeSegmentAsRect(path.elementAt(0), path.elementAt(1));
     }
+    // A wire's segment as StrokeSegmentAsRect below lays it down, in fewer steps: a pen of one
+    // pixel with round ends, anti-aliased, from the centre of one pixel to the centre of another
+    // along a row or a column, under a transform that only moves (`type`, the transform's). The
+    // bar, its end coverages and its colour are worked out as there, to the last bit. False,
+    // with nothing drawn, for any other segment or state.
+    bool StrokeCentredHairline(const QPointF& a, const QPointF& b, QTransform::TransformationType type) {
+        if (!PixelCentre(a.x()) || !PixelCentre(a.y()) || !PixelCentre(b.x()) || !PixelCentre(b.y())) return false;
+        const bool horizontal = a.y() == b.y();
+        if (a == b || (!horizontal && a.x() != b.x())) return false;
+        if (type > QTransform::TxTranslate || gs.lineWidth != 1.0 || gs.cap != Qt::RoundCap || !gs.antialias ||
+            !gs.dash.isEmpty() || !Stampable(gs))
+            return false;
+        const double cap = kPi * 1.0 / 8;
+        const double from = horizontal ? std::min(a.x(), b.x()) : std::min(a.y(), b.y());
+        const double to = horizontal ? std::max(a.x(), b.x()) : std::max(a.y(), b.y());
+        // The rectangle's far end, as its origin plus its length gives it.
+        const double lo = from - cap, hi = lo + ((to + cap) - lo);
+        Bar bar;
+        bar.vertical = !horizontal;
+        const double first = Floor(lo);
+        bar.startCover = EndCoverage(bar.vertical, false, lo - first);
+        bar.endCover = EndCoverage(bar.vertical, true, hi - Floor(hi));
+        const int along = int(first), last = int(Ceil(hi)) - 1;
+        const int across = int(horizontal ? a.y() - 0.5 : a.x() - 0.5);
+        bar.pixels = horizontal ? QRect(QPoint(along, across), QPoint(last, across))
+                                : QRect(QPoint(across, along), QPoint(across, last));
+        LayBars(&bar, 1, qPremultiply(gs.stroke.rgba64()).toArgb32());
+        return true;
+    }
+    // Whether v is the centre of a pixel, not far from the origin.
+    static bool PixelCentre(double v) { return std::fabs(v) < 4e6 && double(int64_t(v - 0.5)) == v - 0.5; }
+
     // The same for the segment from a to b in device space.
     bool StrokeSegmentAsRect(const QPointF& a, const QPointF& b) {
         const double w = AxisPenWidth();
@@ -1296,8 +1328,18 @@ void DrawContext::ClosePath() {
 }
 
 void DrawContext::StrokeLine(double x1, double y1, double x2, double y2) {
-    const QPointF a = impl_->gs.ctm.map(QPointF(x1, y1)), b = impl_->gs.ctm.map(QPointF(x2, y2));
-    if (impl_->StrokeSegmentAsRect(a, b)) {
+    // Mapped as the transform maps points; one that only moves adds its move.
+    const QTransform& m = impl_->gs.ctm;
+    const QTransform::TransformationType type = m.type();
+    QPointF a(x1, y1), b(x2, y2);
+    if (type == QTransform::TxTranslate) {
+        a = QPointF(x1 + m.dx(), y1 + m.dy());
+        b = QPointF(x2 + m.dx(), y2 + m.dy());
+    } else if (type != QTransform::TxNone) {
+        a = m.map(a);
+        b = m.map(b);
+    }
+    if (impl_->StrokeCentredHairline(a, b, type) || impl_->StrokeSegmentAsRect(a, b)) {
         if (impl_->hasCurrent) BeginPath();
         return;
     }

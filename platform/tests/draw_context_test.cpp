@@ -317,6 +317,44 @@ TEST(DrawContext, RectangleStrokesInThePixelsMatchThePainter) {
     }
 }
 
+// Wires as the renderer strokes them: one-pixel pens with round ends, one to a few pixels long
+// and longer, left or right, up or down, some running off the surface, under transforms that
+// move by whole pixels (each end on a pixel centre), by parts of a pixel, or also scale. Laid
+// straight into the pixels or left to the painter, they give the same pixels, byte for byte.
+TEST(DrawContext, WireSegmentsInThePixelsMatchThePainter) {
+    struct Case {
+        double dx, dy, scale;
+        DrawColor color;
+    };
+    const Case cases[] = {
+        {0, 0, 1, kBlack},
+        {3, -2, 1, DrawColor{0.9, 0.2, 0.1, 1}},
+        {-40, -30, 1, DrawColor{0.1, 0.4, 0.8, 0.45}},
+        {0.25, 0.5, 1, kBlack},
+        {2, 1, 2, DrawColor{0.2, 0.6, 0.1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "move " << c.dx << ", " << c.dy << " scale " << c.scale);
+        test::TwinSurfaces twins(96, 64, 0xFFFFFFFFu, 0x80206040u, 5);
+        twins.Both([&](DrawContext& ctx) {
+            ctx.Translate(c.dx, c.dy);
+            ctx.Scale(c.scale, c.scale);
+            ctx.SetStrokeColor(c.color);
+            ctx.SetLineWidth(1 / c.scale);
+            ctx.SetLineCap(DrawCap::kRound);
+            const double centre = 0.5 / c.scale;
+            for (int i = 0; i < 40; i++) {
+                const double length = i % 8 == 7 ? 30 : 1 + i % 4;
+                const double x = (i % 10) * 9 - 3 + centre, y = (i / 10) * 14 - 2 + centre;
+                const bool back = i % 3 == 1;
+                ctx.StrokeLine(back ? x + length : x, y, back ? x : x + length, y);
+                ctx.StrokeLine(x + 4, back ? y + length : y, x + 4, back ? y : y + length);
+            }
+        });
+        EXPECT_EQ(twins.Differing(), 0u);
+    }
+}
+
 // Small outlines repeat at other places (the same shape at the same place inside a pixel, and
 // at others): each lands on the pixels the painter gives it there.
 TEST(DrawContext, RepeatedSmallOutlinesMatchThePainter) {
