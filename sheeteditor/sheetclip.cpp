@@ -870,8 +870,7 @@ void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
     }
     ClearSheetMarks(sheet);
     // What stays on the sheet loses its selection; undo gives it back.
-    CollectUndoSheetSelection(sheet);
-    ClearDrawingSelection(sheet);
+    CollectUndoAndClearSheetSelection(sheet);
     if (!run.removed) {
         commit.Abort();
         return;

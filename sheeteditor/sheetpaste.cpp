@@ -477,8 +477,7 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
     std::optional<SheetUndoCommit> own;
     SheetUndoCommit& commit = outer ? *outer : own.emplace(sheet, kUndoActionPaste, SheetUndoOpen::kJoin);
     // The pasted items alone are selected; undo selects again what was.
-    CollectUndoSheetSelection(sheet);
-    ClearDrawingSelection(sheet);
+    CollectUndoAndClearSheetSelection(sheet);
     // Filled as the paste goes on; undo replays it last, when the symbols are out.
     AddedSymbolsUndo* extras = CollectUndoAddedSymbols(sheet);
 

@@ -145,7 +145,8 @@ void ClearBussTerminalSelections(SheetRecord* sheet) {
     }
 }
 
-void ClearDrawingSelection(SheetRecord* sheet) {
+void ClearDrawingSelection(SheetRecord* sheet, Rect* cleared) {
+    if (cleared) VXSetEmptyRect(cleared);
     if (!sheet) return;
     Rect area;
     VXSetEmptyRect(&area);
@@ -168,6 +169,7 @@ void ClearDrawingSelection(SheetRecord* sheet) {
     for (int32_t kind = 0; kind < kSheetItemKinds; ++kind) ForgetSheetSelectedItems(sheet, SheetItemKind(kind));
     ClearSheetModifiers(sheet);
     if (window && !VXEmptyRect(&area)) InvalSheetView(sheet, &area);
+    if (cleared) *cleared = area;
 }
 
 void GetSelectedSymbolBounds(SheetRecord* sheet, const SymbolRecord* symbol, Rect* bounds) {

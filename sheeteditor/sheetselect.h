@@ -53,7 +53,9 @@ bool IsElementModifierId(int32_t id);
 void GetSheetSelection(SheetRecord* sheet, SymbolRecord** symbol, int32_t* symbolCount,
                        TextRecord** text, int32_t* textCount, TextFrameHandle* frame,
                        int32_t* frameCount, ElementRecord** element, int32_t* elementCount);
-void ClearDrawingSelection(SheetRecord* sheet);
+// Unselects everything and redraws where the selection was; that area, when asked for, in *cleared
+// (empty without a window).
+void ClearDrawingSelection(SheetRecord* sheet, Rect* cleared = nullptr);
 void ClearSignalTerminalSelections(SheetRecord* sheet);
 void ClearBussTerminalSelections(SheetRecord* sheet);
 // Sets up the handles of the current selection; rect (when given) is the area to invalidate.

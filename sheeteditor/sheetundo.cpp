@@ -996,6 +996,13 @@ void CollectUndoSheetSelection(SheetRecord* sheet) {
     CollectUndoCustomSheetAction(sheet, kUndoCustomSelection, ReplaySelection, reinterpret_cast<uint64_t>(snapshot), 0);
 }
 
+void CollectUndoAndClearSheetSelection(SheetRecord* sheet) {
+    CollectUndoSheetSelection(sheet);
+    Rect cleared;
+    ClearDrawingSelection(sheet, &cleared);
+    if (!VXEmptyRect(&cleared)) CollectUndoInvalSheetRect(sheet, &cleared);
+}
+
 AddedSymbolsUndo* CollectUndoAddedSymbols(SheetRecord* sheet) {
     if (!IsCollectingSheetUndo(sheet)) return nullptr;
     CollectUndoCustomSheetAction(sheet, kUndoCustomNextSerial, SwapNextSerial, sheet->stored.nextSerial, 0);

@@ -195,6 +195,10 @@ void CollectUndoCustomSheetAction(SheetRecord* sheet, int32_t subKind, UndoCusto
 // The selection of what is on the sheet now, given back by undo (and cleared again by redo):
 // taken before a command clears the selection.
 void CollectUndoSheetSelection(SheetRecord* sheet);
+// The same, and the selection then cleared. Undone and redone, the area where the selection was
+// is redrawn as well: wires whose selection comes back or goes may lie outside every other area
+// the command redraws.
+void CollectUndoAndClearSheetSelection(SheetRecord* sheet);
 
 // What undo of symbols added to the sheet also takes back, and redo puts back: the sheet's next
 // serial number, the components that were new to the sheet and the designators the symbols were
