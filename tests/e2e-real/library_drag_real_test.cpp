@@ -41,22 +41,14 @@ TEST(RealLibraryDrag, AnItemDraggedWithThePointerIsPlacedWhereReleasedOverTheShe
     if (const std::string missing = XDesktop::Missing(); !missing.empty())
         GTEST_SKIP() << "missing for a desktop (scripts/setup installs it): " << missing;
     TempDir dir;
-    for (const char* folder : {"home", "config", "data", "cache", "runtime", "work"})
-        fs::create_directories(dir.file(folder));
-    fs::permissions(dir.file("runtime"), fs::perms::owner_all);
+    MakeDesktopFolders(dir.path());
     const std::string sheet = dir.file("work/RC.SHX");
     fs::copy_file(SourcePath("tools/tests/fixtures/amp/RC.SHX"), sheet);
     fs::create_directories(OutputPath("e2e-real"));
     XDesktop desk(dir.file("home"));
     ASSERT_TRUE(desk.Ready()) << desk.Error();
-    ChildProcess plexa(PLEXA_PROGRAM, {sheet},
-                       {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + desk.Display(), "HOME=" + dir.file("home"),
-                        "XDG_CONFIG_HOME=" + dir.file("config"), "XDG_DATA_HOME=" + dir.file("data"),
-                        "XDG_CACHE_HOME=" + dir.file("cache"), "XDG_RUNTIME_DIR=" + dir.file("runtime"),
-                        // The window system's keyboard library reads past the end of its strings.
-                        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=0:"
-                        "detect_stack_use_after_return=1"},
-                       dir.file("errors"), dir.file("work"));
+    ChildProcess plexa(PLEXA_PROGRAM, {sheet}, DesktopEnvironment(desk, dir.path()), dir.file("errors"),
+                       dir.file("work"));
     ASSERT_GT(plexa.pid(), 0);
     const std::string window = desk.WaitWindow("RC");
     ASSERT_FALSE(window.empty());

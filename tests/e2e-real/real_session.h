@@ -70,9 +70,7 @@ protected:
     void SetUp() override {
         if (const std::string missing = XDesktop::Missing(); !missing.empty())
             GTEST_SKIP() << "missing for a desktop (scripts/setup installs it): " << missing;
-        for (const char* folder : {"home", "config", "data", "cache", "runtime", "work"})
-            fs::create_directories(dir.file(folder));
-        fs::permissions(dir.file("runtime"), fs::perms::owner_all);
+        MakeDesktopFolders(dir.path());
         // This test's pictures of an earlier run go; other tests' stay.
         fs::create_directories(OutputPath(shots));
         for (const fs::directory_entry& file : fs::directory_iterator(OutputPath(shots)))
@@ -98,15 +96,8 @@ protected:
         std::string errors;
         if (fs::exists(dir.file("errors"))) ReadFile(dir.file("errors"), errors);
         earlierErrors += errors;
-        plexa = std::make_unique<ChildProcess>(
-            PLEXA_PROGRAM, documents,
-            std::vector<std::string>{
-                "QT_QPA_PLATFORM=xcb", "DISPLAY=" + desk->Display(), "HOME=" + dir.file("home"),
-                "XDG_CONFIG_HOME=" + dir.file("config"), "XDG_DATA_HOME=" + dir.file("data"),
-                "XDG_CACHE_HOME=" + dir.file("cache"), "XDG_RUNTIME_DIR=" + dir.file("runtime"),
-                // The window system's keyboard library reads past the end of its strings.
-                "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=0:detect_stack_use_after_return=1"},
-            dir.file("errors"), Work(""));
+        plexa = std::make_unique<ChildProcess>(PLEXA_PROGRAM, documents, DesktopEnvironment(*desk, dir.path()),
+                                               dir.file("errors"), Work(""));
         if (plexa->pid() <= 0) Fail("plexa did not start");
     }
     // Waits until plexa ends (the last window closed); its exit status must be 0 and its standard

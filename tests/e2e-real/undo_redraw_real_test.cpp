@@ -32,20 +32,13 @@ TEST(RealUndoRedraw, AnUndoneAndRedonePasteRedrawsTheWiresWhoseSelectionChanges)
     if (const std::string missing = XDesktop::Missing(); !missing.empty())
         GTEST_SKIP() << "missing for a desktop (scripts/setup installs it): " << missing;
     TempDir dir;
-    for (const char* folder : {"home", "config", "data", "cache", "runtime", "work"})
-        fs::create_directories(dir.file(folder));
-    fs::permissions(dir.file("runtime"), fs::perms::owner_all);
+    MakeDesktopFolders(dir.path());
     fs::create_directories(OutputPath("e2e-real"));
     XDesktop desk(dir.file("home"));
     ASSERT_TRUE(desk.Ready()) << desk.Error();
-    ChildProcess plexa(PLEXA_PROGRAM, {},
-                       {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + desk.Display(), "HOME=" + dir.file("home"),
-                        "XDG_CONFIG_HOME=" + dir.file("config"), "XDG_DATA_HOME=" + dir.file("data"),
-                        "XDG_CACHE_HOME=" + dir.file("cache"), "XDG_RUNTIME_DIR=" + dir.file("runtime"),
-                        // The window system's keyboard library reads past the end of its strings;
-                        // the editor is ended by a kill, so leak checks would not report.
-                        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_string_checks=0"},
-                       dir.file("errors"), dir.file("work"));
+    // The editor is ended by a kill: no leak checks.
+    ChildProcess plexa(PLEXA_PROGRAM, {}, DesktopEnvironment(desk, dir.path(), false), dir.file("errors"),
+                       dir.file("work"));
     ASSERT_GT(plexa.pid(), 0);
     const std::string window = desk.WaitWindow("Untitled 1");
     ASSERT_FALSE(window.empty());

@@ -333,4 +333,22 @@ bool XDesktop::WaitStill(const std::string& window, std::chrono::seconds limit) 
         limit, std::chrono::milliseconds(150), alive_);
 }
 
+void MakeDesktopFolders(const std::string& root) {
+    for (const char* folder : {"home", "config", "data", "cache", "runtime", "work"})
+        std::filesystem::create_directories(root + "/" + folder);
+    std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all);
+}
+
+std::vector<std::string> DesktopEnvironment(const XDesktop& desk, const std::string& root, bool leaks) {
+    return {"QT_QPA_PLATFORM=xcb",
+            "DISPLAY=" + desk.Display(),
+            "HOME=" + root + "/home",
+            "XDG_CONFIG_HOME=" + root + "/config",
+            "XDG_DATA_HOME=" + root + "/data",
+            "XDG_CACHE_HOME=" + root + "/cache",
+            "XDG_RUNTIME_DIR=" + root + "/runtime",
+            std::string("ASAN_OPTIONS=detect_leaks=") + (leaks ? "1" : "0") +
+                ":abort_on_error=0:strict_string_checks=0:detect_stack_use_after_return=1"};
+}
+
 }  // namespace plexa::test

@@ -97,4 +97,14 @@ private:
     mutable int pointerX_ = -1, pointerY_ = -1;
 };
 
+// The folders a person's program keeps its files in, made under `root`: home, config, data,
+// cache, runtime (the owner's alone) and work.
+void MakeDesktopFolders(const std::string& root);
+// The environment of a program started on the desktop with those folders of `root`: the display,
+// the home and the places of its settings, data, cache and runtime files, and the sanitizers'
+// options. The window system's keyboard library reads past the end of its strings, so the
+// strict string checks are off; `leaks`: whether leaks are checked (not for a program that is
+// ended by a kill).
+std::vector<std::string> DesktopEnvironment(const XDesktop& desk, const std::string& root, bool leaks = true);
+
 }  // namespace plexa::test
