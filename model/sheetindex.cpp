@@ -391,15 +391,30 @@ void SheetItemsMeeting(SheetRecord* sheet, SheetItemKind kind, const Rect& area,
     g.Query(AreaBox(area), out);
 }
 
-void SheetItemsToDraw(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* out) {
+void VisitSheetItemsToDraw(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* scratch,
+                           SheetItemVisit visit, void* context) {
     LinkListHeader* list = sheet ? SheetItemList(sheet, kind) : nullptr;
     Grid* g = list ? &GridOf(sheet, kind) : nullptr;
-    if (!g || g->InStep(list) || g->walked.Now(list)) return SheetItemsMeeting(sheet, kind, area, out);
+    if (!g || g->InStep(list) || g->walked.Now(list)) {
+        SheetItemsMeeting(sheet, kind, area, scratch);
+        for (void* item : *scratch) visit(context, item);
+        return;
+    }
     g->walked = ListState::Of(list);
     NoteSheetIndexQuestion();
+    for (void* item = LLFirst(list); item;) {
+        void* next = LLGetNext(list, item);
+        visit(context, item);
+        item = next;
+    }
+}
+
+void SheetItemsToDraw(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* out) {
+    std::vector<void*> scratch;
     out->clear();
-    out->reserve(list->count);
-    for (void* item = LLFirst(list); item; item = LLGetNext(list, item)) out->push_back(item);
+    VisitSheetItemsToDraw(sheet, kind, area, &scratch, [](void* context, void* item) {
+        static_cast<std::vector<void*>*>(context)->push_back(item);
+    }, out);
 }
 
 bool SheetListHolds(SheetRecord* sheet, SheetItemKind kind, const void* item) {

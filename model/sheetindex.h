@@ -57,6 +57,22 @@ void SheetItemsMeeting(SheetRecord* sheet, SheetItemKind kind, const Rect& area,
 // later questions still find the index.
 void SheetItemsToDraw(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* out);
 
+// The same items handed to `visit` one by one, in the same order. When the answer is the whole
+// list it is walked as the items are visited, not once before: a large sheet's items do not stay
+// in the processor's caches from a walk ahead of the drawing to the drawing. `scratch` holds the
+// index's answer otherwise. The visit must not link or unlink items of the list.
+using SheetItemVisit = void (*)(void* context, void* item);
+void VisitSheetItemsToDraw(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* scratch,
+                           SheetItemVisit visit, void* context);
+template <class Visit>
+void ForEachSheetItemToDraw(SheetRecord* sheet, SheetItemKind kind, const Rect& area, std::vector<void*>* scratch,
+                            Visit&& visit) {
+    auto* v = &visit;
+    VisitSheetItemsToDraw(
+        sheet, kind, area, scratch, [](void* context, void* item) { (*static_cast<decltype(v)>(context))(item); },
+        const_cast<void*>(static_cast<const void*>(v)));
+}
+
 // Whether the sheet's list of the kind holds the item. When the kind's index is built and in step
 // it answers by the item's identity (the first such question after a rebuild pays one pass over
 // the indexed items); otherwise it walks the list.

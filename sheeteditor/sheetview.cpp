@@ -309,43 +309,40 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
     // few units each layer grows its items by.
     const Rect reach{std::min(area->top, grown.top), std::min(area->left, grown.left),
                      std::max(area->bottom, grown.bottom), std::max(area->right, grown.right)};
-    SheetItemsToDraw(sheet, SheetItemKind::kSymbol, reach, &near);
-    for (void* item : near) {
+    ForEachSheetItemToDraw(sheet, SheetItemKind::kSymbol, reach, &near, [&](void* item) {
         auto* symbol = static_cast<SymbolRecord*>(item);
         Rect bounds;
         GetSymbolInstanceInfo(sheet, symbol, nullptr, &bounds, 1);
-        if (!(symbol->flags & kSymbolFlagSheet) && !Meets(bounds, 3, *area)) continue;
+        if (!(symbol->flags & kSymbolFlagSheet) && !Meets(bounds, 3, *area)) return;
         DrawSymbol(sheet, symbol, sheet->imageList, graf, !(symbol->flags & kSymbolFlagPort));
-    }
-    SheetItemsToDraw(sheet, SheetItemKind::kBuss, reach, &near);
-    for (void* item : near) {
+    });
+    ForEachSheetItemToDraw(sheet, SheetItemKind::kBuss, reach, &near, [&](void* item) {
         auto buss = static_cast<BussHandle>(item);
-        if (!Meets((*buss)->bounds, 2, grown)) continue;
-        DrawWireList((*buss)->wires, nullptr, true);
-    }
+        if (Meets((*buss)->bounds, 2, grown)) DrawWireList((*buss)->wires, nullptr, true);
+    });
     const bool darkPhase = sheet->modifiedFlags & kSheetFlashPhase;
-    SheetItemsToDraw(sheet, SheetItemKind::kSignal, reach, &near);
-    for (void* item : near) {
+    ForEachSheetItemToDraw(sheet, SheetItemKind::kSignal, reach, &near, [&](void* item) {
         auto signal = static_cast<SignalHandle>(item);
-        if (!Meets((*signal)->bounds, 4, grown)) continue;
-        if (signal == sheet->flashingSignal && darkPhase && !sheet->flashingWire) continue;
+        if (!Meets((*signal)->bounds, 4, grown)) return;
+        if (signal == sheet->flashingSignal && darkPhase && !sheet->flashingWire) return;
         DrawWireList((*signal)->wires, sheet->breakOutTable, true);
         DrawSignalJunctions(signal, 0, area);
         if (signal == sheet->flashingSignal && !darkPhase) DrawFlashedSignalShortWires(sheet);
-    }
+    });
     DrawSheetGrafElements(sheet, area, mode | kGrafFrontLayer);
     DrawSheetTextFrames(sheet, nullptr, area);
+    // The simulator's boxed texts are drawn over all the others, in their own order.
     const bool simulator = sheet->simulatorTools != nullptr;
-    SheetItemsToDraw(sheet, SheetItemKind::kText, reach, &near);
-    for (int pass = 0; pass < (simulator ? 2 : 1); ++pass) {
-        for (void* item : near) {
-            auto* text = static_cast<TextRecord*>(item);
-            const uint16_t f = text->flags & (kTextFlagHidden | kTextFlagBoxed);
-            if (f != (pass == 0 ? 0 : kTextFlagBoxed)) continue;
-            if (!VXRectsOverlap(&text->bounds, area)) continue;
-            DrawTextElement(text, sheet->stringBlock);
-        }
-    }
+    std::vector<TextRecord*> boxed;
+    ForEachSheetItemToDraw(sheet, SheetItemKind::kText, reach, &near, [&](void* item) {
+        auto* text = static_cast<TextRecord*>(item);
+        const uint16_t f = text->flags & (kTextFlagHidden | kTextFlagBoxed);
+        if (f != 0 && !(simulator && f == kTextFlagBoxed)) return;
+        if (!VXRectsOverlap(&text->bounds, area)) return;
+        if (f == 0) DrawTextElement(text, sheet->stringBlock);
+        else boxed.push_back(text);
+    });
+    for (TextRecord* text : boxed) DrawTextElement(text, sheet->stringBlock);
     // A window in the background shows no handles.
     if (ownWindow && sheet->selectedTool == kSelectTool && SheetToolBarsActive(sheet))
         InvalPaintItemModifiers(sheet, 1);
