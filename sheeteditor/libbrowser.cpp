@@ -695,14 +695,6 @@ int32_t BrowserItemRowSearch(const char* text) {
     return -1;
 }
 
-void RecordBrowserHistoryItem(LibBrowserRecord* browser) {
-    if (!RecordLibHistoryItem() || !browser) return;
-    if (CountLibHistory() == 1) {
-        browser->historyState = 0;
-        InvalItemListHeader(browser);
-    }
-}
-
 bool RecallBrowserHistoryItem(VXWindowRecordTag* sheetWindow, int32_t direction) {
     const bool recalled = RecallLibHistoryItem(direction);
     LibBrowserRecord* browser = sheetWindow ? SheetLibraryPane(sheetWindow) : nullptr;

@@ -95,9 +95,6 @@ void FindKeySelection(LibBrowserRecord* browser);
 // comparison ignoring case for the empty text); -1 when none.
 int32_t BrowserItemRowSearch(const char* text);
 
-// The record's history: the cached item is recorded; the item list's caption shows the button
-// when the history holds its first entry.
-void RecordBrowserHistoryItem(LibBrowserRecord* browser);
 // Recalls from the history (direction 1 from the oldest end); in a sheet window the browser is
 // synchronised and the library-part tool chosen. True when an entry was recalled.
 bool RecallBrowserHistoryItem(VXWindowRecordTag* sheetWindow, int32_t direction);

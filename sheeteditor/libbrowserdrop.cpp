@@ -7,7 +7,6 @@
 #include "graphics/grafport.h"
 #include "graphics/grafprocs.h"
 #include "library/itemcache.h"
-#include "library/libhistory.h"
 #include "model/drawglobals.h"
 #include "model/sheet.h"
 #include "sheeteditor/libbrowserrecord.h"
@@ -83,7 +82,7 @@ int32_t ItemDragProc(int32_t message, const VXItemDragTarget* target, void* refc
             return 0;
         case kVXItemDragDrop: {
             if (!sheet || sheet->window->windowID != drag.dragSheetWindowID) return 0;
-            (void)RecordLibHistoryItem();  // a full history drops its oldest
+            RecordBrowserHistoryItem(sheet->libraryPane);  // a full history drops its oldest
             VXWindowRecordTag* previous = VXSetWindow(sheet->window);
             const int32_t previousID = previous ? previous->windowID : 0;
             InstantiateLibraryItem(sheet, drag.dragAt);

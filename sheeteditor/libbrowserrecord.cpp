@@ -1,6 +1,7 @@
 // The library browser's record; see libbrowserrecord.h.
 #include "sheeteditor/libbrowserrecord.h"
 
+#include "library/libhistory.h"
 #include "model/sheet.h"
 #include "sheeteditor/sheetwindow.h"
 #include "toolkit/vx_timers.h"
@@ -30,6 +31,14 @@ void ClearBrowserKeyText(LibBrowserRecord* browser) {
     if (browser->keyTimer) VXSetTimerNextFires(browser->keyTimer, 0xFFFFFFFF);
     if (browser->keyWindow) InvalWindow(browser->keyWindow == browser->fileList ? browser->fileCaption : browser->itemCaption);
     browser->keyWindow = nullptr;
+}
+
+void RecordBrowserHistoryItem(LibBrowserRecord* browser) {
+    if (!RecordLibHistoryItem() || !browser) return;
+    if (CountLibHistory() == 1) {
+        browser->historyState = 0;
+        InvalWindow(browser->itemCaption);
+    }
 }
 
 }  // namespace plexa

@@ -1,6 +1,7 @@
 // The record of a library browser (sheeteditor/libbrowser.h), the library pane of a sheet window,
-// and clearing the text typed into the browser's lists: what the browser's item drag
-// (sheeteditor/libbrowserdrop.h) and the sheet's keys need of it without the browser itself.
+// clearing the text typed into the browser's lists, and recording a placed item in the history:
+// what the browser's item drag (sheeteditor/libbrowserdrop.h), the sheet's keys and tool bars need
+// of it without the browser itself.
 #pragma once
 
 #include <cstdint>
@@ -43,5 +44,9 @@ LibBrowserRecord* SheetLibraryPane(VXWindowRecordTag* window);
 void ClearBrowserKeyText(LibBrowserRecord* browser);
 // After an item from the pane is placed: the typed text is done with.
 inline void ClearBrowserKeySelection(LibBrowserRecord* browser) { ClearBrowserKeyText(browser); }
+// The cached item is recorded in the history (a full history drops its oldest); the browser's
+// item list caption, when there is a browser, shows the history button enabled when the history
+// holds its first entry.
+void RecordBrowserHistoryItem(LibBrowserRecord* browser);
 
 }  // namespace plexa

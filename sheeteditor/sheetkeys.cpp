@@ -15,7 +15,6 @@
 #include "foundation/strings.h"
 #include "foundation/ll.h"
 #include "library/itemcache.h"
-#include "library/libhistory.h"
 #include "model/busses.h"
 #include "model/drawglobals.h"
 #include "model/elements.h"
@@ -418,7 +417,7 @@ bool EndWireInProgress(SheetRecord* sheet) {
 // wire or bus symbol); its mouse-down alone counts.
 void LibraryPartClick(SheetRecord* sheet, VXEventRecord* event) {
     if (event->kind != kVXMouseDownEvent) return;
-    (void)RecordLibHistoryItem();  // a full history drops its oldest
+    RecordBrowserHistoryItem(sheet->libraryPane);  // a full history drops its oldest
     if (IsBussLineMode(sheet)) {
         CreateBussClick(sheet);
     } else if (IsSignalWireMode(sheet)) {

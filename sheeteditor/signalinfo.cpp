@@ -457,8 +457,9 @@ SymbolRecord* PlaceCachedLibraryItem(SheetRecord* sheet, Point point) {
         NoteAddedSymbolDesignator(sheet, added, symbol);
     }
     CollectUndoSheetItemExistance(sheet, kUndoItemSymbol, symbol, 1);
+    // The whole symbol, pins and their port markers too, with its shown texts.
     Rect area;
-    GetSelectedSymbolBounds(sheet, symbol, &area);
+    GetSymbolInstanceBounds(sheet, symbol, 1, &area);
     for (auto* t = static_cast<TextRecord*>(LLFirst(sheet->textList)); t;
          t = static_cast<TextRecord*>(LLGetNext(sheet->textList, t))) {
         if (IsTextOwnedBySymbol(t, symbol) <= 0) continue;

@@ -11,7 +11,6 @@
 #include "foundation/ll.h"
 #include "graphics/colors.h"
 #include "graphics/grafprocs.h"
-#include "library/libhistory.h"
 #include "library/libpaths.h"
 #include "model/elements.h"
 #include "model/sheet.h"
@@ -432,7 +431,7 @@ int32_t DrawingToolsEventHandler(VXWindowRecordTag* window, VXEventRecord* event
             const uint16_t command = event->u.command.command;
             if (command < kFirstShortcutCommand || command > kLastShortcutCommand) return 0;
             CancelWireCreation(sheet);
-            RecordLibHistoryItem();
+            RecordBrowserHistoryItem(sheet->libraryPane);
             const int32_t group = gShortcutTool == kDrawToolPowerShortcuts  ? 0
                                   : gShortcutTool == kDrawToolPortShortcuts ? 1
                                                                             : 2;

@@ -1,7 +1,8 @@
 // The window after an Undo and a Redo of a Paste, on a real display: the items whose selection the
 // undo gives back (or the redo takes again) are drawn so at once, wherever they lie, the wires of
 // a net to a free end left of everything else among them. Each window is compared with the same
-// window after Redraw Window (Ctrl+R). Pictures go to <build>/test-output/e2e-real/.
+// window after Redraw Window (Ctrl+R). Pictures go to <build>/test-output/e2e-real/. The same
+// comparison shows the library pane's history button drawn as it should be after a part is placed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,6 +87,46 @@ TEST(RealUndoRedraw, AnUndoneAndRedonePasteRedrawsTheWiresWhoseSelectionChanges)
                  &differing);
         EXPECT_EQ(differing, "0") << "pixels differing in " << sheet;
     }
+}
+
+// The item list's caption in the library pane carries the history button, drawn disabled while
+// the history is empty. Placing a part records its item: the button is drawn enabled at once, as
+// Redraw Window (Ctrl+R) draws it.
+TEST(RealUndoRedraw, PlacingAPartShowsTheHistoryButtonEnabledAtOnce) {
+    if (const std::string missing = XDesktop::Missing(); !missing.empty())
+        GTEST_SKIP() << "missing for a desktop (scripts/setup installs it): " << missing;
+    TempDir dir;
+    MakeDesktopFolders(dir.path());
+    fs::create_directories(OutputPath("e2e-real"));
+    XDesktop desk(dir.file("home"));
+    ASSERT_TRUE(desk.Ready()) << desk.Error();
+    // The editor is ended by a kill: no leak checks.
+    ChildProcess plexa(PLEXA_PROGRAM, {}, DesktopEnvironment(desk, dir.path(), false), dir.file("errors"),
+                       dir.file("work"));
+    ASSERT_GT(plexa.pid(), 0);
+    const std::string window = desk.WaitWindow("Untitled 1");
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(desk.Activate(window));
+    ASSERT_TRUE(desk.WaitStill(window));
+    const XBox box = desk.Geometry(window);
+    auto click = [&](At at) { desk.Click(box.x + at.x, box.y + at.y); };
+    click(kCapacitorRow);
+    click(kFirst);
+    click(kSelectTool);
+    click(kEmpty);
+    ASSERT_TRUE(desk.WaitStill(window));
+    const std::string shown = OutputPath("e2e-real/history-placed.png");
+    const std::string drawn = OutputPath("e2e-real/history-placed-redrawn.png");
+    ASSERT_TRUE(desk.Shot(shown));
+    desk.Key("ctrl+r");
+    ASSERT_TRUE(desk.WaitStill(window));
+    ASSERT_TRUE(desk.Shot(drawn));
+    const std::string whole = std::to_string(box.width) + "x" + std::to_string(box.height) + "+" +
+                              std::to_string(box.x) + "+" + std::to_string(box.y);
+    std::string differing;
+    desk.Run("sh -c \"compare -metric AE -extract " + whole + " '" + shown + "' '" + drawn + "' null: 2>&1\"",
+             &differing);
+    EXPECT_EQ(differing, "0") << "pixels differing in the window " << whole;
 }
 
 }  // namespace
