@@ -2,7 +2,7 @@
 // undo gives back (or the redo takes again) are drawn so at once, wherever they lie, the wires of
 // a net to a free end left of everything else among them. Each window is compared with the same
 // window after Redraw Window (Ctrl+R). Pictures go to <build>/test-output/e2e-real/. The same
-// comparison shows the library pane's history button drawn as it should be after a part is placed.
+// comparison shows a part placed from the library pane drawn at once as it should be.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -89,10 +89,11 @@ TEST(RealUndoRedraw, AnUndoneAndRedonePasteRedrawsTheWiresWhoseSelectionChanges)
     }
 }
 
-// The item list's caption in the library pane carries the history button, drawn disabled while
-// the history is empty. Placing a part records its item: the button is drawn enabled at once, as
-// Redraw Window (Ctrl+R) draws it.
-TEST(RealUndoRedraw, PlacingAPartShowsTheHistoryButtonEnabledAtOnce) {
+// A part placed from the library pane is drawn whole at once, the port markers at its pins' ends
+// too; and placing it records its item in the history, so the history button in the pane's item
+// list caption, drawn disabled while the history is empty, is drawn enabled at once. The window
+// is the window Redraw Window (Ctrl+R) draws.
+TEST(RealUndoRedraw, APartPlacedFromTheLibraryIsDrawnAtOnceAsRedrawWindowDrawsIt) {
     if (const std::string missing = XDesktop::Missing(); !missing.empty())
         GTEST_SKIP() << "missing for a desktop (scripts/setup installs it): " << missing;
     TempDir dir;
