@@ -64,9 +64,9 @@ protected:
         return std::to_string(box_.width - left - inset) + "x" + std::to_string(box_.height - top - inset) + "+" +
                std::to_string(box_.x + left) + "+" + std::to_string(box_.y + top);
     }
-    // The pixels of `region` that differ between the screen now and the screen after Redraw
-    // Window (Ctrl+R), as the comparing tool counts them; both pictures are kept as <name>.png
-    // and <name>-redrawn.png.
+    // Expects no pixel of `region` to differ, as the comparing tool counts them, between the
+    // screen now and the screen after Redraw Window (Ctrl+R); both pictures are kept as
+    // <name>.png and <name>-redrawn.png.
     void ExpectAsRedrawn(const std::string& name, const std::string& region) {
         const std::string shown = OutputPath("e2e-real/" + name + ".png");
         const std::string drawn = OutputPath("e2e-real/" + name + "-redrawn.png");
