@@ -572,29 +572,36 @@ void SelectAllThen(benchmark::State& state) {
         VXWaitUpdateWindows();
         firstPaste = CurrClip->pastePoint;
     }
-    for (auto _ : state) {
+    // One run of the command and its undo; `timed` false for the run before the timing, so that
+    // every size measures the same thing: the first command after the sheet is built takes fresh
+    // memory from the system, which on the largest sheets (one timed run) would be measured alone.
+    auto run = [&](bool timed) {
+        auto pause = [&] { if (timed) state.PauseTiming(); };
+        auto resume = [&] { if (timed) state.ResumeTiming(); };
         if (kCommand == 4) PasteIntoSheet(sheet);
         else if (kTexts && kCommand != 3) {
             // Select All is an event of its own (PartsSelectAll): selected and drawn untimed.
-            state.PauseTiming();
+            pause();
             DoSelectAll(kSheetKind, sheet, false);
             VXWaitUpdateWindows();
-            state.ResumeTiming();
+            resume();
         } else DoSelectAll(kSheetKind, sheet, false);
         if (kCommand == 0) CutSheetSelection(sheet, false);
         else if (kCommand == 1) (void)DeleteSheetSelection(sheet, kUndoActionDelete, false, false);
         else if (kCommand == 2) DuplicateSheetSelection(sheet, false);
-        if (!kDrawn) state.PauseTiming();
+        if (!kDrawn) pause();
         VXWaitUpdateWindows();
-        if (kDrawn) state.PauseTiming();
+        if (kDrawn) pause();
         if (kCommand != 3) UndoSheetAction(sheet);
         ReleaseSheetUndo(sheet);
         ClearDrawingSelection(sheet);
         VXWaitUpdateWindows();
         if (sheet->symbolList->count != uint32_t(kNamed ? n + GroundedGates(n) : n)) std::abort();  // the net symbols too
         if (kCommand == 4) CurrClip->pastePoint = firstPaste;
-        state.ResumeTiming();
-    }
+        resume();
+    };
+    run(false);
+    for (auto _ : state) run(true);
     state.SetComplexityN(n);
     ReleaseClipboard();
 }
