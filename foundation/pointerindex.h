@@ -151,16 +151,16 @@ public:
     explicit FlatTable(size_t count = 0) : slots_(SlotsFor(count)) {}
     Value& operator[](const Key& key) {
         if (2 * (entries_.size() + 1) > slots_.size()) RehashSlots(&slots_, slots_.size() * 2);
-        const size_t hash = Hash()(key);
+        const uint32_t hash = HashOf(key);
         const size_t i = Probe(key, hash);
         if (slots_[i].entry) return entries_[slots_[i].entry - 1].second;
         entries_.emplace_back(key, Value{});
-        slots_[i] = Slot{hash, entries_.size()};
+        slots_[i] = Slot{hash, uint32_t(entries_.size())};
         return entries_.back().second;
     }
     // The key's value, or null when it was never asked for.
     const Value* Find(const Key& key) const {
-        const size_t i = Probe(key, Hash()(key));
+        const size_t i = Probe(key, HashOf(key));
         return slots_[i].entry ? &entries_[slots_[i].entry - 1].second : nullptr;
     }
     Value* Find(const Key& key) { return const_cast<Value*>(std::as_const(*this).Find(key)); }
@@ -172,12 +172,15 @@ public:
     }
 
 private:
+    // Eight bytes, so that a table's slots take half the cache lines they would with a whole word
+    // each: a look-up's first read is a slot, and on a large table most reads miss the cache.
     struct Slot {
-        size_t hash = 0;
-        size_t entry = 0;  // the key's place in entries_ plus one; none: the slot is free
+        uint32_t hash = 0;   // the low bits of the key's hash
+        uint32_t entry = 0;  // the key's place in entries_ plus one; none: the slot is free
     };
+    static uint32_t HashOf(const Key& key) { return uint32_t(Hash()(key)); }
     // The key's slot, or the free slot where it goes.
-    size_t Probe(const Key& key, size_t hash) const {
+    size_t Probe(const Key& key, uint32_t hash) const {
         const size_t mask = slots_.size() - 1;
         size_t i = hash & mask;
         while (slots_[i].entry && !(slots_[i].hash == hash && entries_[slots_[i].entry - 1].first == key)) i = (i + 1) & mask;
