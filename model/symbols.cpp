@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -326,11 +327,22 @@ void GetUniqueSheetRefDes(SheetRecord* sheet, const SymbolRecord* symbol, char* 
 
 namespace {
 
-std::string Folded(const char* text) {
+std::string Folded(std::string_view text) {
     std::string folded(text);
     for (char& c : folded)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return folded;
+}
+
+// The text equals the folded text once its own letters are folded.
+bool EqualsFolded(std::string_view text, std::string_view folded) {
+    if (text.size() != folded.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != folded[i]) return false;
+    }
+    return true;
 }
 
 size_t SymbolCount(const SheetRecord* sheet) { return sheet && sheet->symbolList ? sheet->symbolList->count : 0; }
@@ -350,27 +362,29 @@ void SheetRefDesIndex::Refresh(const SymbolRecord* symbol) {
 }
 
 void SheetRefDesIndex::Read(const SymbolRecord* symbol, Entry* entry) const {
-    *entry = Entry{};
-    entry->counted = true;
     static_assert(kAnnotationTextSize == kSymbolTextSize);
     char text[kSymbolTextSize] = {};
     SymbolDesignator(sheet_, symbol, text);
-    if (symbol->component || IsSheetSymbol(symbol)) entry->annotation = text;  // "" without one
+    entry->text = text;
+    entry->number = 0;
+    entry->prefixLength = 0;
+    entry->annotated = symbol->component || IsSheetSymbol(symbol);
+    entry->counted = true;
     if (!IsPortSymbol(symbol)) {
-        entry->designator = Folded(text);
-        const int32_t n = SplitAlphaNumericString(text, true, nullptr, nullptr, 0);
+        int32_t prefixLength = 0;
+        const int32_t n = SplitAlphaNumericString(text, false, &prefixLength, nullptr, 0);
         if (n > 0 && n < kUniqueRefDesLimit) {
-            entry->prefix = Folded(text);
             entry->number = n;
+            entry->prefixLength = uint16_t(prefixLength);
         }
     }
 }
 
 void SheetRefDesIndex::Count(const SymbolRecord* symbol, const Entry& entry, int32_t by) {
-    if (!entry.annotation.empty()) annotations_[entry.annotation] += by;
-    if (designators_ && !IsPortSymbol(symbol)) (*designators_)[entry.designator] += by;
+    if (entry.annotated && !entry.text.empty()) annotations_[entry.text] += by;
+    if (designators_ && !IsPortSymbol(symbol)) (*designators_)[Folded(entry.text)] += by;
     if (entry.number > 0) {
-        Numbers& numbers = prefixes_[entry.prefix];
+        Numbers& numbers = prefixes_[Folded(std::string_view(entry.text).substr(0, entry.prefixLength))];
         const auto n = size_t(entry.number);
         if (numbers.count.size() <= n) numbers.count.resize(n + 1);
         if (numbers.used.size() <= n / 64) numbers.used.resize(n / 64 + 1);
@@ -389,7 +403,7 @@ bool SheetRefDesIndex::OtherHasAnnotation(const SymbolRecord* skip, const char* 
     const int32_t* found = annotations_.Find(annotation);
     int32_t count = found ? *found : 0;
     const Entry* own = entries_.Find(skip);
-    if (own && own->annotation == annotation) --count;
+    if (own && own->annotated && own->text == annotation) --count;
     return count > 0;
 }
 
@@ -398,14 +412,14 @@ bool SheetRefDesIndex::Exists(const SymbolRecord* skip, const char* designator) 
     if (!designators_) {
         designators_.emplace(entries_.size());
         entries_.ForEach([&](const SymbolRecord* symbol, const Entry& entry) {
-            if (entry.counted && !IsPortSymbol(symbol)) (*designators_)[entry.designator] += 1;
+            if (entry.counted && !IsPortSymbol(symbol)) (*designators_)[Folded(entry.text)] += 1;
         });
     }
     const std::string folded = Folded(designator);
     const int32_t* found = designators_->Find(folded);
     int32_t count = found ? *found : 0;
     const Entry* own = entries_.Find(skip);
-    if (own && !IsPortSymbol(skip) && own->designator == folded) --count;
+    if (own && own->counted && !IsPortSymbol(skip) && EqualsFolded(own->text, folded)) --count;
     return count > 0;
 }
 
@@ -429,7 +443,8 @@ void SheetRefDesIndex::Unique(const SymbolRecord* symbol, char* text) const {
         }
         numbers.fullBefore = w;
         const Entry* own = entries_.Find(symbol);
-        if (own && own->number > 0 && own->prefix == folded && numbers.count[size_t(own->number)] == 1)
+        if (own && own->number > 0 && EqualsFolded(std::string_view(own->text).substr(0, own->prefixLength), folded) &&
+            numbers.count[size_t(own->number)] == 1)
             number = std::min(number, own->number);
     }
     const std::string designator = std::string(prefix) + std::to_string(number);

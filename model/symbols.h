@@ -110,12 +110,14 @@ public:
     void Unique(const SymbolRecord* symbol, char* text) const;
 
 private:
+    // Kept small: one is read for every symbol of the sheet, and the look-ups of a paste reach
+    // them in no order. The folded forms of the text are made when they are counted.
     struct Entry {
-        std::string annotation;  // of a component or sheet symbol; empty without one
-        std::string designator;  // folded; empty for a port
-        std::string prefix;      // folded, with number > 0
-        int32_t number = 0;
-        bool counted = false;  // read and counted
+        std::string text;            // the designator as read
+        int32_t number = 0;          // of a symbol other than a port: its number, when in range
+        uint16_t prefixLength = 0;   // with number > 0: the bytes of the text before it
+        bool annotated = false;      // a component or sheet symbol: the text is its annotation
+        bool counted = false;        // read and counted
     };
     struct Numbers {
         std::vector<int32_t> count;  // by number
