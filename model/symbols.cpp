@@ -334,15 +334,9 @@ std::string Folded(std::string_view text) {
     return folded;
 }
 
-// The text equals the folded text once its own letters are folded.
+// The text equals the folded text, letters in either case.
 bool EqualsFolded(std::string_view text, std::string_view folded) {
-    if (text.size() != folded.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != folded[i]) return false;
-    }
-    return true;
+    return text.size() == folded.size() && StrCINCmp(text.data(), folded.data(), uint16_t(text.size())) == 0;
 }
 
 size_t SymbolCount(const SheetRecord* sheet) { return sheet && sheet->symbolList ? sheet->symbolList->count : 0; }
@@ -419,7 +413,7 @@ bool SheetRefDesIndex::Exists(const SymbolRecord* skip, const char* designator) 
     const int32_t* found = designators_->Find(folded);
     int32_t count = found ? *found : 0;
     const Entry* own = entries_.Find(skip);
-    if (own && own->counted && !IsPortSymbol(skip) && EqualsFolded(own->text, folded)) --count;
+    if (own && !IsPortSymbol(skip) && EqualsFolded(own->text, folded)) --count;
     return count > 0;
 }
 
