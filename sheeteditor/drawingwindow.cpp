@@ -57,6 +57,16 @@ VXEventRecord InSheetCoordinates(VXWindowRecordTag* window, const VXEventRecord*
     return in;
 }
 
+// The sheet's own window lays the sheet's ground over the sheet's bounds first thing in every
+// update (DrawSheetContent): the view's background need not go under it.
+bool SheetGround(VXWindowRecordTag* window, VXLongRect* area) {
+    SheetRecord* sheet = SheetOfWindow(window);
+    if (!sheet || sheet->window != window || VXEmptyRect(&sheet->sheetBounds)) return false;
+    const Rect& b = sheet->sheetBounds;
+    *area = {b.top, b.left, b.bottom, b.right};
+    return true;
+}
+
 }  // namespace
 
 void DetachSheetWindows(SheetRecord* sheet) {
@@ -105,6 +115,7 @@ int32_t CreateDrawingWindow(const char* title, void* refCon, SheetWindows* windo
 void InstallDrawingInWindow(SheetRecord* sheet, const SheetWindows* windows) {
     if (!sheet || !windows || !windows->window) return;
     sheet->window = windows->window;
+    sheet->window->opaqueContentProc = SheetGround;
     sheet->toolPalette = windows->toolPalette;
     sheet->topToolBar = windows->topToolBar;
     for (VXWindowRecordTag* window : {windows->window, windows->toolPalette, windows->topToolBar})

@@ -134,8 +134,25 @@ void ReleaseOtherLayers(VXWindowRecordTag* window, LayerRecord* record) {
 }  // namespace
 
 void VXDrawViewBackground(VXWindowRecordTag* window, DrawContext* context,
-                          const PlatformRect& dirty) {
+                          const PlatformRect& dirty, const PlatformRect* covered) {
     if (!window || !context) return;
+    // Fills a rectangle but for what `covered` takes of it: the bands above and below it and
+    // the pieces beside it.
+    auto fill = [&](const DrawRectF& r) {
+        const double cl = covered ? std::max(r.x, double(covered->x)) : 0;
+        const double ct = covered ? std::max(r.y, double(covered->y)) : 0;
+        const double cr = covered ? std::min(r.x + r.width, double(covered->x) + covered->width) : 0;
+        const double cb = covered ? std::min(r.y + r.height, double(covered->y) + covered->height) : 0;
+        if (!covered || cl >= cr || ct >= cb) {
+            context->FillRect(r);
+            return;
+        }
+        const double right = r.x + r.width, bottom = r.y + r.height;
+        if (ct > r.y) context->FillRect({r.x, r.y, r.width, ct - r.y});
+        if (cb < bottom) context->FillRect({r.x, cb, r.width, bottom - cb});
+        if (cl > r.x) context->FillRect({r.x, ct, cl - r.x, cb - ct});
+        if (cr < right) context->FillRect({cr, ct, right - cr, cb - ct});
+    };
     const DrawRectF area = {double(dirty.x), double(dirty.y), double(dirty.width),
                             double(dirty.height)};
     context->SaveState();
@@ -144,7 +161,7 @@ void VXDrawViewBackground(VXWindowRecordTag* window, DrawContext* context,
     VXPanelRecordTag* panel =
         (window->status() & kVXStatusPage) ? VXGetWindowPanel(window) : nullptr;
     if (!panel) {
-        context->FillRect(area);
+        fill(area);
         context->RestoreState();
         return;
     }
@@ -161,7 +178,7 @@ void VXDrawViewBackground(VXWindowRecordTag* window, DrawContext* context,
     if (!inside) {
         const double grey = 0.26666667;
         context->SetFillColor({grey, grey, grey, 1});
-        context->FillRect(area);
+        fill(area);
         context->SetStrokeColor({0, 0, 0, 1});
         context->SetLineWidth(2);
         context->BeginPath();
@@ -171,7 +188,7 @@ void VXDrawViewBackground(VXWindowRecordTag* window, DrawContext* context,
         context->DrawPath(DrawPathMode::kStroke);
         context->SetFillColor(white);
     }
-    if (right > left && bottom > top) context->FillRect({left, top, right - left, bottom - top});
+    if (right > left && bottom > top) fill({left, top, right - left, bottom - top});
     context->RestoreState();
 }
 

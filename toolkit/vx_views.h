@@ -28,8 +28,9 @@ using VXEventProc = int32_t (*)(VXWindowRecordTag* window, VXEventRecord* event)
 // as the page, the area beyond it grey with a black edge 2 units wide along the page's bottom and
 // right. (Content views are opaque here: a layered view's panel is marked not opaque, but the
 // platform composes a child view's backing image over its parent without its transparency.)
+// Nothing is laid inside `covered` (device pixels), which the window's drawing paints over.
 void VXDrawViewBackground(VXWindowRecordTag* window, DrawContext* context,
-                          const PlatformRect& dirty);
+                          const PlatformRect& dirty, const PlatformRect* covered = nullptr);
 
 // After a window's own drawing: a child window made with the frame flag gets a rectangle stroked
 // inside its bounds in the frame colour (theme brush 17), one made with the bezel flag a white

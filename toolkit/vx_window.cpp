@@ -253,6 +253,24 @@ void OnReleaseDrawing(int32_t id) {
         if (drawing.windowID == id && !drawing.overlay) drawing.context = nullptr;
 }
 
+// The device pixels the window's drawing paints over from the start, as its opaque content
+// proc says, a couple of pixels inside its edges: the pixels along them may be only partly
+// covered, and keep the view's background under them.
+bool OpaqueContent(VXWindowRecordTag* window, double dx, double dy, PlatformRect* covered) {
+    VXLongRect area{};
+    if (!window->opaqueContentProc || !window->opaqueContentProc(window, &area)) return false;
+    _LPNT corners[2] = {{area.top, area.left}, {area.bottom, area.right}};
+    LPointsToScale(&window->graf.geometry, corners, 2);
+    constexpr double kEdge = 2;
+    const double left = std::ceil(corners[0].h + dx + kEdge), top = std::ceil(corners[0].v + dy + kEdge);
+    const double right = std::floor(corners[1].h + dx - kEdge), bottom = std::floor(corners[1].v + dy - kEdge);
+    if (!(right > left && bottom > top) || !(std::fabs(left) < 1e9 && std::fabs(right) < 1e9 &&
+                                             std::fabs(top) < 1e9 && std::fabs(bottom) < 1e9))
+        return false;
+    *covered = {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+    return true;
+}
+
 // The content view asks for its dirty part: the ground is cleared and the window draws.
 void OnDraw(int32_t id, PlatformRect dirty) {
     VXWindowRecordTag* window = VXGetWindowFromId(id);
@@ -260,11 +278,6 @@ void OnDraw(int32_t id, PlatformRect dirty) {
     DrawContext* context = PlatformWindowDrawContext(window->platformWindow);
     const DrawRectF dirtyArea{double(dirty.x), double(dirty.y), double(dirty.width),
                               double(dirty.height)};
-    VXDrawViewBackground(window, context, dirty);
-    if (!(window = VXGetWindowFromId(id))) return;
-    if (window->status() & kVXStatusNoUpdate) return;
-    VXWindowRecordTag* previous = VXSetWindow(window);
-    const int32_t previousID = previous ? previous->windowID : 0;
     // The whole content is drawn (focused below), and the dirty part goes out in document
     // coordinates: in the view's bounds, unscaled (grown by 1 when the window is enlarged, so that
     // no scaled pixel is left out).
@@ -272,6 +285,14 @@ void OnDraw(int32_t id, PlatformRect dirty) {
     double dx, dy;
     _LPNT origin;
     ContentPlacement(window, &dx, &dy, &origin);
+    PlatformRect covered{};
+    const bool drawn = !(window->status() & kVXStatusNoUpdate);
+    const bool opaque = drawn && OpaqueContent(window, dx, dy, &covered);
+    VXDrawViewBackground(window, context, dirty, opaque ? &covered : nullptr);
+    if (!(window = VXGetWindowFromId(id))) return;
+    if (window->status() & kVXStatusNoUpdate) return;
+    VXWindowRecordTag* previous = VXSetWindow(window);
+    const int32_t previousID = previous ? previous->windowID : 0;
     _LPNT corners[2] = {{int32_t(std::floor(dirty.y - dy)), int32_t(std::floor(dirty.x - dx))},
                         {int32_t(std::ceil(dirty.y + dirty.height - dy)),
                          int32_t(std::ceil(dirty.x + dirty.width - dx))}};

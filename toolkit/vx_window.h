@@ -55,6 +55,9 @@ constexpr uint32_t kVXOverlayMainPane = 0x100000, kVXOverlayPane0 = 0x200000,
 struct VXLongRect {
     int32_t top, left, bottom, right;
 };
+// The part of its content, in the content coordinates of its update events, that a window's
+// drawing of an update covers in opaque colour from the start (its own ground): true with it.
+using VXOpaqueContentProc = bool (*)(VXWindowRecordTag* window, VXLongRect* area);
 
 // A block run around a window's own drawing: phase 0 before, phase 1 after.
 struct VXUpdateBlock {
@@ -115,6 +118,8 @@ struct VXWindowRecordTag {
     VXOverlayProc overlayProc = nullptr;
     void* overlayData = nullptr;
     uint32_t overlayPanes = 0;  // the kVXOverlay* bits
+    // The view's background is laid only beside what this says the drawing covers anyway.
+    VXOpaqueContentProc opaqueContentProc = nullptr;
     // Off-screen part.
     QZBitmap* pixels = nullptr;
     WindowClassInfoTag* classInfo = nullptr;

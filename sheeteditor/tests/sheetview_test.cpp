@@ -1,7 +1,7 @@
 // The sheet pane: an update of a sheet in its window drawn through recording procedures (the
 // layers in their order, hidden texts and value labels left out, no handles in the background),
 // the modified status by reason, the modification time, invalidation, the end of text editing and
-// the idle interval.
+// the idle interval; the view's background laid only beside the sheet's ground.
 #include "sheeteditor/sheetview.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "foundation/ll.h"
 #include "foundation/heap.h"
 #include "foundation/memory.h"
+#include "graphics/colors.h"
 #include "graphics/grafprocs.h"
 #include "graphics/textedit.h"
 #include "model/busses.h"
@@ -39,6 +40,7 @@
 #include "toolkit/tests/windows_fixture.h"
 #include "toolkit/vx_controls.h"
 #include "toolkit/vx_events.h"
+#include "toolkit/vx_panels.h"
 #include "toolkit/vx_window.h"
 
 namespace plexa::test {
@@ -195,6 +197,51 @@ TEST_F(SheetView, AnUpdateDrawsTheLayersInOrderWithoutHiddenTexts) {
               "text \"Frame\"\n"
               "colour 0\n"        // the free text; the hidden text and the value label are not drawn
               "text \"Shown\"\n");
+}
+
+// The sheet's update lays the sheet's ground over its bounds first: the window's view lays its
+// background only beside it, and the pixels are those of the background laid everywhere first,
+// at scales that put the sheet's edges inside pixels and with the view scrolled.
+TEST_F(SheetView, TheViewsBackgroundIsLaidOnlyBesideTheSheetsGround) {
+    static VXColor ground = 0;
+    SheetColorHooks colours;
+    colours.setForeColor = [](int16_t kind) { SetDefaultForeColor(kind); };
+    colours.setBackColor = [] { QZSetColor(nullptr, ground, true); };
+    colours.colorPreferred = [] { return true; };
+    SetSheetColorHooks(colours);
+    BuildLayers();
+    VXWindowRecordTag* window = sheet->window;
+    // A sheet smaller than the window, whose edges show at every scale.
+    sheet->sheetBounds = {0, 0, 250, 330};
+    VXSetPadSize(window, sheet->sheetBounds.right, sheet->sheetBounds.bottom, true);
+    const VXOpaqueContentProc own = window->opaqueContentProc;
+    ASSERT_NE(own, nullptr);
+    auto draw = [&](VXColor colour, VXOpaqueContentProc proc, const std::string& name) {
+        ground = colour;
+        window->opaqueContentProc = proc;
+        RedrawSheetWindow(sheet);
+        VXWaitUpdateWindows();
+        return WriteScreenshot(window, name);
+    };
+    struct Case {
+        int scale, h, v;
+    } const cases[] = {{100, 0, 0}, {33, 0, 0}, {67, 0, 0}, {150, 0, 0}, {67, 37, 53}};
+    for (const Case& c : cases) {
+        const std::string name = "sheet-ground-" + std::to_string(c.scale) + "-" + std::to_string(c.h) + ".png";
+        SCOPED_TRACE(name);
+        // A pixel the update left alone would keep the red of a drawing before at a larger
+        // scale, which spreads the sheet's ground past its edges at this one.
+        VXSetScalePercent(window, c.scale * 5 / 4, c.scale * 5 / 4);
+        VXScrollTo(window, 0, 0);
+        (void)draw(0x00FF0000, nullptr, "sheet-ground-before.png");
+        VXSetScalePercent(window, c.scale, c.scale);
+        VXScrollTo(window, c.h, c.v);
+        const std::string beside = draw(0x00FFF0C0, own, name);
+        const std::string everywhere = draw(0x00FFF0C0, nullptr, "sheet-ground-everywhere.png");
+        ASSERT_FALSE(beside.empty());
+        EXPECT_TRUE(beside == everywhere);
+    }
+    window->opaqueContentProc = own;
 }
 
 TEST_F(SheetView, PageBreaksComeBeforeTheElements) {
