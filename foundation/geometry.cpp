@@ -3,6 +3,7 @@
 #include "foundation/geometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -384,8 +385,14 @@ void LPointsToScale(const WindowGeometry* window, _LPNT* points, int32_t count) 
     int32_t fv, fh;
     if (!ActiveFactors(window, &fv, &fh)) return;
     for (int32_t i = 0; i < count; ++i) {
-        points[i].v = MulShift24(points[i].v, fv);
-        points[i].h = MulShift24(points[i].h, fh);
+        // The coordinates are read one at a time: a line's callers store the coordinates of its
+        // ends one at a time just before, and a read of several at once waits until those
+        // stores have gone all the way to the cache.
+        const int32_t v = points[i].v;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        const int32_t h = points[i].h;
+        points[i].v = MulShift24(v, fv);
+        points[i].h = MulShift24(h, fh);
     }
 }
 
