@@ -184,6 +184,13 @@ VXColor VXGetInvertedBackColor() {
     return ~rgb & 0xFFFFFF;
 }
 
+bool VXBackColorOpaque() {
+    QZPort* port = QZGetCurrentPort();
+    if (!port) return false;
+    const QZColorRef color = GetCGColorForColorState(&port->back);
+    return color && color->alpha >= 1.0;
+}
+
 void QZSelectColor(QZPort* port, uint32_t selector) {
     if (!port) return;
     const QZColorRef& color = StateColor(StateOf(port, selector & 1));

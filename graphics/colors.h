@@ -50,6 +50,8 @@ QZColorState* QZSetColor(QZPort* port, VXColor color, bool back);
 VXColor VXGetForeColor();
 VXColor VXGetBackColor();
 VXColor VXGetInvertedBackColor();
+// Whether the current port's back colour is opaque: an erase in it hides what lay under it.
+bool VXBackColorOpaque();
 
 // Selector: bit 0 picks the back (1) or fore (0) state; 0x100 sets it as stroke colour and
 // 0x200 as fill colour, each only when it differs from the last one set on the port.

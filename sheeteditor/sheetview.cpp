@@ -287,8 +287,16 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
         if (!VXSectRect(&grown, &sheet->sheetBounds, &grown)) return;
         VXSectDrawingClipRect(graf, &grown, true);
         clipped = true;
-        // The pane shows the background colour of the preferences under everything.
+        // The pane shows the background colour of the preferences under everything. The view
+        // lays none of its own under the sheet (SheetGround): a colour that hides nothing (a
+        // clear brush) goes over the white the page would have had.
         Set_Bak_Color();
+        if (!VXBackColorOpaque()) {
+            const VXColor ground = VXGetBackColor();
+            QZSetColor(nullptr, kVXDefaultBackColor, true);
+            VXEraseRect(&grown);
+            QZSetColor(nullptr, ground, true);
+        }
         VXEraseRect(&grown);
         if (sheet->selectedTool == kSelectTool && SheetToolBarsActive(sheet) && !ElementHandlesShown(sheet)) {
             PaintSheetSelectionRects(sheet);

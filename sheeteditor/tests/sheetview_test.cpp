@@ -223,11 +223,15 @@ TEST_F(SheetView, TheViewsBackgroundIsLaidOnlyBesideTheSheetsGround) {
         VXWaitUpdateWindows();
         return WriteScreenshot(window, name);
     };
+    // The last ground is a clear brush (a colour the preferences could hold), which hides nothing.
     struct Case {
         int scale, h, v;
-    } const cases[] = {{100, 0, 0}, {33, 0, 0}, {67, 0, 0}, {150, 0, 0}, {67, 37, 53}};
+        VXColor ground;
+    } const cases[] = {{100, 0, 0, 0x00FFF0C0}, {33, 0, 0, 0x00FFF0C0}, {67, 0, 0, 0x00FFF0C0},
+                       {150, 0, 0, 0x00FFF0C0}, {67, 37, 53, 0x00FFF0C0}, {67, 0, 0, 0x1C000000}};
     for (const Case& c : cases) {
-        const std::string name = "sheet-ground-" + std::to_string(c.scale) + "-" + std::to_string(c.h) + ".png";
+        const std::string name = "sheet-ground-" + std::to_string(c.scale) + "-" + std::to_string(c.h) + "-" +
+                                 std::to_string(c.ground >> 24) + ".png";
         SCOPED_TRACE(name);
         // A pixel the update left alone would keep the red of a drawing before at a larger
         // scale, which spreads the sheet's ground past its edges at this one.
@@ -236,8 +240,8 @@ TEST_F(SheetView, TheViewsBackgroundIsLaidOnlyBesideTheSheetsGround) {
         (void)draw(0x00FF0000, nullptr, "sheet-ground-before.png");
         VXSetScalePercent(window, c.scale, c.scale);
         VXScrollTo(window, c.h, c.v);
-        const std::string beside = draw(0x00FFF0C0, own, name);
-        const std::string everywhere = draw(0x00FFF0C0, nullptr, "sheet-ground-everywhere.png");
+        const std::string beside = draw(c.ground, own, name);
+        const std::string everywhere = draw(c.ground, nullptr, "sheet-ground-everywhere.png");
         ASSERT_FALSE(beside.empty());
         EXPECT_TRUE(beside == everywhere);
     }
