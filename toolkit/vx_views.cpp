@@ -139,15 +139,12 @@ void VXDrawViewBackground(VXWindowRecordTag* window, DrawContext* context,
     // Fills a rectangle but for what `covered` takes of it: the bands above and below it and
     // the pieces beside it.
     auto fill = [&](const DrawRectF& r) {
-        const double cl = covered ? std::max(r.x, double(covered->x)) : 0;
-        const double ct = covered ? std::max(r.y, double(covered->y)) : 0;
-        const double cr = covered ? std::min(r.x + r.width, double(covered->x) + covered->width) : 0;
-        const double cb = covered ? std::min(r.y + r.height, double(covered->y) + covered->height) : 0;
-        if (!covered || cl >= cr || ct >= cb) {
-            context->FillRect(r);
-            return;
-        }
+        if (!covered) return context->FillRect(r);
         const double right = r.x + r.width, bottom = r.y + r.height;
+        const double cl = std::max(r.x, double(covered->x)), ct = std::max(r.y, double(covered->y));
+        const double cr = std::min(right, double(covered->x) + covered->width);
+        const double cb = std::min(bottom, double(covered->y) + covered->height);
+        if (cl >= cr || ct >= cb) return context->FillRect(r);
         if (ct > r.y) context->FillRect({r.x, r.y, r.width, ct - r.y});
         if (cb < bottom) context->FillRect({r.x, cb, r.width, bottom - cb});
         if (cl > r.x) context->FillRect({r.x, ct, cl - r.x, cb - ct});
