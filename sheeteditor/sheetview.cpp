@@ -292,10 +292,9 @@ void DrawSheetContent(SheetRecord* sheet, VXWindowRecordTag* window, const Rect*
         // clear brush) goes over the white the page would have had.
         Set_Bak_Color();
         if (!VXBackColorOpaque()) {
-            const VXColor ground = VXGetBackColor();
-            QZSetColor(nullptr, kVXDefaultBackColor, true);
+            SetDefaultBackColor();
             VXEraseRect(&grown);
-            QZSetColor(nullptr, ground, true);
+            Set_Bak_Color();
         }
         VXEraseRect(&grown);
         if (sheet->selectedTool == kSelectTool && SheetToolBarsActive(sheet) && !ElementHandlesShown(sheet)) {
