@@ -1728,7 +1728,7 @@ void BlendGlyphs(DrawContext::Impl& impl, QPoint pixel, std::span<const PlacedCo
 
 }  // namespace
 
-void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, const std::vector<PlacedCoverage>& glyphs,
+void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, std::span<const PlacedCoverage> glyphs,
                               const DrawColor* fill) {
     DrawContext::Impl& impl = DrawContextImpl(ctx);
     const uint32_t color = qPremultiply((fill ? ToQColor(*fill) : impl.gs.fill).rgba64()).toArgb32();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/draw_context.h"
@@ -69,7 +70,7 @@ bool DrawContextTextPlacementMoved(DrawContext& ctx, double tx, double ty, doubl
 // Lays glyph coverages down in the fill colour at `pixel` plus their places, one glyph after the
 // other with the painter's own arithmetic, so that the pixels are those the painter draws. Only
 // after DrawContextTextPlacement said yes. With `fill` they are laid in that colour instead.
-void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, const std::vector<PlacedCoverage>& glyphs,
+void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, std::span<const PlacedCoverage> glyphs,
                               const DrawColor* fill = nullptr);
 
 // The image a DrawImage holds.

@@ -20,8 +20,10 @@
 #include <QTextLayout>
 #include <QtGlobal>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/app_platform.h"
@@ -510,16 +512,51 @@ GlyphCoverages& Coverages() {
 
 }  // namespace
 
+namespace {
+
+// Placed glyphs, the first few kept inside the holder itself: a sheet's designators and values
+// are a handful of glyphs each, and drawing one then reads no other block.
+class PlacedGlyphs {
+public:
+    void Clear() {
+        for (size_t i = 0; i < std::min(count_, kInline); i++) inline_[i].glyph.reset();
+        more_.clear();
+        count_ = 0;
+    }
+    void Add(PlacedCoverage placed) {
+        if (count_ < kInline) {
+            inline_[count_] = std::move(placed);
+        } else {
+            if (count_ == kInline)
+                more_.assign(std::make_move_iterator(inline_.begin()), std::make_move_iterator(inline_.end()));
+            more_.push_back(std::move(placed));
+        }
+        count_++;
+    }
+    std::span<const PlacedCoverage> All() const {
+        return count_ <= kInline ? std::span<const PlacedCoverage>(inline_.data(), count_)
+                                 : std::span<const PlacedCoverage>(more_);
+    }
+
+private:
+    static constexpr size_t kInline = 8;
+    std::array<PlacedCoverage, kInline> inline_{};
+    size_t count_ = 0;
+    std::vector<PlacedCoverage> more_;  // all of them, once there are more than kInline
+};
+
+}  // namespace
+
 struct TextGlyphs::Impl {
-    QList<QGlyphRun> runs;
-    double baseline = 0, width = 0;
     // The glyphs laid down straight into the pixels: their coverages and places, made for one
     // origin and placement at the first such drawing; `direct` false when the runs cannot be
     // drawn so.
     mutable bool placed = false, direct = false;
     mutable QPointF placedOrigin;
     mutable TextPlacement placement;
-    mutable std::vector<PlacedCoverage> coverages;
+    mutable PlacedGlyphs coverages;
+    QList<QGlyphRun> runs;
+    double baseline = 0, width = 0;
 
     // The glyph coverages and places of the runs drawn from `origin`: a glyph that the placement
     // puts at p lands in the pixel floor(p), at p's place inside it.
@@ -527,7 +564,7 @@ struct TextGlyphs::Impl {
         placed = true;
         placedOrigin = origin;
         placement = where;
-        coverages.clear();
+        coverages.Clear();
         direct = false;
         const QTransform local(where.sx, 0, 0, where.sy, where.fx, where.fy);
         GlyphCoverages& known = Coverages();
@@ -551,7 +588,7 @@ struct TextGlyphs::Impl {
                 key.fx = p.x() - h;
                 key.fy = p.y() - v;
                 auto coverage = known.Of(raw, key);
-                if (coverage->width > 0) coverages.push_back({std::move(coverage), int(h), int(v)});
+                if (coverage->width > 0) coverages.Add({std::move(coverage), int(h), int(v)});
             }
         }
         direct = true;
@@ -566,7 +603,16 @@ struct TextGlyphs::Impl {
     }
 };
 
-TextGlyphs::TextGlyphs(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+namespace {
+
+// A line's glyphs with their state in one block.
+struct GlyphsBlock final : TextGlyphs {
+    GlyphsBlock() : TextGlyphs(&state) {}
+    TextGlyphs::Impl state;
+};
+
+}  // namespace
+
 TextGlyphs::~TextGlyphs() = default;
 double TextGlyphs::width() const { return impl_->width; }
 
@@ -575,7 +621,7 @@ void TextGlyphs::Draw(DrawContext& ctx, double x, double y) const {
     const QPointF origin(x, y - impl_->baseline);
     TextPlacement where;
     if (DrawContextTextPlacement(ctx, &where) && impl_->DirectAt(origin, where))
-        return DrawContextBlendCoverage(ctx, where.pixel, impl_->coverages);
+        return DrawContextBlendCoverage(ctx, where.pixel, impl_->coverages.All());
     DrawContextPaintText(ctx, [&](QPainter& p) {
         for (const QGlyphRun& run : impl_->runs) p.drawGlyphRun(origin, run);
     });
@@ -586,7 +632,7 @@ bool TextGlyphs::DrawMoved(DrawContext& ctx, double tx, double ty, double scale,
     const QPointF origin(0, -impl_->baseline);
     TextPlacement where;
     if (!DrawContextTextPlacementMoved(ctx, tx, ty, scale, &where) || !impl_->DirectAt(origin, where)) return false;
-    DrawContextBlendCoverage(ctx, where.pixel, impl_->coverages, fill);
+    DrawContextBlendCoverage(ctx, where.pixel, impl_->coverages.All(), fill);
     return true;
 }
 
@@ -595,11 +641,12 @@ void TextLine::Draw(DrawContext& ctx, double x, double y) const {
 }
 
 std::shared_ptr<const TextGlyphs> TextLine::Glyphs() const {
-    auto glyphs = std::make_unique<TextGlyphs::Impl>();
-    glyphs->runs = impl_->Runs();
-    glyphs->baseline = impl_->line.isValid() ? impl_->Baseline() : 0.0;
-    glyphs->width = width();
-    return std::shared_ptr<const TextGlyphs>(new TextGlyphs(std::move(glyphs)));
+    auto block = std::make_shared<GlyphsBlock>();
+    TextGlyphs::Impl& glyphs = block->state;
+    glyphs.runs = impl_->Runs();
+    glyphs.baseline = impl_->line.isValid() ? impl_->Baseline() : 0.0;
+    glyphs.width = width();
+    return block;
 }
 
 void TextLine::Fill(DrawContext& ctx, double x, double y) const {

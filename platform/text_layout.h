@@ -107,10 +107,12 @@ public:
 
     struct Impl;
 
+protected:
+    // The state lives in the same block as the glyphs object, made by TextLine::Glyphs.
+    explicit TextGlyphs(Impl* impl) : impl_(impl) {}
+
 private:
-    friend class TextLine;
-    explicit TextGlyphs(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
+    Impl* impl_;
 };
 
 class TextLine {
