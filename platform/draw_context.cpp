@@ -50,7 +50,9 @@ struct GState {
     QTransform ctm;
     bool hasClip = false;
     bool clipIsRegion = true;
-    QRegion clipRegion;
+    QRegion clipRegion;  // set through SetClipRegion, which keeps the two below
+    QRect clipBounds;    // of clipRegion
+    int clipRects = 0;   // the rectangles of clipRegion
     QPainterPath clipPath;
     std::shared_ptr<QImage> mask;  // Alpha8, device size
     double lineWidth = 1.0;
@@ -64,6 +66,12 @@ struct GState {
     QColor stroke = Qt::black;
     QColor fill = Qt::black;
 };
+
+void SetClipRegion(GState& s, QRegion region) {
+    s.clipRegion = std::move(region);
+    s.clipBounds = s.clipRegion.boundingRect();
+    s.clipRects = s.clipRegion.rectCount();
+}
 
 // What was last set on a painter, so that an operation sets only what changed.
 struct PainterState {
@@ -483,6 +491,14 @@ struct Bar {
 };
 constexpr int kMostBars = 8;
 
+// A stamp's pixels as they are laid down: read off the image once, where a capture keeps it.
+struct StampPixels {
+    const uchar* bits = nullptr;
+    qsizetype stride = 0;
+    QSize size;
+};
+StampPixels PixelsOf(const QImage& image) { return {image.constBits(), image.bytesPerLine(), image.size()}; }
+
 }  // namespace
 
 // One operation of a capture, its places less the whole-pixel move in force when it was drawn.
@@ -516,7 +532,7 @@ public:
     size_t barCount() const { return barCount_; }
     const PlacedCoverage* glyphs() const { return glyphs_; }
     size_t glyphCount() const { return glyphCount_; }
-    const QImage& stamp(size_t n) const { return stamps_[n]; }
+    const StampPixels& stamp(size_t n) const { return stampPixels_[n]; }
     QRect bounds() const { return bounds_; }
 
 private:
@@ -530,7 +546,8 @@ private:
     const CapturedOp* ops_ = nullptr;
     const Bar* bars_ = nullptr;
     PlacedCoverage* glyphs_ = nullptr;
-    QImage* stamps_ = nullptr;
+    QImage* stamps_ = nullptr;             // owned here, never written: their pixels stay where
+    StampPixels* stampPixels_ = nullptr;   // these say
     uint32_t opCount_ = 0, barCount_ = 0, glyphCount_ = 0, stampCount_ = 0;
 };
 
@@ -543,12 +560,14 @@ constexpr size_t AlignUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 std::shared_ptr<const DrawCapture> DrawCapture::Make(CaptureParts&& parts, QRect bounds) {
     static_assert(alignof(DrawCapture) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
                   alignof(PlacedCoverage) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
-                  alignof(QImage) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+                  alignof(QImage) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__ &&
+                  alignof(StampPixels) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     const size_t opsAt = AlignUp(sizeof(DrawCapture), alignof(CapturedOp));
     const size_t barsAt = AlignUp(opsAt + parts.ops.size() * sizeof(CapturedOp), alignof(Bar));
     const size_t glyphsAt = AlignUp(barsAt + parts.bars.size() * sizeof(Bar), alignof(PlacedCoverage));
     const size_t stampsAt = AlignUp(glyphsAt + parts.glyphs.size() * sizeof(PlacedCoverage), alignof(QImage));
-    const size_t size = stampsAt + parts.stamps.size() * sizeof(QImage);
+    const size_t stampPixelsAt = AlignUp(stampsAt + parts.stamps.size() * sizeof(QImage), alignof(StampPixels));
+    const size_t size = stampPixelsAt + parts.stamps.size() * sizeof(StampPixels);
     auto* block = static_cast<std::byte*>(::operator new(size));
     auto* capture = new (block) DrawCapture;
     capture->bounds_ = bounds;
@@ -564,10 +583,13 @@ std::shared_ptr<const DrawCapture> DrawCapture::Make(CaptureParts&& parts, QRect
     std::uninitialized_move(parts.glyphs.begin(), parts.glyphs.end(), glyphs);
     auto* stamps = reinterpret_cast<QImage*>(block + stampsAt);
     std::uninitialized_move(parts.stamps.begin(), parts.stamps.end(), stamps);
+    auto* stampPixels = reinterpret_cast<StampPixels*>(block + stampPixelsAt);
+    for (size_t i = 0; i < parts.stamps.size(); i++) new (stampPixels + i) StampPixels(PixelsOf(stamps[i]));
     capture->ops_ = ops;
     capture->bars_ = bars;
     capture->glyphs_ = glyphs;
     capture->stamps_ = stamps;
+    capture->stampPixels_ = stampPixels;
     return std::shared_ptr<const DrawCapture>(capture, Free());
 }
 
@@ -581,6 +603,8 @@ void DrawCapture::Free::operator()(const DrawCapture* capture) const {
 struct DrawContext::Impl {
     QImage ownImage;  // when the context draws into caller pixels
     QPaintDevice* device = nullptr;
+    // The device is an image of premultiplied pixels: what it is stays while it is painted on.
+    bool deviceStampable = false;
     std::unique_ptr<QPainter> painter;
     GState gs;
     std::vector<GState> saved;
@@ -622,10 +646,8 @@ struct DrawContext::Impl {
     // rectangle.
     bool Stampable(const GState& s) const {
         if (s.mask || s.blend != DrawBlend::kNormal || s.alpha != 1.0) return false;
-        if (s.hasClip && (!s.clipIsRegion || s.clipRegion.rectCount() > 1)) return false;
-        if (!layers.empty()) return true;
-        return device->devType() == QInternal::Image &&
-               static_cast<const QImage*>(device)->format() == QImage::Format_ARGB32_Premultiplied;
+        if (s.hasClip && (!s.clipIsRegion || s.clipRects > 1)) return false;
+        return !layers.empty() || deviceStampable;
     }
 
     // The stamp of a ring, drawn on first use; none when the ring cannot be stamped exactly here
@@ -785,13 +807,16 @@ struct DrawContext::Impl {
             c->stamps.push_back(stamp);
             c->ops.push_back(op);
         }
-        QImage& image = TargetImage();
-        const QRect area = Meet(QRect(to, stamp.size()), TargetClip());
+        LayStamp(PixelsOf(stamp), to);
+    }
+
+    // Lays a stamp's pixels down as BlitStamp does, and keeps nothing.
+    void LayStamp(const StampPixels& stamp, QPoint to) {
+        const QRect area = Meet(QRect(to, stamp.size), TargetClip());
         if (area.isEmpty()) return;
-        auto* bits = const_cast<uchar*>(image.constBits());
-        const qsizetype stride = image.bytesPerLine();
-        const uchar* stampBits = stamp.constBits();
-        const qsizetype stampStride = stamp.bytesPerLine();
+        const auto [bits, stride] = Pixels();
+        const uchar* stampBits = stamp.bits;
+        const qsizetype stampStride = stamp.stride;
 #if defined(PLEXA_WIDE_BLEND)
         const bool wide = area.width() >= 5 && WideBlend();
 #endif
@@ -835,8 +860,20 @@ struct DrawContext::Impl {
     QRect TargetClip() {
         if (playing) return playClip;
         QRect clip = TargetImage().rect();
-        if (gs.hasClip) clip &= gs.clipRegion.boundingRect();
+        if (gs.hasClip) clip &= gs.clipBounds;
         return clip;
+    }
+    // The target's first pixel and the bytes from one row to the next; while a capture is played
+    // they too are read once.
+    struct TargetPixels {
+        uchar* bits = nullptr;
+        qsizetype stride = 0;
+    };
+    TargetPixels playPixels;
+    TargetPixels Pixels() {
+        if (playing) return playPixels;
+        QImage& image = TargetImage();
+        return {const_cast<uchar*>(image.constBits()), image.bytesPerLine()};
     }
 
     // Fills device rectangles in the stroke colour straight into the target's pixels, with the
@@ -923,10 +960,8 @@ struct DrawContext::Impl {
     // Lays bars down in a premultiplied colour, moved by `move`, under the clip in force.
     void PaintBars(const Bar* bars, int count, uint32_t color, QPoint move) {
         if (qAlpha(color) == 0) return;
-        QImage& image = TargetImage();
         const QRect clip = TargetClip();
-        auto* bits = const_cast<uchar*>(image.constBits());
-        const qsizetype stride = image.bytesPerLine();
+        const auto [bits, stride] = Pixels();
         // The colour at a coverage, and what of the pixel under it stays.
         struct Ink {
             uint32_t c = 0, rest = 255;
@@ -1164,12 +1199,12 @@ struct DrawContext::Impl {
         if (!gs.hasClip) {
             gs.hasClip = true;
             gs.clipIsRegion = region != nullptr;
-            if (region) gs.clipRegion = *region;
+            if (region) SetClipRegion(gs, *region);
             else gs.clipPath = *devPath;
             return;
         }
         if (gs.clipIsRegion && region) {
-            gs.clipRegion = gs.clipRegion.intersected(*region);
+            SetClipRegion(gs, gs.clipRegion.intersected(*region));
             return;
         }
         QPainterPath current;
@@ -1186,6 +1221,8 @@ struct DrawContext::Impl {
 DrawContext::Impl& DrawContextImpl(DrawContext& ctx) { return *ctx.impl_; }
 
 std::unique_ptr<DrawContext> MakeDrawContext(std::unique_ptr<DrawContext::Impl> impl) {
+    impl->deviceStampable = impl->device->devType() == QInternal::Image &&
+                            static_cast<const QImage*>(impl->device)->format() == QImage::Format_ARGB32_Premultiplied;
     return std::unique_ptr<DrawContext>(new DrawContext(std::move(impl)));
 }
 
@@ -1690,10 +1727,8 @@ namespace {
 // target's clip.
 void BlendGlyphs(DrawContext::Impl& impl, QPoint pixel, std::span<const PlacedCoverage> glyphs, uint32_t color) {
     if (color == 0) return;
-    QImage& image = impl.TargetImage();
     const QRect clip = impl.TargetClip();
-    auto* bits = const_cast<uchar*>(image.constBits());
-    const qsizetype stride = image.bytesPerLine();
+    const auto [bits, stride] = impl.Pixels();
 #if defined(PLEXA_WIDE_BLEND)
     const bool wide = WideBlend();
 #endif
@@ -1798,11 +1833,12 @@ bool DrawContext::PlayCapture(const DrawCapture& capture, int dx, int dy) {
     if (impl.capture || !CanPlayCaptures()) return false;
     const QPoint move(int(m.dx()) + dx, int(m.dy()) + dy);
     impl.playClip = impl.TargetClip();
+    impl.playPixels = impl.Pixels();
     impl.playing = true;
     for (const CapturedOp& op : capture.ops()) {
         switch (op.kind) {
             case CapturedOp::kBars: impl.PaintBars(capture.bars() + op.first, op.count, op.color, move); break;
-            case CapturedOp::kStamp: impl.BlitStamp(capture.stamp(size_t(op.first)), op.at + move); break;
+            case CapturedOp::kStamp: impl.LayStamp(capture.stamp(size_t(op.first)), op.at + move); break;
             case CapturedOp::kGlyphs:
                 BlendGlyphs(impl, op.at + move, {capture.glyphs() + op.first, size_t(op.count)}, op.color);
                 break;
