@@ -46,6 +46,9 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 2 * kPi;
 
+// A colour as the pixels take it: premultiplied ARGB32.
+uint32_t InkOf(const QColor& color) { return qPremultiply(color.rgba64()).toArgb32(); }
+
 struct GState {
     QTransform ctm;
     bool hasClip = false;
@@ -63,8 +66,9 @@ struct GState {
     DrawBlend blend = DrawBlend::kNormal;
     double alpha = 1.0;
     bool antialias = true;
-    QColor stroke = Qt::black;
+    QColor stroke = Qt::black;  // set with their inks
     QColor fill = Qt::black;
+    uint32_t strokeInk = InkOf(Qt::black), fillInk = InkOf(Qt::black);
 };
 
 void SetClipRegion(GState& s, QRegion region) {
@@ -605,6 +609,7 @@ struct DrawContext::Impl {
     QPaintDevice* device = nullptr;
     // The device is an image of premultiplied pixels: what it is stays while it is painted on.
     bool deviceStampable = false;
+    QRect deviceRect;
     std::unique_ptr<QPainter> painter;
     GState gs;
     std::vector<GState> saved;
@@ -859,9 +864,8 @@ struct DrawContext::Impl {
     bool playing = false;
     QRect TargetClip() {
         if (playing) return playClip;
-        QRect clip = TargetImage().rect();
-        if (gs.hasClip) clip &= gs.clipBounds;
-        return clip;
+        const QRect whole = layers.empty() ? deviceRect : layers.back()->image.rect();
+        return gs.hasClip ? Meet(whole, gs.clipBounds) : whole;
     }
     // The target's first pixel and the bytes from one row to the next; while a capture is played
     // they too are read once.
@@ -905,7 +909,7 @@ struct DrawContext::Impl {
             b.pixels = QRect(QPoint(int(Floor(r.left())), int(Floor(r.top()))),
                              QPoint(int(Ceil(r.right())) - 1, int(Ceil(r.bottom())) - 1));
         }
-        LayBars(bars, count, qPremultiply(gs.stroke.rgba64()).toArgb32());
+        LayBars(bars, count, gs.strokeInk);
         return true;
     }
 
@@ -938,7 +942,7 @@ struct DrawContext::Impl {
         case Direct::kNothing: return true;
         case Direct::kBar: break;
         }
-        LayBars(&bar, 1, qPremultiply(gs.fill.rgba64()).toArgb32());
+        LayBars(&bar, 1, gs.fillInk);
         return true;
     }
 
@@ -1108,7 +1112,7 @@ struct DrawContext::Impl {
         const int across = int(horizontal ? a.y() - 0.5 : a.x() - 0.5);
         bar.pixels = horizontal ? QRect(QPoint(along, across), QPoint(last, across))
                                 : QRect(QPoint(across, along), QPoint(across, last));
-        LayBars(&bar, 1, qPremultiply(gs.stroke.rgba64()).toArgb32());
+        LayBars(&bar, 1, gs.strokeInk);
         return true;
     }
     // Whether v is the centre of a pixel, not far from the origin.
@@ -1221,6 +1225,7 @@ struct DrawContext::Impl {
 DrawContext::Impl& DrawContextImpl(DrawContext& ctx) { return *ctx.impl_; }
 
 std::unique_ptr<DrawContext> MakeDrawContext(std::unique_ptr<DrawContext::Impl> impl) {
+    impl->deviceRect = QRect(0, 0, impl->device->width(), impl->device->height());
     impl->deviceStampable = impl->device->devType() == QInternal::Image &&
                             static_cast<const QImage*>(impl->device)->format() == QImage::Format_ARGB32_Premultiplied;
     return std::unique_ptr<DrawContext>(new DrawContext(std::move(impl)));
@@ -1300,8 +1305,14 @@ void DrawContext::SetBlend(DrawBlend blend) { impl_->gs.blend = blend; }
 void DrawContext::SetAlpha(double alpha) { impl_->gs.alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 1.0; }
 void DrawContext::SetAntialias(bool on) { impl_->gs.antialias = on; }
 void DrawContext::SetFlatness(double) {}  // curves are flattened by the painter itself
-void DrawContext::SetStrokeColor(const DrawColor& color) { impl_->gs.stroke = ToQColor(color); }
-void DrawContext::SetFillColor(const DrawColor& color) { impl_->gs.fill = ToQColor(color); }
+void DrawContext::SetStrokeColor(const DrawColor& color) {
+    impl_->gs.stroke = ToQColor(color);
+    impl_->gs.strokeInk = InkOf(impl_->gs.stroke);
+}
+void DrawContext::SetFillColor(const DrawColor& color) {
+    impl_->gs.fill = ToQColor(color);
+    impl_->gs.fillInk = InkOf(impl_->gs.fill);
+}
 
 void DrawContext::BeginPath() {
     impl_->path.clear();  // keeps the path's storage for the next one
@@ -1421,7 +1432,7 @@ void DrawContext::FillRects(const DrawRectF* rects, size_t count) {
     // Rectangles on the pixel grid wait as bars and go down together, in their order, before any
     // other rectangle is filled by itself in its turn: so the pixels are those of filling each
     // one after another.
-    const uint32_t color = qPremultiply(impl_->gs.fill.rgba64()).toArgb32();
+    const uint32_t color = impl_->gs.fillInk;
     constexpr size_t kLaidAtOnce = 4096;
     std::vector<Bar> bars;
     bars.reserve(std::min(count, kLaidAtOnce));
@@ -1766,7 +1777,7 @@ void BlendGlyphs(DrawContext::Impl& impl, QPoint pixel, std::span<const PlacedCo
 void DrawContextBlendCoverage(DrawContext& ctx, QPoint pixel, std::span<const PlacedCoverage> glyphs,
                               const DrawColor* fill) {
     DrawContext::Impl& impl = DrawContextImpl(ctx);
-    const uint32_t color = qPremultiply((fill ? ToQColor(*fill) : impl.gs.fill).rgba64()).toArgb32();
+    const uint32_t color = fill ? InkOf(ToQColor(*fill)) : impl.gs.fillInk;
     QPoint move;
     if (CaptureParts* c = impl.CaptureFor(&move)) {
         CapturedOp op;
