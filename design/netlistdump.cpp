@@ -98,29 +98,33 @@ private:
     bool stopped_ = false;
 };
 
-// Texts by row, each made the first time it is written: a pin row repeats its comp's designator,
-// its net's name and its definition's number and name, and the comp rows of a child's uses share
-// their attribute runs. `make` appends the row's text to the string it is given.
-class RowTexts {
+// Texts by row, made when a line needs them and kept for the rows met last: a pin row repeats its
+// comp's designator (a comp's pins follow one another) and its definition's number and name (the
+// uses of a child sheet share them), a net's name comes back with each of its pins, and the comp
+// rows of a child's uses share their attribute runs. A row's slot is fixed by its number, so that
+// the dump of a design of millions of rows keeps a few thousand texts rather than one for every
+// row (a text made again is the same text). `make` appends the row's text to the string it is
+// given; the text read stays valid until the next read.
+class RecentTexts {
 public:
-    explicit RowTexts(size_t count) : at_(count, Place{kUnmade, 0}) {}
     template <class Make>
-    std::string_view Get(size_t i, Make make) {
-        if (at_[i].offset == kUnmade) {
-            const size_t offset = texts_.size();
-            make(&texts_);
-            at_[i] = {uint32_t(offset), uint32_t(texts_.size() - offset)};
+    std::string_view Get(size_t row, Make make) {
+        Slot& slot = slots_[row & (kSlots - 1)];
+        if (slot.row != row) {
+            slot.text.clear();
+            make(&slot.text);
+            slot.row = row;
         }
-        return std::string_view(texts_.data() + at_[i].offset, at_[i].length);
+        return slot.text;
     }
 
 private:
-    static constexpr uint32_t kUnmade = UINT32_MAX;
-    struct Place {
-        uint32_t offset, length;
+    static constexpr size_t kSlots = 4096;
+    struct Slot {
+        size_t row = SIZE_MAX;
+        std::string text;
     };
-    std::vector<Place> at_;
-    std::string texts_;
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
 };
 
 // A fixed-size text made into a buffer, appended.
@@ -132,11 +136,11 @@ void AppendMade(std::string* out, Make make) {
 }
 
 void Dump(const UnifiedDBRecord* db, DumpSink& sink) {
-    RowTexts refDes(db->comps.size()), netNames(db->nets.size());
+    RecentTexts refDes, netNames;
     // Every use of a child sheet shares its pins' definitions, so their numbers and names repeat.
-    RowTexts pinNumbers(db->pinDefs.size()), pinNames(db->pinDefs.size());
+    RecentTexts pinNumbers, pinNames;
     // " attrs=name=value,..." of an attribute run, empty for a run without attributes.
-    RowTexts attributeTexts(db->attributeRuns.size());
+    RecentTexts attributeTexts;
     const auto refDesOf = [&](uint32_t row) {
         return refDes.Get(row, [&](std::string* t) {
             AppendMade(t, [&](char* text) { GetUDBRefDes(db, row, nullptr, true, text); });

@@ -819,11 +819,13 @@ TEST(NetlistDB, InstancePathsFollowTheirFlags) {
 
 // A dump written in pieces is the whole dump: every piece ends a line and no line is lost or
 // doubled where one piece ends and the next begins, the last lines included. A writer that
-// refuses a piece stops the dump: it is not called again and the write reports the stop.
+// refuses a piece stops the dump: it is not called again and the write reports the stop. The
+// chain has more parts and nets than the dump keeps texts of: every pin line still names its own
+// part and net.
 TEST(NetlistDB, DumpWrittenInPiecesIsTheWholeDump) {
     OneSheet one;
     ComponentRecord* res = Design::MakeComponent(one.s, "RES", "R", 1, 2);
-    constexpr int kParts = 1500;  // some hundred kilobytes of text
+    constexpr int kParts = 5000;  // some hundred kilobytes of text
     std::vector<SymbolRecord*> parts;
     for (int i = 0; i < kParts; ++i) {
         parts.push_back(Design::Place(one.s, res));
@@ -836,7 +838,16 @@ TEST(NetlistDB, DumpWrittenInPiecesIsTheWholeDump) {
     ASSERT_EQ(CreateUnifiedDB(one.d.project, nullptr, kUDBDescend, &db), 0);
     const std::string whole = DumpUnifiedDB(&db);
     ASSERT_GT(whole.size(), 200000u);
-    EXPECT_NE(whole.find("\npin R1500.2 name=B net=- node=I1\n"), std::string::npos) << whole.substr(whole.size() - 400);
+    EXPECT_NE(whole.find("\npin R5000.2 name=B net=- node=I1\n"), std::string::npos) << whole.substr(whole.size() - 400);
+    const size_t pins = whole.find("\npin ");
+    ASSERT_NE(pins, std::string::npos);
+    std::string expected;
+    for (int k = 1; k <= kParts; ++k) {
+        const std::string before = k == 1 ? "-" : "N" + std::to_string(k - 1), after = k == kParts ? "-" : "N" + std::to_string(k);
+        expected += "pin R" + std::to_string(k) + ".1 name=A net=" + before + " node=I1\n";
+        expected += "pin R" + std::to_string(k) + ".2 name=B net=" + after + " node=I1\n";
+    }
+    EXPECT_EQ(whole.substr(pins + 1), expected);
 
     struct Written {
         std::vector<std::string> pieces;
