@@ -473,6 +473,9 @@ struct Collector {
     std::unordered_map<PinDefKey, uint32_t, PinDefKeyHash> pinDefIds;
     std::vector<ComponentRecord*> components;  // by collection index
     SpiceCompMap compMap = nullptr;
+    // Where the instance rows of the last look-up stand in `instanceComps`: a pass takes its
+    // instances in tree order, so the next instance's rows are usually the next entry.
+    size_t instanceRowsHint = 0;
 
     // Frees the indexes that only the passes use, before the later phases need room.
     void ReleaseScratch() {
@@ -1106,6 +1109,28 @@ int32_t AnnotatedDesignator(SheetPass* pass, uint32_t serial, int32_t annotation
     return it->second->slot;
 }
 
+// The entry of the instance whose node stands at `order` in the tree, or where it would go.
+std::vector<UDBInstanceComps>::iterator InstanceEntry(UnifiedDBRecord* db, uint32_t order) {
+    return std::lower_bound(db->instanceComps.begin(), db->instanceComps.end(), order,
+                            [](const UDBInstanceComps& e, uint32_t o) { return e.nodeOrder < o; });
+}
+
+// The comp rows of the instance whose node stands at `order`, made when it has none. The entry at
+// the hint and the one after it are tried first: a pass takes its instances in tree order.
+std::vector<uint32_t>* InstanceRows(UnifiedDBRecord* db, SheetNode* node, uint32_t order, size_t* hint) {
+    std::vector<UDBInstanceComps>& all = db->instanceComps;
+    for (size_t at : {*hint, *hint + 1}) {
+        if (at < all.size() && all[at].node == node) {
+            *hint = at;
+            return &all[at].rows;
+        }
+    }
+    auto it = InstanceEntry(db, order);
+    if (it == all.end() || it->node != node) it = all.insert(it, {node, order, {}});
+    *hint = size_t(it - all.begin());
+    return &it->rows;
+}
+
 struct InstanceContext {
     SheetNode* node;
     uint32_t nodeOrder;
@@ -1276,7 +1301,7 @@ OSStatus InstancePass(Collector* c, SheetPass* pass, SymbolRecord* symbol,
         }
         if (attributes) {
             if (modular || (project->settings.annotationFlags & kAnnotationKeptInSheets)) {
-                std::vector<uint32_t>* rows = GetSheetInstCompIds(db, inst.node, true);
+                std::vector<uint32_t>* rows = InstanceRows(db, inst.node, inst.nodeOrder, &c->instanceRowsHint);
                 if (rows->empty() || rows->back() < row) {
                     rows->push_back(row);
                 } else if (auto at = std::lower_bound(rows->begin(), rows->end(), row); *at != row) {
@@ -2070,11 +2095,12 @@ SheetNode* GetUDBPinNode(const UnifiedDBRecord* db, const UDBPinEntry& pin) {
 std::vector<uint32_t>* GetSheetInstCompIds(UnifiedDBRecord* db, SheetNode* node, bool create) {
     if (!db || !node) return nullptr;
     const uint32_t order = GetUDBNodeOrder(db, node);
-    auto it = std::lower_bound(db->instanceComps.begin(), db->instanceComps.end(), order,
-                               [](const UDBInstanceComps& e, uint32_t o) { return e.nodeOrder < o; });
-    if (it != db->instanceComps.end() && it->node == node) return &it->rows;
-    if (!create) return nullptr;
-    return &db->instanceComps.insert(it, {node, order, {}})->rows;
+    if (create) {
+        size_t hint = 0;
+        return InstanceRows(db, node, order, &hint);
+    }
+    auto it = InstanceEntry(db, order);
+    return it != db->instanceComps.end() && it->node == node ? &it->rows : nullptr;
 }
 
 int32_t CountSheetInstanceDBComps(UnifiedDBRecord* db, SheetNode* node) {
