@@ -140,6 +140,9 @@ struct PasteRun {
     std::optional<FlatTable<std::string, NetsOfName>> named;
     // The clip's net labels by the owner word of their net, made when first asked for.
     std::optional<FlatTable<int64_t, MostlyOne<TextRecord*>, NumberHash>> clipLabels;
+    // The fresh names of the clip nets with labels that took one, by the clip net's owner word:
+    // their pasted labels show it. The clip itself keeps what was copied.
+    std::map<int64_t, std::string> freshLabelNames;
     Rect area{};
     bool undoable = true;
 };
@@ -373,11 +376,7 @@ void PasteSignals(PasteRun& run) {
                 // chose: its labels take it too but are not shown (the person shows them when
                 // wanted), so that copying a part with the wires on its pins adds no label.
                 GetUniqueSignalName(sheet, nullptr, name, sizeof name);
-                for (TextRecord* t : ClipLabelsOf(run, clipSignal))
-                    if (!(t->flags & kLabelFlagOwnText)) {
-                        SetTextRecordString(t, content->stringBlock, name);
-                        t->flags |= kTextFlagHidden;
-                    }
+                if (!ClipLabelsOf(run, clipSignal).empty()) run.freshLabelNames[SignalOwnerWord(clipSignal)] = name;
             }
             if (name[0]) {
                 run.fresh.Insert(target);
@@ -555,6 +554,11 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
         if (t->kind == kTextKindSignal) {
             const SignalHandle pasted = PastedSignalOf(run, t->owner);
             copy->owner = pasted ? SignalOwnerWord(pasted) : 0;
+            const auto fresh = run.freshLabelNames.find(t->owner);
+            if (fresh != run.freshLabelNames.end() && !(t->flags & kLabelFlagOwnText)) {
+                copy->flags |= kTextFlagHidden;
+                (void)ChangeSheetText(sheet, copy, fresh->second.c_str(), nullptr);
+            }
         } else if (t->kind == kTextKindBuss) {
             auto found = run.bussOwners.find(t->owner);
             copy->owner = found != run.bussOwners.end() ? BussOwnerWord(found->second) : 0;

@@ -319,6 +319,46 @@ TEST_F(SheetPaste, APlainNetWithATakenNameIsRenamedAndAPortNetJoins) {
     EXPECT_STREQ(name, "SIG002");
 }
 
+// A plain net pasted beside a net of its name takes a fresh name, and its label shows that name,
+// hidden. The clip keeps what was copied: pasted again once the name is free, the net and its
+// label are named as they were copied, the label shown.
+TEST_F(SheetPaste, ARenamedNetsLabelsLeaveTheClipAsCopied) {
+    SymbolRecord* a = Part("A", At(600, 600), {At(600, 600)});
+    Part("B", At(660, 600), {At(660, 600)});
+    SignalHandle plain = Wire({At(600, 600), At(660, 600)});
+    SetSignalName(plain, sheet->stringBlock, "N1");
+    TextRecord* label = CreateDrawingText(sheet, kTextKindSignal, 0, At(620, 596), "N1");
+    ASSERT_NE(label, nullptr);
+    label->owner = SignalOwnerWord(plain);
+    Unselect(sheet);
+    Select(a);
+    (*FirstWire((*plain)->wires))->flags |= kWireFlagSelected;
+    label->flags |= kTextFlagSelected;
+    CopySheetSelection(sheet, false);
+    // The pasted net's label, its text and whether it is hidden.
+    const auto pastedLabel = [&](std::string* net) {
+        auto last = static_cast<SignalHandle>(LLLast(sheet->signalList));
+        char name[kSignalNameSize];
+        GetSignalName(last, sheet->stringBlock, name, sizeof name);
+        *net = name;
+        auto* text = static_cast<TextRecord*>(LLLast(sheet->textList));
+        EXPECT_EQ(text->owner, SignalOwnerWord(last));
+        char shown[kSignalNameSize];
+        GetTextRecordString(text, sheet->stringBlock, shown, sizeof shown);
+        return std::string(shown) + ((text->flags & kTextFlagHidden) ? " hidden" : " shown");
+    };
+    Unselect(sheet);
+    PasteIntoSheet(sheet);
+    std::string net;
+    EXPECT_EQ(pastedLabel(&net), "SIG001 hidden");
+    EXPECT_EQ(net, "SIG001");
+    SetSignalName(plain, sheet->stringBlock, "X1");
+    Unselect(sheet);
+    PasteIntoSheet(sheet);
+    EXPECT_EQ(pastedLabel(&net), "N1 shown");
+    EXPECT_EQ(net, "N1");
+}
+
 // Names are matched whatever their letters' case, against the sheet's nets as the paste grows
 // them: of two clip nets named alike (in other letters), the first pasted takes the name, and the
 // second joins it when they are port nets or takes a fresh name when they are plain. The list's
