@@ -177,6 +177,38 @@ std::unordered_map<StringSpec, uint32_t> RankStringSpecsByName(UDBScratch<String
                                                               StringBlock block,
                                                               int (*same)(const char*, const char*) = nullptr);
 
+// Sorts words whose bits from `bits` up are clear, in place: by their highest eight of those bits
+// into buckets, each bucket then by the next eight, and so on; small buckets by comparison. A table
+// of a million rows is read a few times over rather than compared some twenty times per row.
+inline void SortPackedKeys(uint64_t* keys, size_t n, int bits) {
+    if (n < 64 || bits <= 0) {
+        std::sort(keys, keys + n);
+        return;
+    }
+    const int shift = std::max(bits - 8, 0);
+    auto digit = [shift](uint64_t key) { return size_t(key >> shift) & 255; };
+    std::array<size_t, 256> count{};
+    for (size_t i = 0; i < n; ++i) ++count[digit(keys[i])];
+    std::array<size_t, 256> next{}, end{};
+    for (size_t d = 0, at = 0; d < 256; ++d) {
+        next[d] = at;
+        at += count[d];
+        end[d] = at;
+    }
+    // Each word is carried to its bucket, and the word it displaces on to its own, until one
+    // belongs where the carrying began.
+    for (size_t d = 0; d < 256; ++d) {
+        while (next[d] < end[d]) {
+            uint64_t key = keys[next[d]];
+            for (size_t e = digit(key); e != d; e = digit(key)) std::swap(key, keys[next[e]++]);
+            keys[next[d]++] = key;
+        }
+    }
+    if (shift == 0) return;
+    for (size_t d = 0, at = 0; d < 256; at += count[d++])
+        if (count[d] > 1) SortPackedKeys(keys + at, count[d], shift);
+}
+
 // The rows (ids in ascending order) sorted by fields compared in turn, then by id. `fieldsOf(id)`
 // gives a row's fields, each at most its entry of `maxima`. When the fields and the row's place
 // fit one 64-bit word together they are packed into it, so that the sort moves single words;
@@ -197,7 +229,7 @@ Rows SortRowsByFields(Rows rows, const std::array<uint64_t, N>& maxima, FieldsOf
             for (size_t f = 0; f < N; ++f) key = widths[f] ? key << widths[f] | fields[f] : key;
             keys[k] = key << placeBits | k;
         }
-        std::sort(keys.begin(), keys.end());
+        SortPackedKeys(keys.data(), keys.size(), total);
         const uint64_t mask = placeBits ? ~uint64_t(0) >> (64 - placeBits) : 0;
         for (uint64_t& key : keys) key = rows[size_t(key & mask)];
         for (size_t k = 0; k < keys.size(); ++k) rows[k] = uint32_t(keys[k]);

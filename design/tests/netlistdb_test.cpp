@@ -333,7 +333,8 @@ TEST(NetlistDB, RowsSortByTheirFieldsWhetherOrNotTheyFitOneWord) {
         size_t rows;
     };
     // The largest cases sort in scratch arrays mapped from the system.
-    const Case cases[] = {{"narrow", {3, 40, 1}, 5000},
+    const Case cases[] = {{"a few rows", {3, 40, 1}, 90},
+                          {"narrow", {3, 40, 1}, 5000},
                           {"one word exactly", {(1u << 20) - 1, (1u << 30) - 1, 1}, 5000},
                           {"too wide", {0xFFFFFFFF, 0xFFFFFFFF, 7}, 5000},
                           {"zero widths", {0, 5, 0}, 5000},
