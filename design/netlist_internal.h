@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -177,16 +178,19 @@ std::unordered_map<StringSpec, uint32_t> RankStringSpecsByName(UDBScratch<String
                                                               StringBlock block,
                                                               int (*same)(const char*, const char*) = nullptr);
 
-// Sorts words whose bits from `bits` up are clear, in place: by their highest eight of those bits
-// into buckets, each bucket then by the next eight, and so on; small buckets by comparison. A table
-// of a million rows is read a few times over rather than compared some twenty times per row.
-inline void SortPackedKeys(uint64_t* keys, size_t n, int bits) {
+// Sorts unsigned words whose bits from `bits` up are clear, in place: by their highest eight of
+// those bits into buckets, each bucket then by the next eight, and so on; small buckets by
+// comparison. A table of a million rows is read a few times over rather than compared some twenty
+// times per row.
+template <class Word>
+void SortPackedKeys(Word* keys, size_t n, int bits) {
+    static_assert(std::is_unsigned_v<Word>);
     if (n < 64 || bits <= 0) {
         std::sort(keys, keys + n);
         return;
     }
     const int shift = std::max(bits - 8, 0);
-    auto digit = [shift](uint64_t key) { return size_t(key >> shift) & 255; };
+    auto digit = [shift](Word key) { return size_t(key >> shift) & 255; };
     std::array<size_t, 256> count{};
     for (size_t i = 0; i < n; ++i) ++count[digit(keys[i])];
     std::array<size_t, 256> next{}, end{};
@@ -199,7 +203,7 @@ inline void SortPackedKeys(uint64_t* keys, size_t n, int bits) {
     // belongs where the carrying began.
     for (size_t d = 0; d < 256; ++d) {
         while (next[d] < end[d]) {
-            uint64_t key = keys[next[d]];
+            Word key = keys[next[d]];
             for (size_t e = digit(key); e != d; e = digit(key)) std::swap(key, keys[next[e]++]);
             keys[next[d]++] = key;
         }

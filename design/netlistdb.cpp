@@ -90,7 +90,7 @@ std::unordered_map<StringSpec, uint32_t> RankStringSpecsByName(UDBScratch<String
         specs[kept++] = spec;
     }
     specs.resize(kept);
-    std::sort(specs.begin(), specs.end());
+    SortPackedKeys(specs.data(), specs.size(), 32);
     specs.erase(std::unique(specs.begin(), specs.end()), specs.end());
     // The texts one after another, each terminated, in one buffer.
     std::vector<char> texts;
@@ -2000,7 +2000,7 @@ Map NetMembersSortMap(const UnifiedDBRecord* db) {
             const UDBPinEntry& p = db->pins[i];
             keys[i] = (uint64_t(int64_t(p.netId) + 1) << orderBits | p.nodeOrder) << rowBits | i;
         }
-        std::sort(keys.begin(), keys.end());
+        SortPackedKeys(keys.data(), n, bits(netMax) + orderBits + rowBits);
         const uint64_t rowMask = rowBits ? ~uint64_t(0) >> (64 - rowBits) : 0;
         for (size_t i = 0; i < n; ++i) map[i] = uint32_t(keys[i] & rowMask);
         return map;

@@ -357,6 +357,24 @@ TEST(NetlistDB, RowsSortByTheirFieldsWhetherOrNotTheyFitOneWord) {
                                  [](uint32_t) { return std::array<uint64_t, 1>{0}; }).empty());
 }
 
+// Words sorted by their bytes come out as a comparison sort leaves them, repeats and words of a
+// few bits included, whether they are few or many.
+TEST(NetlistDB, PackedWordsSortAsComparedWordsDo) {
+    std::mt19937 rng(test::TestSeed());
+    SCOPED_TRACE(testing::Message() << "seed " << test::TestSeed());
+    for (const size_t count : {0, 1, 63, 64, 1000, 100000}) {
+        for (const int bits : {1, 7, 17, 32}) {
+            SCOPED_TRACE(testing::Message() << count << " words of " << bits << " bits");
+            std::vector<uint32_t> words(count);
+            for (uint32_t& w : words) w = bits == 32 ? rng() : rng() % (1u << bits);
+            std::vector<uint32_t> expected = words;
+            std::sort(expected.begin(), expected.end());
+            SortPackedKeys(words.data(), words.size(), bits);
+            EXPECT_EQ(words, expected);
+        }
+    }
+}
+
 // A package of more sections than a word of slots holds keeps its sections in use in a bit
 // array; both placed sections of U7 group into one row, pins of both included.
 TEST(NetlistDB, AWidePackageGroupsItsSectionsInABitArray) {
