@@ -185,14 +185,21 @@ std::unordered_map<StringSpec, uint32_t> RankStringSpecsByName(UDBScratch<String
 template <class Word>
 void SortPackedKeys(Word* keys, size_t n, int bits) {
     static_assert(std::is_unsigned_v<Word>);
-    if (n < 64 || bits <= 0) {
-        std::sort(keys, keys + n);
-        return;
+    int shift = 0;
+    auto digit = [&shift](Word key) { return size_t(key >> shift) & 255; };
+    std::array<size_t, 256> count;
+    // Bytes that every word shares are passed over.
+    for (;; bits = shift) {
+        if (n < 64 || bits <= 0) {
+            std::sort(keys, keys + n);
+            return;
+        }
+        shift = std::max(bits - 8, 0);
+        count.fill(0);
+        for (size_t i = 0; i < n; ++i) ++count[digit(keys[i])];
+        if (count[digit(keys[0])] != n) break;
+        if (shift == 0) return;
     }
-    const int shift = std::max(bits - 8, 0);
-    auto digit = [shift](Word key) { return size_t(key >> shift) & 255; };
-    std::array<size_t, 256> count{};
-    for (size_t i = 0; i < n; ++i) ++count[digit(keys[i])];
     std::array<size_t, 256> next{}, end{};
     for (size_t d = 0, at = 0; d < 256; ++d) {
         next[d] = at;

@@ -90,7 +90,8 @@ std::unordered_map<StringSpec, uint32_t> RankStringSpecsByName(UDBScratch<String
         specs[kept++] = spec;
     }
     specs.resize(kept);
-    SortPackedKeys(specs.data(), specs.size(), 32);
+    const StringSpec highest = specs.empty() ? 0 : *std::max_element(specs.begin(), specs.end());
+    SortPackedKeys(specs.data(), specs.size(), highest ? 32 - __builtin_clz(highest) : 0);
     specs.erase(std::unique(specs.begin(), specs.end()), specs.end());
     // The texts one after another, each terminated, in one buffer.
     std::vector<char> texts;

@@ -358,18 +358,23 @@ TEST(NetlistDB, RowsSortByTheirFieldsWhetherOrNotTheyFitOneWord) {
 }
 
 // Words sorted by their bytes come out as a comparison sort leaves them, repeats and words of a
-// few bits included, whether they are few or many.
+// few bits included, whether they are few or many, and whether or not their high bytes are all
+// the same.
 TEST(NetlistDB, PackedWordsSortAsComparedWordsDo) {
     std::mt19937 rng(test::TestSeed());
     SCOPED_TRACE(testing::Message() << "seed " << test::TestSeed());
+    const struct {
+        int bits;  // as the sort is told
+        int used;  // the bits the words have
+    } widths[] = {{1, 1}, {7, 7}, {17, 17}, {32, 32}, {32, 12}, {30, 3}};
     for (const size_t count : {0, 1, 63, 64, 1000, 100000}) {
-        for (const int bits : {1, 7, 17, 32}) {
-            SCOPED_TRACE(testing::Message() << count << " words of " << bits << " bits");
+        for (const auto& width : widths) {
+            SCOPED_TRACE(testing::Message() << count << " words of " << width.used << " bits told " << width.bits);
             std::vector<uint32_t> words(count);
-            for (uint32_t& w : words) w = bits == 32 ? rng() : rng() % (1u << bits);
+            for (uint32_t& w : words) w = width.used == 32 ? rng() : rng() % (1u << width.used);
             std::vector<uint32_t> expected = words;
             std::sort(expected.begin(), expected.end());
-            SortPackedKeys(words.data(), words.size(), bits);
+            SortPackedKeys(words.data(), words.size(), width.bits);
             EXPECT_EQ(words, expected);
         }
     }
