@@ -1455,16 +1455,19 @@ OSStatus BuildSheetProc(ProjectRecord* project, SheetNode*, bool, SheetSpec* spe
 // Order of the comp table: designator, qualifier, component (by collection order), package,
 // name, flag 4, row id. Before the conversion the rows keep their name index where the part id
 // goes; after it package and name are 0.
-void SortCompTable(UnifiedDBRecord* db, bool converted) {
-    UDBScratch<StringSpec> designators, qualifiers;
+// Sorts the comp table. `qRank` holds the ranks of the rows' qualifiers, made when empty: the
+// conversion sorts the table twice, and its qualifiers do not change in between.
+void SortCompTable(UnifiedDBRecord* db, bool converted, std::unordered_map<StringSpec, uint32_t>& qRank) {
+    UDBScratch<StringSpec> designators;
     designators.reserve(db->comps.size());
-    qualifiers.reserve(db->comps.size());
-    for (const UDBCompEntry& r : db->comps) {
-        designators.push_back(r.designator);
-        qualifiers.push_back(r.qualifier);
+    for (const UDBCompEntry& r : db->comps) designators.push_back(r.designator);
+    if (qRank.empty()) {
+        UDBScratch<StringSpec> qualifiers;
+        qualifiers.reserve(db->comps.size());
+        for (const UDBCompEntry& r : db->comps) qualifiers.push_back(r.qualifier);
+        qRank = RankStringSpecsByName(std::move(qualifiers), db->netStrings);
     }
     auto dRank = RankStringSpecsByName(std::move(designators), db->compStrings);
-    auto qRank = RankStringSpecsByName(std::move(qualifiers), db->netStrings);
     std::vector<uint32_t> rows(db->comps.size());
     std::array<uint64_t, 6> maxima = {dRank.size(), qRank.size(), 0, 0, 0, kUDBCompSubSheet};
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -1485,7 +1488,8 @@ void SortCompTable(UnifiedDBRecord* db, bool converted) {
 OSStatus ConvertCompTable(UDBBuild* build, Collector* c) {
     UnifiedDBRecord* db = build->db;
     ProjectRecord* project = build->project;
-    SortCompTable(db, false);
+    std::unordered_map<StringSpec, uint32_t> qualifierRanks;
+    SortCompTable(db, false, qualifierRanks);
     const bool perInstance = (build->flags & kUDBModular) && (project->settings.annotationFlags & kAnnotationKeptInSheets);
     const bool partTypes = (build->flags & kUDBPartTypes) != 0;
     std::unordered_map<ComponentRecord*, uint32_t> lastType;
@@ -1568,7 +1572,7 @@ OSStatus ConvertCompTable(UDBBuild* build, Collector* c) {
         }
         r.packageIndex = 0;
     }
-    SortCompTable(db, true);
+    SortCompTable(db, true, qualifierRanks);
     return build->status;
 }
 
