@@ -1454,9 +1454,8 @@ OSStatus BuildSheetProc(ProjectRecord* project, SheetNode*, bool, SheetSpec* spe
 
 // Order of the comp table: designator, qualifier, component (by collection order), package,
 // name, flag 4, row id. Before the conversion the rows keep their name index where the part id
-// goes; after it package and name are 0.
-// Sorts the comp table. `qRank` holds the ranks of the rows' qualifiers, made when empty: the
-// conversion sorts the table twice, and its qualifiers do not change in between.
+// goes; after it package and name are 0. `qRank` holds the ranks of the rows' qualifiers, made
+// when empty: the conversion sorts the table twice, and its qualifiers do not change in between.
 void SortCompTable(UnifiedDBRecord* db, bool converted, std::unordered_map<StringSpec, uint32_t>& qRank) {
     UDBScratch<StringSpec> designators;
     designators.reserve(db->comps.size());
