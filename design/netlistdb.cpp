@@ -1496,18 +1496,16 @@ OSStatus ConvertCompTable(UDBBuild* build, Collector* c) {
         UDBCompEntry& r = db->comps[db->compOrder[i]];
         if (i > 0) {
             UDBCompEntry& p = db->comps[db->compOrder[i - 1]];
-            char a[kUDBTextSize], b[kUDBTextSize];
-            bool same = p.designator == r.designator && p.qualifier == r.qualifier;
-            if (!same) {
-                ExtractStringSpec(p.designator, db->compStrings, a, sizeof a);
-                ExtractStringSpec(r.designator, db->compStrings, b, sizeof b);
-                same = (strcasecmp(a, b) == 0);
-                if (same) {
-                    ExtractStringSpec(p.qualifier, db->netStrings, a, sizeof a);
-                    ExtractStringSpec(r.qualifier, db->netStrings, b, sizeof b);
-                    same = (strcasecmp(a, b) == 0);
-                }
-            }
+            // Texts alike but for their letters' case; one spec is one text, and is not read.
+            const auto alike = [](StringSpec x, StringSpec y, StringBlock block) {
+                if (x == y) return true;
+                char a[kUDBTextSize], b[kUDBTextSize];
+                ExtractStringSpec(x, block, a, sizeof a);
+                ExtractStringSpec(y, block, b, sizeof b);
+                return strcasecmp(a, b) == 0;
+            };
+            bool same = alike(p.designator, r.designator, db->compStrings) &&
+                        alike(p.qualifier, r.qualifier, db->netStrings);
             if (same && perInstance && p.nodeOrder != r.nodeOrder) same = false;
             if (same) {
                 p.flags |= kUDBCompRepeated;

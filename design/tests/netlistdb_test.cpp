@@ -841,6 +841,21 @@ TEST(NetlistDB, InstancePathsFollowTheirFlags) {
     EXPECT_STREQ(path, "ROOT");
 }
 
+// Parts whose designators differ only in their letters' case are repeats of each other, as
+// parts of one designator are; the qualifiers are compared the same way.
+TEST(NetlistDB, DesignatorsAlikeButForCaseAreRepeated) {
+    OneSheet one;
+    ComponentRecord* res = Design::MakeComponent(one.s, "RES", "R", 1, 2);
+    for (const char* designator : {"R1", "r1", "R2"})
+        one.d.Annotate("S.SHX", Design::Place(one.s, res), one.node, designator);
+    const std::string dump = Build(one.d, kUDBDescend);
+    EXPECT_NE(dump.find("comp R1 part=RES slots=1 sheet=0 repeated\n"
+                        "comp r1 part=RES slots=1 sheet=0 repeated\n"
+                        "comp R2 part=RES slots=1 sheet=0\n"),
+              std::string::npos)
+        << dump;
+}
+
 // A dump written in pieces is the whole dump: every piece ends a line and no line is lost or
 // doubled where one piece ends and the next begins, the last lines included. A writer that
 // refuses a piece stops the dump: it is not called again and the write reports the stop. The
