@@ -513,8 +513,9 @@ void QualifyNetNames(UDBBuild* build) {
         // The instance: the pin's node (a hidden-pin default's comp row's), or the nearest
         // ancestor whose sheet is the net's.
         SheetNode* node = pin.nodeOrder < build->tree.nodes.size() ? build->tree.nodes[pin.nodeOrder] : nullptr;
+        SheetNode* const pinNode = node;
         while (node && build->tree.sheetIndex[node->sheetSpec] != n.sheetIndex) node = node->parent;
-        const StringSpec q = build->Qualifier(node);
+        const StringSpec q = node && node == pinNode ? build->Qualifier(node, pin.nodeOrder) : build->Qualifier(node);
         if (q != n.qualifier) {
             n.qualifier = q;
             changed = true;

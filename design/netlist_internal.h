@@ -128,6 +128,8 @@ struct UDBBuild {
     uint32_t NodeOrder(const SheetNode* node) const;
     // The qualifier of a node (see BuildQualifierSpec); 0 for an empty one.
     StringSpec Qualifier(SheetNode* node);
+    // The same for the node that stands at `order` in the tree's order.
+    StringSpec Qualifier(SheetNode* node, uint32_t order);
 };
 
 // Puts a run into the database's attribute runs and gives its index; the database owns it from

@@ -223,8 +223,9 @@ uint32_t UDBBuild::NodeOrder(const SheetNode* node) const {
     return it == tree.order.end() ? kNoOrder : it->second;
 }
 
-StringSpec UDBBuild::Qualifier(SheetNode* node) {
-    const uint32_t order = NodeOrder(node);
+StringSpec UDBBuild::Qualifier(SheetNode* node) { return Qualifier(node, NodeOrder(node)); }
+
+StringSpec UDBBuild::Qualifier(SheetNode* node, uint32_t order) {
     // The last entry stands for a node the tree does not know.
     if (qualifiers.empty()) qualifiers.assign(tree.nodes.size() + 1, kNoQualifier);
     StringSpec& cached = qualifiers[order < tree.nodes.size() ? order : tree.nodes.size()];
@@ -1731,7 +1732,7 @@ OSStatus CreateUnifiedDB(ProjectRecord* project, SheetInstance* root, uint16_t f
     collector.ReleaseScratch();
     if (project->settings.qualifyDesignators && !(flags & kUDBModular)) {
         for (UDBCompEntry& r : db->comps)
-            if (r.nodeOrder < db->nodes.size()) r.qualifier = build->Qualifier(db->nodes[r.nodeOrder]);
+            if (r.nodeOrder < db->nodes.size()) r.qualifier = build->Qualifier(db->nodes[r.nodeOrder], r.nodeOrder);
         if (build->status) return fail(build->status);
     }
 
