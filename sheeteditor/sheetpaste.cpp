@@ -71,8 +71,8 @@ PastedSerials CalcNewSymbolNumbers(SheetRecord* sheet, const ClipboardRecord* cl
 
 bool SymbolNeedsDesignator(const SymbolRecord* s) { return s->component || (s->flags & kSymbolFlagSheet); }
 
-// A short list kept in place while it holds one item, as nearly every list of a paste's tables
-// does (the nets of one name, the labels of one clip net): thousands of them then allocate nothing.
+// A short list kept in place while it holds one item, as nearly every list of the sheet's nets of
+// one name does: thousands of them then allocate nothing.
 template <typename T>
 class MostlyOne {
 public:
@@ -138,11 +138,9 @@ struct PasteRun {
     // name's nets in list order: made for the first named clip net and kept in step as the paste
     // adds and combines nets, so that each clip net is matched without reading every net's name.
     std::optional<FlatTable<std::string, NetsOfName>> named;
-    // The clip's net labels by the owner word of their net, made when first asked for.
-    std::optional<FlatTable<int64_t, MostlyOne<TextRecord*>, NumberHash>> clipLabels;
-    // The fresh names of the clip nets with labels that took one, by the clip net's owner word:
-    // their pasted labels show it. The clip itself keeps what was copied.
-    std::map<int64_t, std::string> freshLabelNames;
+    // The fresh names of the clip nets that took one, by the clip net's owner word: their pasted
+    // labels show it. The clip itself keeps what was copied.
+    FlatTable<int64_t, std::string, NumberHash> freshNames;
     Rect area{};
     bool undoable = true;
 };
@@ -151,17 +149,6 @@ std::string FoldedName(const char* name) {
     std::string key(name, strnlen(name, kSignalNameSize - 1));
     StrToUpper(key.data());
     return key;
-}
-
-// The labels of the clip net, in the clip's text order.
-const MostlyOne<TextRecord*>& ClipLabelsOf(PasteRun& run, SignalHandle clipSignal) {
-    if (!run.clipLabels) {
-        run.clipLabels.emplace();
-        LinkListHeader* texts = run.clip->content->textList;
-        for (auto* t = ListNext<TextRecord>(texts, nullptr); t; t = ListNext(texts, t))
-            if (t->kind == kTextKindSignal) (*run.clipLabels)[t->owner].push_back(t);
-    }
-    return (*run.clipLabels)[SignalOwnerWord(clipSignal)];
 }
 
 // The sheet's nets named as `name` (letters in either case), in list order.
@@ -376,7 +363,7 @@ void PasteSignals(PasteRun& run) {
                 // chose: its labels take it too but are not shown (the person shows them when
                 // wanted), so that copying a part with the wires on its pins adds no label.
                 GetUniqueSignalName(sheet, nullptr, name, sizeof name);
-                if (!ClipLabelsOf(run, clipSignal).empty()) run.freshLabelNames[SignalOwnerWord(clipSignal)] = name;
+                run.freshNames[SignalOwnerWord(clipSignal)] = name;
             }
             if (name[0]) {
                 run.fresh.Insert(target);
@@ -554,10 +541,10 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
         if (t->kind == kTextKindSignal) {
             const SignalHandle pasted = PastedSignalOf(run, t->owner);
             copy->owner = pasted ? SignalOwnerWord(pasted) : 0;
-            const auto fresh = run.freshLabelNames.find(t->owner);
-            if (fresh != run.freshLabelNames.end() && !(t->flags & kLabelFlagOwnText)) {
+            const std::string* fresh = run.freshNames.Find(t->owner);
+            if (fresh && !(t->flags & kLabelFlagOwnText)) {
                 copy->flags |= kTextFlagHidden;
-                (void)ChangeSheetText(sheet, copy, fresh->second.c_str(), nullptr);
+                (void)ChangeSheetText(sheet, copy, fresh->c_str(), nullptr);
             }
         } else if (t->kind == kTextKindBuss) {
             auto found = run.bussOwners.find(t->owner);
