@@ -633,6 +633,9 @@ BENCHMARK(NamedNetsDuplicateData)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchm
 // outside the timing.
 void AnnotatedPartsDuplicate(benchmark::State& state) { SelectAllThen<2, true, true>(state); }
 BENCHMARK(AnnotatedPartsDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+// Its data-only baseline: the copies renumbered, the window drawn outside the timing.
+void AnnotatedPartsDuplicateData(benchmark::State& state) { SelectAllThen<2, true, true, false>(state); }
+BENCHMARK(AnnotatedPartsDuplicateData)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 void AnnotatedPartsPaste(benchmark::State& state) { SelectAllThen<4, true, true>(state); }
 BENCHMARK(AnnotatedPartsPaste)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
@@ -894,6 +897,7 @@ int main(int argc, char** argv) {
                                      {"parts: Select All", "PartsSelectAll", "CopyAll"},
                                      {"parts: Duplicate of all", "PartsDuplicate", "PartsDuplicateData"},
                                      {"named nets: Duplicate, data", "NamedNetsDuplicateData", "PartsDuplicateData"},
+                                     {"annotated parts: Duplicate of all", "AnnotatedPartsDuplicate", "AnnotatedPartsDuplicateData"},
                                      {"parts: undo of Duplicate", "PartsDuplicateUndo", "CopyAll"},
                                      {"annotated parts: undo of Duplicate", "AnnotatedPartsDuplicateUndo", "CopyAll"},
                                      {"named nets: undo of Duplicate", "NamedNetsDuplicateUndo", "CopyAll"},
