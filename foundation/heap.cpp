@@ -1716,6 +1716,17 @@ uint32_t MemSizeRequested(Handle handle) {
     return RequestedSize(r);
 }
 
+uint32_t MemSizes(Handle handle, uint32_t* usable) {
+    HandleEntry* e;
+    BlockRef r;
+    if (!ResolveHandle(handle, &e, &r)) {
+        *usable = 0;
+        return 0;
+    }
+    *usable = r.usable;
+    return RequestedSize(r);
+}
+
 // ---- error handling ---------------------------------------------------------------------------
 
 MemErrorHandler MemSetErrorHandler(MemErrorHandler handler) {

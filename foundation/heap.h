@@ -103,6 +103,8 @@ Ptr MemLock(Handle handle);
 uint32_t MemUnlock(Handle handle);  // remaining lock count, 65535 on error
 uint32_t MemSize(Handle handle);
 uint32_t MemSizeRequested(Handle handle);
+// The requested size, and the usable size into *usable, from one look-up (0 and 0 for a bad handle).
+uint32_t MemSizes(Handle handle, uint32_t* usable);
 
 // Error handling.
 MemErrorHandler MemSetErrorHandler(MemErrorHandler handler);

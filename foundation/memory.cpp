@@ -71,13 +71,28 @@ bool HoldsEmptyMark(Handle handle) {
 
 bool IsEmpty(Handle handle) { return MemSizeRequested(handle) == kEmptyHandleSize && HoldsEmptyMark(handle); }
 
-// Bytes that are about to be copied into a handle may lie in the handle itself, whose data moves
-// when it is resized: such a source is copied aside first.
-const void* StableSource(Handle handle, const void* source, size_t length,
+// What an edit of a handle needs to know of it, from one look-up of the handle: its size as its
+// callers see it (0 when empty), the bytes its block holds, and whether it holds the empty mark.
+struct HandleSizes {
+    uint32_t size = 0;
+    uint32_t usable = 0;
+    bool empty = false;
+};
+HandleSizes SizesOf(Handle handle) {
+    HandleSizes sizes;
+    const uint32_t requested = MemSizes(handle, &sizes.usable);
+    sizes.empty = requested == kEmptyHandleSize && HoldsEmptyMark(handle);
+    sizes.size = sizes.empty ? 0 : requested;
+    return sizes;
+}
+
+// Bytes that are about to be copied into a handle may lie in the handle itself (`usable` bytes
+// from its data), whose data moves when it is resized: such a source is copied aside first.
+const void* StableSource(Handle handle, uint32_t usable, const void* source, size_t length,
                          std::vector<char>& aside) {
     if (!source || source == kMungeZeros || length == 0) return source;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(*handle);
-    const uintptr_t end = begin + std::max(MemSize(handle), SizeOfHandle(handle));
+    const uintptr_t end = begin + usable;
     const uintptr_t from = reinterpret_cast<uintptr_t>(source);
     if (from >= end || from + length <= begin) return source;
     const char* bytes = static_cast<const char*>(source);
@@ -254,9 +269,10 @@ uint32_t SizeOfHandle(Handle handle) {
     return size == kEmptyHandleSize && HoldsEmptyMark(handle) ? 0 : size;
 }
 
-bool ResizeHandleEx(Handle handle, uint32_t size, uint32_t flags) {
-    if (!handle) return false;
-    const bool wasEmpty = IsEmpty(handle);
+namespace {
+
+// ResizeHandleEx of a handle known to hold the empty mark or not.
+bool ResizeFrom(Handle handle, uint32_t size, uint32_t flags, bool wasEmpty) {
     if (!MemReAlloc(handle, size ? size : kEmptyHandleSize, flags)) return false;
     if (size == 0) {
         MarkEmpty(handle);
@@ -266,14 +282,23 @@ bool ResizeHandleEx(Handle handle, uint32_t size, uint32_t flags) {
     return true;
 }
 
+}  // namespace
+
+bool ResizeHandleEx(Handle handle, uint32_t size, uint32_t flags) {
+    if (!handle) return false;
+    return ResizeFrom(handle, size, flags, IsEmpty(handle));
+}
+
 bool ResizeHandle(Handle handle, uint32_t size) {
     return ResizeHandleEx(handle, size, kMemMoveLocked);
 }
 
 bool SetHandleContent(Handle handle, const void* source, uint32_t size) {
+    if (!handle) return false;
+    const HandleSizes sizes = SizesOf(handle);
     std::vector<char> aside;
-    if (handle) source = StableSource(handle, source, size, aside);
-    if (!ResizeHandle(handle, size)) return false;
+    source = StableSource(handle, sizes.usable, source, size, aside);
+    if (!ResizeFrom(handle, size, kMemMoveLocked, sizes.empty)) return false;
     CopyOrZero(*handle, source, size);
     return true;
 }
@@ -281,11 +306,12 @@ bool SetHandleContent(Handle handle, const void* source, uint32_t size) {
 bool AppendHandle(Handle handle, const void* source, uint32_t size) {
     if (size == 0) return true;
     if (!handle) return false;
-    const uint32_t old = SizeOfHandle(handle);
+    const HandleSizes sizes = SizesOf(handle);
+    const uint32_t old = sizes.size;
     if (size > UINT32_MAX - old) return false;
     std::vector<char> aside;
-    source = StableSource(handle, source, size, aside);
-    if (!ResizeHandle(handle, old + size)) return false;
+    source = StableSource(handle, sizes.usable, source, size, aside);
+    if (!ResizeFrom(handle, old + size, kMemMoveLocked, sizes.empty)) return false;
     CopyOrZero(*handle + old, source, size);
     return true;
 }
@@ -293,7 +319,8 @@ bool AppendHandle(Handle handle, const void* source, uint32_t size) {
 int32_t MungeHandle(Handle handle, int32_t offset, const void* pattern, int32_t length,
                     const void* replacement, int32_t replacementLength) {
     if (!handle) return kMungeNotFound;
-    const int64_t size = SizeOfHandle(handle);
+    const HandleSizes sizes = SizesOf(handle);
+    const int64_t size = sizes.size;
     if (offset < 0 || offset > size) return kMungeNotFound;
     int64_t position = offset;
     int64_t span = 0;
@@ -313,7 +340,7 @@ int32_t MungeHandle(Handle handle, int32_t offset, const void* pattern, int32_t 
     const int64_t newSize = size - span + replacementLength;
     if (newSize > INT32_MAX) return kMungeGrowFailed;
     std::vector<char> aside;
-    replacement = StableSource(handle, replacement, size_t(replacementLength), aside);
+    replacement = StableSource(handle, sizes.usable, replacement, size_t(replacementLength), aside);
     const int64_t tail = size - position - span;
     if (replacementLength < span) {
         // The tail moves down first; should the shrink itself fail (a block that must move to
@@ -322,14 +349,14 @@ int32_t MungeHandle(Handle handle, int32_t offset, const void* pattern, int32_t 
         const size_t removed = size_t(span - replacementLength);
         std::vector<char> covered(gap, gap + std::min<size_t>(removed, size_t(tail)));
         std::memmove(gap, gap + removed, size_t(tail));
-        if (!ResizeHandle(handle, uint32_t(newSize))) {
+        if (!ResizeFrom(handle, uint32_t(newSize), kMemMoveLocked, sizes.empty)) {
             gap = *handle + position + replacementLength;
             std::memmove(gap + removed, gap, size_t(tail));
             std::memcpy(gap, covered.data(), covered.size());
             return kMungeGrowFailed;
         }
     } else if (replacementLength > span) {
-        if (!ResizeHandle(handle, uint32_t(newSize))) return kMungeGrowFailed;
+        if (!ResizeFrom(handle, uint32_t(newSize), kMemMoveLocked, sizes.empty)) return kMungeGrowFailed;
         std::memmove(*handle + position + replacementLength, *handle + position + span,
                      size_t(tail));
     }

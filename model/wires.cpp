@@ -595,6 +595,10 @@ bool FixSnippedSignal(SheetRecord* sheet, void* owner, Rect* rect) {
     if (!signal) return false;
     const SheetNetScope scope(signal);
     WireList list = (*signal)->wires;
+    // Only wires of no length are mended: a net without one (almost every net) needs no table.
+    bool anyNull = false;
+    for (WireHandle w = FirstWire(list); w && !anyNull; w = NextWire(list, w)) anyNull = IsNullLengthWire(w);
+    if (!anyNull) return false;
     if (JunctionTable table = CollectWireListJunctions(list)) {
         const int32_t count = CountJunctionRows(table);
         for (int32_t i = 0; i < count; ++i) {
