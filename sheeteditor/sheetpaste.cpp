@@ -112,7 +112,9 @@ using NetsOfName = MostlyOne<SignalHandle>;
 
 struct PasteRun {
     PasteRun(SheetRecord* into, ClipboardRecord* from, Point at)
-        : sheet(into), clip(from), p(at), clipSymbols(from->content->symbolList) {
+        : sheet(into), clip(from), p(at),
+          signalOwners(from->content->signalList ? from->content->signalList->count : 0),
+          clipSymbols(from->content->symbolList) {
         copies.Reset(from->content->symbolList ? from->content->symbolList->count : 0);
         VXSetEmptyRect(&area);
     }
@@ -122,9 +124,8 @@ struct PasteRun {
     PastedSerials serials;
     std::vector<SymbolRecord*> symbols;  // pasted, with their serial in the clip
     std::vector<uint32_t> clipSerials;
-    // The sheet net each clip net went to, by the clip net's owner word: sorted by it once the
-    // nets are pasted.
-    std::vector<std::pair<int64_t, SignalHandle>> signalOwners;
+    // The sheet net each clip net went to, by the clip net's owner word, in the clip's order.
+    FlatTable<int64_t, SignalHandle, NumberHash> signalOwners;
     std::map<int64_t, BussHandle> bussOwners;
     PointerSet fresh;  // named signals this paste made (only a named one is matched by name)
     SymbolIndex clipSymbols{nullptr};
@@ -371,7 +372,7 @@ void PasteSignals(PasteRun& run) {
                 if (run.named && (*target)->name) NetsNamed(run, name).push_back(target);
             }
         }
-        run.signalOwners.emplace_back(SignalOwnerWord(clipSignal), target);
+        run.signalOwners[SignalOwnerWord(clipSignal)] = target;
         PasteWires(run, clipSignal, (*clipSignal)->wires, target, nullptr, (*target)->wires);
         CalcSignalScopeFlags(target);
         CacheSignalJunctionDots(target);
@@ -379,15 +380,12 @@ void PasteSignals(PasteRun& run) {
         if (fresh) CollectUndoSheetItemExistance(sheet, kUndoItemSignal, target, 1);
         AddToUpdateRect(&run.area, (*target)->bounds);
     }
-    std::sort(run.signalOwners.begin(), run.signalOwners.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 // The sheet net the clip net of the owner word went to; none when it went nowhere.
 SignalHandle PastedSignalOf(const PasteRun& run, int64_t owner) {
-    const auto found = std::lower_bound(run.signalOwners.begin(), run.signalOwners.end(), owner,
-                                        [](const auto& entry, int64_t key) { return entry.first < key; });
-    return found != run.signalOwners.end() && found->first == owner ? found->second : nullptr;
+    const SignalHandle* found = run.signalOwners.Find(owner);
+    return found ? *found : nullptr;
 }
 
 void PasteBussLines(PasteRun& run) {
@@ -558,10 +556,7 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
         CollectUndoSheetItemExistance(sheet, kUndoItemText, copy, 1);
     }
     FixDesignatorTexts(run);
-    for (auto& [owner, signal] : run.signalOwners) {
-        (void)owner;
-        FixSnippedSignal(sheet, signal, &run.area);
-    }
+    run.signalOwners.ForEach([&](int64_t, SignalHandle signal) { FixSnippedSignal(sheet, signal, &run.area); });
     clip->flags |= kClipPasted;
     if (!VXEmptyRect(&run.area)) {
         VXInsetRect(&run.area, -9, -9);
