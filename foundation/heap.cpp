@@ -1498,6 +1498,8 @@ Ptr MemAllocFS(MemPool pool) {
     return FixedAlloc(pool);
 }
 
+uint32_t MemBlockSizeFS(MemPool pool) { return PoolOk(pool) ? pool->blockSizeFS : 0; }
+
 bool MemFreePtr(void* pointer) {
     char* p = static_cast<char*>(pointer);
     if (p && (uintptr_t(p) & 7) == 0) [[likely]] {  // the fixed-size case without the full check

@@ -91,6 +91,8 @@ uint32_t MemPoolCompact(MemPool pool, uint32_t size);
 // Pointers.
 Ptr MemAllocPtr(MemPool pool, uint32_t size, uint32_t flags);
 Ptr MemAllocFS(MemPool pool);
+// The pool's fixed-size block size: every block MemAllocFS gives holds exactly this many bytes.
+uint32_t MemBlockSizeFS(MemPool pool);
 bool MemFreePtr(void* pointer);
 Ptr MemReAllocPtr(void* pointer, uint32_t size, uint32_t flags);
 uint32_t MemSizePtr(const void* pointer);  // usable size, 0xFFFFFFFF for a bad pointer

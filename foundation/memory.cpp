@@ -161,15 +161,18 @@ Ptr AllocFSPtr(MemPool pool) {
     return MemAllocFS(PoolOrCurrent(pool));
 }
 
+// A fixed-size block holds the pool's block size, no more and no less.
 Ptr AllocFSPtrClear(MemPool pool) {
-    Ptr p = AllocFSPtr(pool);
-    if (p) std::memset(p, 0, MemSizePtr(p));
+    pool = PoolOrCurrent(pool);
+    Ptr p = MemAllocFS(pool);
+    if (p) std::memset(p, 0, MemBlockSizeFS(pool));
     return p;
 }
 
 Ptr AllocFSPtrWithData(MemPool pool, const void* source) {
-    Ptr p = AllocFSPtr(pool);
-    if (p && source) std::memcpy(p, source, MemSizePtr(p));
+    pool = PoolOrCurrent(pool);
+    Ptr p = MemAllocFS(pool);
+    if (p && source) std::memcpy(p, source, MemBlockSizeFS(pool));
     return p;
 }
 

@@ -326,11 +326,21 @@ int32_t CountAnnotSpecList(const AnnotationSpec* list) {
 
 int32_t FindAnnotationMapEntry(AnnotationMap* map, uint32_t symbolId, bool create) {
     if (!map) return int32_t(kDANotFound);
+    const int32_t count = DACount(map->entries);
+    for (const int32_t at : {map->hint, map->hint + 1}) {
+        AnnotationMapEntry entry;
+        if (at >= 0 && at < count && DAGet(map->entries, at, &entry) && entry.symbolId == symbolId) {
+            map->hint = at;
+            return at;
+        }
+    }
     const AnnotationMapEntry key{symbolId, nullptr, nullptr};
     const int32_t found = DASearch(map->entries, -1, &key, 0);
+    if (!(uint32_t(found) & kDANotFound)) map->hint = found;
     if (!(uint32_t(found) & kDANotFound) || !create || symbolId == 0) return found;
     DASetInsertHint(found);
     const int32_t index = DAAdd(map->entries, &key);
+    if (index >= 0) map->hint = index;
     return index >= 0 ? index : found;
 }
 

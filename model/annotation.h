@@ -76,6 +76,9 @@ struct AnnotationMapEntry {
 
 struct AnnotationMap {
     DAHeader** entries;  // packed, AnnotationMapEntry; reference value: the string block
+    // Where the last look-up found its entry: symbols are mostly asked for in the order of their
+    // numbers, so the next one is usually the entry after it. Only ever a guess, checked.
+    int32_t hint;
 };
 
 struct SheetLocalAnnotationEntry {
