@@ -144,6 +144,18 @@ TEST_F(MemoryTest, EmptyHandlesAndFreshPrefix) {
     MemFree(fresh);
     MemFree(cleared);
 
+    // A delete whose remaining bytes spell the marker as they move down keeps them: the handle
+    // was not empty when the edit began.
+    Handle spelled = AllocHandleClear(nullptr, 16);
+    ASSERT_NE(spelled, nullptr);
+    std::memcpy(*spelled, "abcd", 4);
+    std::memcpy(*spelled + 4, &spelled, 8);
+    std::memcpy(*spelled + 12, "0rEz", 4);
+    std::string kept(*spelled + 4, 12);
+    ASSERT_TRUE(DeleteFromHandle(spelled, 0, 4));
+    EXPECT_EQ(Contents(spelled), kept);
+    MemFree(spelled);
+
     Handle fixed = AllocHandleEx(nullptr, 40, kHandleNoMove);
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(SizeOfHandle(fixed), 40u);
