@@ -1704,20 +1704,6 @@ uint32_t MemUnlock(Handle handle) {
     return lock - 1;
 }
 
-uint32_t MemSize(Handle handle) {
-    HandleEntry* e;
-    BlockRef r;
-    if (!ResolveHandle(handle, &e, &r)) return 0;
-    return r.usable;
-}
-
-uint32_t MemSizeRequested(Handle handle) {
-    HandleEntry* e;
-    BlockRef r;
-    if (!ResolveHandle(handle, &e, &r)) return 0;
-    return RequestedSize(r);
-}
-
 uint32_t MemSizes(Handle handle, uint32_t* usable) {
     HandleEntry* e;
     BlockRef r;
@@ -1727,6 +1713,17 @@ uint32_t MemSizes(Handle handle, uint32_t* usable) {
     }
     *usable = r.usable;
     return RequestedSize(r);
+}
+
+uint32_t MemSize(Handle handle) {
+    uint32_t usable;
+    (void)MemSizes(handle, &usable);
+    return usable;
+}
+
+uint32_t MemSizeRequested(Handle handle) {
+    uint32_t usable;
+    return MemSizes(handle, &usable);
 }
 
 // ---- error handling ---------------------------------------------------------------------------

@@ -69,10 +69,9 @@ bool HoldsEmptyMark(Handle handle) {
     return self == handle && std::memcmp(data + 8, kEmptyTag, sizeof kEmptyTag) == 0;
 }
 
-bool IsEmpty(Handle handle) { return MemSizeRequested(handle) == kEmptyHandleSize && HoldsEmptyMark(handle); }
-
-// What an edit of a handle needs to know of it, from one look-up of the handle: its size as its
-// callers see it (0 when empty), the bytes its block holds, and whether it holds the empty mark.
+// What the size of a handle and an edit of it need to know, from one look-up of the handle:
+// its size as its callers see it (0 when empty), the bytes its block holds, and whether it holds
+// the empty mark.
 struct HandleSizes {
     uint32_t size = 0;
     uint32_t usable = 0;
@@ -265,12 +264,7 @@ Handle CloneHandle(MemPool pool, Handle handle) {
     return h;
 }
 
-uint32_t SizeOfHandle(Handle handle) {
-    if (!handle) return 0;
-    // The size is looked up once: the look-up validates the handle, which is not free.
-    const uint32_t size = MemSizeRequested(handle);
-    return size == kEmptyHandleSize && HoldsEmptyMark(handle) ? 0 : size;
-}
+uint32_t SizeOfHandle(Handle handle) { return handle ? SizesOf(handle).size : 0; }
 
 namespace {
 
@@ -289,7 +283,7 @@ bool ResizeFrom(Handle handle, uint32_t size, uint32_t flags, bool wasEmpty) {
 
 bool ResizeHandleEx(Handle handle, uint32_t size, uint32_t flags) {
     if (!handle) return false;
-    return ResizeFrom(handle, size, flags, IsEmpty(handle));
+    return ResizeFrom(handle, size, flags, SizesOf(handle).empty);
 }
 
 bool ResizeHandle(Handle handle, uint32_t size) {
