@@ -120,8 +120,8 @@ public:
 
 private:
     struct Slot {
+        Value value{};  // first: a small key then packs beside the flag
         Key key{};
-        Value value{};
         bool used = false;
     };
     size_t Home(const Key& key) const { return Hash()(key) & mask_; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,41 +29,46 @@ void EraseOne(std::vector<T>& v, const T& value) {
     v.pop_back();
 }
 
-// The signals holding one serial: almost always one or two, kept in place; more spill over.
+// The signals holding one serial: almost always one or two, kept in place; more spill over. Small,
+// since the index holds one for every serial of a sheet's pins and most look-ups miss the cache.
 class Holders {
 public:
     bool Has(SignalHandle s) const {
         return std::find(in_, in_ + inCount_, s) != in_ + inCount_ ||
-               std::find(more_.begin(), more_.end(), s) != more_.end();
+               (more_ && std::find(more_->begin(), more_->end(), s) != more_->end());
     }
     void Add(SignalHandle s) {
-        if (inCount_ < kIn) in_[inCount_++] = s;
-        else more_.push_back(s);
+        if (inCount_ < kIn) {
+            in_[inCount_++] = s;
+            return;
+        }
+        if (!more_) more_ = std::make_unique<std::vector<SignalHandle>>();
+        more_->push_back(s);
     }
     // Removes s (the last holder takes its place).
     void Remove(SignalHandle s) {
         if (SignalHandle* found = std::find(in_, in_ + inCount_, s); found != in_ + inCount_) {
-            if (!more_.empty()) {
-                *found = more_.back();
-                more_.pop_back();
+            if (more_ && !more_->empty()) {
+                *found = more_->back();
+                more_->pop_back();
             } else {
                 *found = in_[--inCount_];
             }
             return;
         }
-        EraseOne(more_, s);
+        if (more_) EraseOne(*more_, s);
     }
-    bool Empty() const { return inCount_ == 0 && more_.empty(); }
+    bool Empty() const { return inCount_ == 0 && (!more_ || more_->empty()); }
     void CopyTo(std::vector<SignalHandle>* out) const {
         out->assign(in_, in_ + inCount_);
-        out->insert(out->end(), more_.begin(), more_.end());
+        if (more_) out->insert(out->end(), more_->begin(), more_->end());
     }
 
 private:
-    static constexpr int kIn = 2;
+    static constexpr uint32_t kIn = 2;
     SignalHandle in_[kIn] = {};
-    int inCount_ = 0;
-    std::vector<SignalHandle> more_;
+    uint32_t inCount_ = 0;
+    std::unique_ptr<std::vector<SignalHandle>> more_;
 };
 
 struct Member {
@@ -145,6 +151,10 @@ private:
     bool namesKnown_ = false;
     std::unordered_map<int32_t, int32_t> numberCounts_;
     std::vector<uint64_t> nameBits_;
+    // Every word of nameBits_ below this one is full (number 0, never given, counting as used):
+    // the search for a free number starts here, so a run of names given one after another does
+    // not read the words of the numbers given before it again.
+    size_t fullWords_ = 0;
     std::vector<SignalHandle> dirtyNames_;
     // Members whose pins changed (many pins of one net may change in a row: a paste adds each
     // pin of a large net, an undo takes them away again), placed again when next asked.
@@ -176,6 +186,7 @@ void SignalIndex::Build() {
     serials_.Clear();
     numberCounts_.clear();
     std::fill(nameBits_.begin(), nameBits_.end(), 0);
+    fullWords_ = 0;
     dirtyNames_.clear();
     dirtyPins_.clear();
     SignalHandle previous = nullptr;
@@ -221,9 +232,10 @@ void SignalIndex::Resync() {
 
 void SignalIndex::Add(SignalHandle s, SignalHandle previous) {
     auto& registry = Registry();
-    auto held = registry.find(s);
-    if (held != registry.end() && held->second != this) held->second->Remove(s);
-    registry[s] = this;
+    if (auto [held, made] = registry.try_emplace(s, this); !made && held->second != this) {
+        held->second->Remove(s);  // which takes the signal out of the registry
+        registry[s] = this;
+    }
     Member& m = members_[s];
     m = Member{};
     m.previous = previous;
@@ -309,6 +321,7 @@ void SignalIndex::GrowNameBits(int32_t needed) {
     const size_t words = size_t(std::max(needed, kMinNameCapacity) + 63) / 64;
     if (words <= nameBits_.size()) return;
     nameBits_.assign(words * 2, 0);
+    fullWords_ = 0;
     const int64_t capacity = int64_t(nameBits_.size()) * 64;
     for (const auto& [number, count] : numberCounts_)
         if (count > 0 && number < capacity) nameBits_[size_t(number) / 64] |= 1ull << (number % 64);
@@ -320,7 +333,10 @@ void SignalIndex::SetNumber(Member& m, int32_t number) {
         auto found = numberCounts_.find(m.number);
         if (found != numberCounts_.end() && --found->second == 0) {
             numberCounts_.erase(found);
-            if (m.number < capacity) nameBits_[size_t(m.number) / 64] &= ~(1ull << (m.number % 64));
+            if (m.number < capacity) {
+                nameBits_[size_t(m.number) / 64] &= ~(1ull << (m.number % 64));
+                fullWords_ = std::min(fullWords_, size_t(m.number) / 64);
+            }
         }
     }
     m.number = number;
@@ -356,14 +372,18 @@ int32_t SignalIndex::LowestUnused(StringBlock block, const char* prefix,
         SetNumber(*m, number);
     }
     dirtyNames_.clear();
-    std::vector<int32_t> extra(also);
-    std::sort(extra.begin(), extra.end());
-    for (size_t w = 0; w < nameBits_.size(); ++w) {
+    std::vector<int32_t> extra;
+    if (!also.empty()) {
+        extra = also;
+        std::sort(extra.begin(), extra.end());
+    }
+    for (size_t w = fullWords_; w < nameBits_.size(); ++w) {
         uint64_t free = ~nameBits_[w];
         if (w == 0) free &= ~1ull;  // number 0 is never given
+        if (!free && w == fullWords_) ++fullWords_;
         while (free) {
             const int32_t n = int32_t(w * 64) + __builtin_ctzll(free);
-            if (!std::binary_search(extra.begin(), extra.end(), n)) return n;
+            if (extra.empty() || !std::binary_search(extra.begin(), extra.end(), n)) return n;
             free &= free - 1;
         }
     }

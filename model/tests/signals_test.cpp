@@ -410,14 +410,29 @@ TEST_F(SignalTest, APrefixedNameIsWrittenAsTheFormattedNumberIsAndCutToTheRoom) 
 }
 
 TEST_F(SignalTest, BeyondTenThousandSignalsGeneratedNamesStayUnique) {
+    SignalHandle seventieth = nullptr;
     for (int i = 1; i <= 10005; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "SIG%03d", i);
-        SetSignalName(CreateSignal(drawing->signalList), drawing->stringBlock, name);
+        SignalHandle s = CreateSignal(drawing->signalList);
+        SetSignalName(s, drawing->stringBlock, name);
+        if (i == 70) seventieth = s;
     }
     char next[kSignalNameSize];
     GetUniqueSignalName(drawing, nullptr, next);
     EXPECT_STREQ(next, "SIG10006");
+    // Names given one after another, then one far below them freed: it is the next one given.
+    for (const char* expected : {"SIG10006", "SIG10007", "SIG10008"}) {
+        GetUniqueSignalName(drawing, nullptr, next);
+        EXPECT_STREQ(next, expected);
+        SetSignalName(CreateSignal(drawing->signalList), drawing->stringBlock, next);
+    }
+    SetSignalName(seventieth, drawing->stringBlock, "OTHER");
+    GetUniqueSignalName(drawing, nullptr, next);
+    EXPECT_STREQ(next, "SIG070");
+    SetSignalName(seventieth, drawing->stringBlock, next);
+    GetUniqueSignalName(drawing, nullptr, next);
+    EXPECT_STREQ(next, "SIG10009");
 }
 
 TEST(SignalNameTest, PrefixedNames) {
