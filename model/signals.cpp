@@ -308,8 +308,11 @@ SignalPinAdder::SignalPinAdder(SignalHandle signal)
 
 SignalPinAdder::~SignalPinAdder() { (void)Flush(); }
 
-// The first entry (of twins, as a walk finds) for the key among the table's and the added ones.
-int32_t SignalPinAdder::Find(uint64_t key) {
+// The first entry (of twins, as a walk finds) for the key among the table's and the added ones;
+// on a large table, through the slot for the key (made when it was not there, 0 until its entry is
+// added), so that an added key is looked up once.
+int32_t SignalPinAdder::Find(uint64_t key, int32_t** slot) {
+    *slot = nullptr;
     const auto total = int32_t(base_ + int32_t(added_.size()));
     const auto entry = [&](int32_t i) -> const SignalPinEntry& {
         return i < base_ ? SignalPins(signal_)[i] : added_[size_t(i - base_)];
@@ -320,25 +323,27 @@ int32_t SignalPinAdder::Find(uint64_t key) {
         return -1;
     }
     if (!entries_) {
-        entries_.emplace(size_t(total));
+        // Room for as many again: the pins of a net are most often added to it all at once.
+        entries_.emplace(size_t(total) * 2);
         for (int32_t i = 0; i < total; ++i) {
             int32_t& first = (*entries_)[PinEntryKey(entry(i).serial, entry(i).node)];
             if (first == 0) first = i + 1;
         }
     }
-    const int32_t* found = entries_->Find(key);
-    return found ? *found - 1 : -1;
+    *slot = &(*entries_)[key];
+    return **slot - 1;
 }
 
 int32_t SignalPinAdder::Add(const SymbolRecord* symbol, uint16_t node) {
     if (!signal_ || !symbol) return -1;
     const uint64_t key = PinEntryKey(symbol->serial, node);
-    if (const int32_t found = Find(key); found >= 0) return found;
+    int32_t* slot = nullptr;
+    if (const int32_t found = Find(key, &slot); found >= 0) return found;
     const auto index = int32_t(base_ + int32_t(added_.size()));
     if (index >= kMaxSignalPins) return -1;
     if (added_.empty()) added_.reserve(4);  // most nets have a few pins
     added_.push_back(PinEntryOf(symbol, node));
-    if (entries_) (*entries_)[key] = index + 1;
+    if (slot) *slot = index + 1;
     return index;
 }
 

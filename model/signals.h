@@ -121,7 +121,7 @@ public:
     bool Flush();
 
 private:
-    int32_t Find(uint64_t key);
+    int32_t Find(uint64_t key, int32_t** slot);
     SignalHandle signal_;
     int32_t base_ = 0;  // the table's entries when the adder began
     std::vector<SignalPinEntry> added_;
