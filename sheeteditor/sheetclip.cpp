@@ -103,8 +103,7 @@ void ReleaseClipboard() {
 
 // ---- Marking ----
 
-void MarkAffectedSymbols(SheetRecord* sheet, bool shift) {
-    const SymbolIndex symbols(sheet->symbolList);
+void MarkAffectedSymbols(SheetRecord* sheet, bool shift, const SymbolIndex& symbols) {
     std::optional<ConnectedSignals> connected;
     for (auto* s = ListNext<SymbolRecord>(sheet->symbolList, nullptr); s; s = ListNext(sheet->symbolList, s)) {
         s->flags &= ~kSymbolFlagMarked;
@@ -130,8 +129,7 @@ void MarkAffectedSymbols(SheetRecord* sheet, bool shift) {
     }
 }
 
-void MarkAffectedWires(SheetRecord* sheet, bool copying, bool shift) {
-    const SymbolIndex symbols(sheet->symbolList);
+void MarkAffectedWires(SheetRecord* sheet, bool copying, bool shift, const SymbolIndex& symbols) {
     for (auto b = ListNext<void>(sheet->bussList, nullptr); b; b = ListNext(sheet->bussList, b)) {
         auto buss = static_cast<BussHandle>(b);
         (*buss)->flags &= uint8_t(~kBussFlagMarked);
@@ -262,8 +260,10 @@ void CopySheetSelection(SheetRecord* sheet, bool shift) {
     if (!sheet) return;
     Kill_Clipboard();
     ClipboardRecord* clip = CurrClip;
-    MarkAffectedSymbols(sheet, shift);
-    MarkAffectedWires(sheet, true, shift);
+    // Copying changes none of the sheet's symbols: one index of them serves the marking and the copy.
+    const SymbolIndex symbols(sheet->symbolList);
+    MarkAffectedSymbols(sheet, shift, symbols);
+    MarkAffectedWires(sheet, true, shift, symbols);
     Point negated{};
     CalcSheetSelectionBounds(sheet, &negated, nullptr);
     clip->pasteAtClick = 0;
@@ -274,7 +274,7 @@ void CopySheetSelection(SheetRecord* sheet, bool shift) {
     clip->flags = uint16_t(kClipHasObjects | ((sheet->stored.flags & kSheetFlagHideElements) ? kClipElementOption : 0));
     clip->content = CreateClipContent(sheet);
     if (!clip->content) return;
-    CopyMarkedItems(sheet, clip->content, negated);
+    CopyMarkedItems(sheet, clip->content, negated, symbols);
     ClearSheetMarks(sheet);
     clip->hasContent = ClipHasContent(clip->content) ? 1 : 0;
 }
@@ -720,8 +720,11 @@ namespace {
 void DeleteMarkedSelection(SheetRecord* sheet, int32_t undoKind, bool shift) {
     ClearSheetUndoAction(sheet);
     SheetUndoCommit commit(sheet, sheet->window ? undoKind : kUndoActionNone);
-    MarkAffectedSymbols(sheet, shift);
-    MarkAffectedWires(sheet, false, shift);
+    {
+        const SymbolIndex symbols(sheet->symbolList);
+        MarkAffectedSymbols(sheet, shift, symbols);
+        MarkAffectedWires(sheet, false, shift, symbols);
+    }
     const std::vector<int32_t> confirmed = TakeConfirmedBreakOuts(sheet);
     DeleteRun run{sheet, {}, commit, false, std::nullopt};
     VXSetEmptyRect(&run.area);

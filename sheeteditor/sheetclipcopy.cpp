@@ -311,7 +311,7 @@ bool IsWireMarked(const TextRecord* label) {
 
 }  // namespace
 
-void CopyMarkedItems(SheetRecord* sheet, SheetRecord* clip, Point offset) {
+void CopyMarkedItems(SheetRecord* sheet, SheetRecord* clip, Point offset, const SymbolIndex& symbols) {
     SheetItemCopier copier{sheet, clip, false, {}, {}, {}};
     // Elements, in the sheet's order.
     for (auto* e = ListNext<ElementRecord>(sheet->elementList, nullptr); e; e = ListNext(sheet->elementList, e)) {
@@ -336,7 +336,6 @@ void CopyMarkedItems(SheetRecord* sheet, SheetRecord* clip, Point offset) {
     }
     // Nets (the labels are re-pointed below).
     std::vector<std::pair<int64_t, int64_t>> owners;
-    const SymbolIndex symbols(sheet->symbolList);
     CopySignals(sheet, symbols, clip, offset, &owners);
     CopyBusses(sheet, symbols, clip, offset, &owners);
     CopyBreakOuts(sheet, clip, offset, owners);

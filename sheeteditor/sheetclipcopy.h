@@ -79,7 +79,8 @@ struct SheetItemCopier {
     int32_t MapId(int32_t id);
 };
 
-// Copies the marked and selected objects of the sheet into the clip record, moved by offset.
-void CopyMarkedItems(SheetRecord* sheet, SheetRecord* clip, Point offset);
+// Copies the marked and selected objects of the sheet into the clip record, moved by offset;
+// `symbols` indexes the sheet's symbols.
+void CopyMarkedItems(SheetRecord* sheet, SheetRecord* clip, Point offset, const SymbolIndex& symbols);
 
 }  // namespace plexa
