@@ -81,26 +81,27 @@ struct UndoOp;
 // A custom operation's procedure: discard 0 replays the operation, 1 lets it go.
 using UndoCustomProc = void (*)(void* owner, uint16_t ownerKind, UndoOp* op, int32_t discard);
 
+// Its fields are ordered by size, so that a Duplicate's thousands of them take fewer cache lines.
 struct UndoOp {
+    void* item = nullptr;     // the item (a handle for signals, busses and frames), or a row index
+    void* stored = nullptr;   // swap: the stored copy; break-out table: the stored table
+    int64_t otherOwner = 0;   // text alternate reference
+    UndoCustomProc proc = nullptr;
+    uint64_t data = 0;
+    std::vector<uint16_t> wireHilites;  // a signal's or buss's wire selection bits
+    Rect rect{};              // invalidate rect; set view: the view
+    Point point{};            // move: the offset or the centre of the transformation
+    int32_t position = 0;     // existence: where the item goes back in its list
+    StringSpec spec = 0;      // item string
+    int16_t transform = 0;    // move: 0 for an offset
+    int16_t selector = 0;     // item string
+    int16_t value = 0;
     uint8_t opKind = 0;
     uint8_t itemKind = 0;
     uint8_t savedSelection = 0;
     uint8_t savedSecond = 0;
-    void* item = nullptr;     // the item (a handle for signals, busses and frames), or a row index
-    void* stored = nullptr;   // swap: the stored copy; break-out table: the stored table
-    Point point{};            // move: the offset or the centre of the transformation
-    int16_t transform = 0;    // move: 0 for an offset
     uint8_t present = 0;      // existence: 1 while the item is in the sheet
-    int32_t position = 0;     // existence: where the item goes back in its list
-    Rect rect{};              // invalidate rect; set view: the view
-    int64_t otherOwner = 0;   // text alternate reference
-    StringSpec spec = 0;      // item string
-    int16_t selector = 0;     // item string
     uint8_t subKind = 0;      // custom
-    UndoCustomProc proc = nullptr;
-    uint64_t data = 0;
-    int16_t value = 0;
-    std::vector<uint16_t> wireHilites;  // a signal's or buss's wire selection bits
     // existence of a signal: redrawn where its drawing and the drawings of the other signals so
     // marked differ, rather than by its bounds
     bool byMarks = false;
