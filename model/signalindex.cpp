@@ -131,6 +131,8 @@ public:
 
 private:
     void PlaceSerials(SignalHandle s, Member& m);
+    // Its serials are placed again when next asked.
+    void MarkPinsChanged(SignalHandle s, Member& m);
     void PlaceSerial(SignalHandle s, Member& m, uint32_t serial);
     void ClearSerials(SignalHandle s, Member& m);
     void SetNumber(Member& m, int32_t number);
@@ -156,8 +158,8 @@ private:
     // not read the words of the numbers given before it again.
     size_t fullWords_ = 0;
     std::vector<SignalHandle> dirtyNames_;
-    // Members whose pins changed (many pins of one net may change in a row: a paste adds each
-    // pin of a large net, an undo takes them away again), placed again when next asked.
+    // Members added or whose pins changed (many pins of one net may change in a row: a paste adds
+    // each pin of a large net, an undo takes them away again), placed again when next asked.
     std::vector<SignalHandle> dirtyPins_;
 };
 
@@ -239,8 +241,25 @@ void SignalIndex::Add(SignalHandle s, SignalHandle previous) {
     Member& m = members_[s];
     m = Member{};
     m.previous = previous;
-    PlaceSerials(s, m);
+    // Its serials are placed when next asked: a paste adds thousands of nets, and their pins after
+    // them, and no one asks in between.
+    MarkPinsChanged(s, m);
     dirtyNames_.push_back(s);
+}
+
+void SignalIndex::MarkPinsChanged(SignalHandle s, Member& m) {
+    m.pinsDirty = true;
+    dirtyPins_.push_back(s);
+    // Signals that went while listed stay listed until the next placing: when no one asks for a
+    // long while (pastes undone again and again), those are dropped.
+    if (dirtyPins_.size() > 2 * members_.size() + 64) {
+        std::sort(dirtyPins_.begin(), dirtyPins_.end());
+        dirtyPins_.erase(std::unique(dirtyPins_.begin(), dirtyPins_.end()), dirtyPins_.end());
+        std::erase_if(dirtyPins_, [this](SignalHandle h) {
+            const Member* listed = Find(h);
+            return !listed || !listed->pinsDirty;
+        });
+    }
 }
 
 void SignalIndex::Remove(SignalHandle s) {
@@ -257,10 +276,7 @@ void SignalIndex::Remove(SignalHandle s) {
 void SignalIndex::Update(SignalHandle s, uint32_t what) {
     Member* m = Find(s);
     if (!m) return;
-    if ((what & kSignalChangedPins) && !m->pinsDirty) {
-        m->pinsDirty = true;
-        dirtyPins_.push_back(s);
-    }
+    if ((what & kSignalChangedPins) && !m->pinsDirty) MarkPinsChanged(s, *m);
     if ((what & kSignalChangedName) && !m->nameDirty) {
         m->nameDirty = true;
         dirtyNames_.push_back(s);

@@ -903,6 +903,39 @@ TEST_F(SignalTest, APartOnManyNetsIsFoundOnEachUntilItLeaves) {
     }
 }
 
+// Nets added to an indexed list are placed by serial when next asked; nets added and taken away
+// again many times over with no question between (their records reused) leave nothing behind.
+TEST_F(SignalTest, NetsAddedAndTakenAwayUnaskedLeaveTheIndexRight) {
+    SymbolRecord* part = driver->AddSymbol(7);
+    SymbolRecord* other = driver->AddSymbol(8);
+    SignalHandle kept = CreateSignal(nullptr);
+    SignalListAppend(drawing->signalList, kept);
+    ASSERT_EQ(AddPinToSignal(kept, other, 0), 0);
+    std::vector<SignalHandle> found;
+    ASSERT_TRUE(SignalsWithSerial(drawing->signalList, 8, &found));
+    for (int round = 0; round < 200; ++round) {
+        std::vector<SignalHandle> added;
+        for (uint16_t node = 0; node < 3; ++node) {
+            SignalHandle net = CreateSignal(nullptr);
+            SignalListAppend(drawing->signalList, net);
+            ASSERT_EQ(AddPinToSignal(net, part, node), 0);
+            added.push_back(net);
+        }
+        for (SignalHandle net : added) {
+            ASSERT_TRUE(SignalListRemove(drawing->signalList, net));
+            DestroySignal(net);
+        }
+    }
+    SignalHandle last = CreateSignal(nullptr);
+    SignalListAppend(drawing->signalList, last);
+    ASSERT_EQ(AddPinToSignal(last, part, 1), 0);
+    ASSERT_TRUE(SignalsWithSerial(drawing->signalList, 7, &found));
+    EXPECT_EQ(found, std::vector<SignalHandle>{last});
+    ASSERT_TRUE(SignalsWithSerial(drawing->signalList, 8, &found));
+    EXPECT_EQ(found, std::vector<SignalHandle>{kept});
+    EXPECT_TRUE(CheckSignalIndex(drawing->signalList));
+}
+
 TEST_F(SignalTest, TransformingMovesWiresAndDots) {
     SignalHandle signal = Draw({P(0, 0), P(40, 0)});
     Draw({P(20, 0), P(20, 20)});
