@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "foundation/ll.h"
 #include "foundation/memory.h"
@@ -108,7 +109,7 @@ public:
     // Drops every member (without looking at the signals, which may be gone).
     void Clear() {
         std::vector<SignalHandle> held;
-        for (const auto& [s, m] : members_) held.push_back(s);
+        members_.ForEach([&](SignalHandle s, const Member&) { held.push_back(s); });
         for (SignalHandle s : held) Remove(s);
         built_ = false;
     }
@@ -120,11 +121,9 @@ public:
     // Places again the serials of the members whose pins changed.
     void PlaceChangedPins();
     void AcceptVersion() { version_ = list_->version; }
-    const std::unordered_map<SignalHandle, Member>& Members() const { return members_; }
-    Member* Find(SignalHandle s) {
-        auto found = members_.find(s);
-        return found == members_.end() ? nullptr : &found->second;
-    }
+    const FlatMap<SignalHandle, Member, AddressHash>& Members() const { return members_; }
+    // Moves when members come or go: held by no one across an Add or a Remove.
+    Member* Find(SignalHandle s) { return members_.Find(s); }
 
     void WithSerial(uint32_t serial, std::vector<SignalHandle>* out);
     int32_t LowestUnused(StringBlock block, const char* prefix, const std::vector<int32_t>& also);
@@ -144,7 +143,7 @@ private:
     uint32_t relinkedVersion_ = 0;
     uint32_t walks_ = 0;
     uint32_t version_ = 0;
-    std::unordered_map<SignalHandle, Member> members_;
+    FlatMap<SignalHandle, Member, AddressHash> members_;
     FlatMap<uint32_t, Holders, SerialHash> serials_;
     // Names: the block and prefix the numbers were taken with, how many names use each number,
     // and a bit per number below the capacity that is set while some name uses it.
@@ -164,9 +163,16 @@ private:
 };
 
 // Which index holds a signal.
-std::unordered_map<SignalHandle, SignalIndex*>& Registry() {
-    static auto* registry = new std::unordered_map<SignalHandle, SignalIndex*>();
+using SignalRegistry = FlatMap<SignalHandle, SignalIndex*, AddressHash>;
+SignalRegistry& Registry() {
+    static auto* registry = new SignalRegistry();
     return *registry;
+}
+
+// Takes the signal out of the registry when this index holds it there.
+void Unregister(SignalHandle s, const SignalIndex* index) {
+    SignalIndex** held = Registry().Find(s);
+    if (held && *held == index) Registry().Erase(s);
 }
 
 SignalIndex* IndexOf(LinkListHeader* list, bool make) {
@@ -180,11 +186,8 @@ SignalIndex* IndexOf(LinkListHeader* list, bool make) {
 }
 
 void SignalIndex::Build() {
-    for (auto& [s, m] : members_) {
-        auto held = Registry().find(s);
-        if (held != Registry().end() && held->second == this) Registry().erase(held);
-    }
-    members_.clear();
+    members_.ForEach([this](SignalHandle s, const Member&) { Unregister(s, this); });
+    members_.Clear();
     serials_.Clear();
     numberCounts_.clear();
     std::fill(nameBits_.begin(), nameBits_.end(), 0);
@@ -223,8 +226,9 @@ void SignalIndex::Resync() {
     }
     if (members_.size() != walked) {
         std::vector<SignalHandle> gone;
-        for (const auto& [s, m] : members_)
+        members_.ForEach([&](SignalHandle s, const Member& m) {
             if (m.walk != walk) gone.push_back(s);
+        });
         for (SignalHandle s : gone) Remove(s);
     }
     built_ = true;
@@ -233,10 +237,12 @@ void SignalIndex::Resync() {
 }
 
 void SignalIndex::Add(SignalHandle s, SignalHandle previous) {
-    auto& registry = Registry();
-    if (auto [held, made] = registry.try_emplace(s, this); !made && held->second != this) {
-        held->second->Remove(s);  // which takes the signal out of the registry
-        registry[s] = this;
+    SignalIndex*& holder = Registry()[s];
+    if (holder && holder != this) {
+        holder->Remove(s);  // which takes the signal out of the registry
+        Registry()[s] = this;
+    } else {
+        holder = this;
     }
     Member& m = members_[s];
     m = Member{};
@@ -263,14 +269,12 @@ void SignalIndex::MarkPinsChanged(SignalHandle s, Member& m) {
 }
 
 void SignalIndex::Remove(SignalHandle s) {
-    auto found = members_.find(s);
-    if (found == members_.end()) return;
-    Member& m = found->second;
-    ClearSerials(s, m);
-    SetNumber(m, -1);
-    members_.erase(found);
-    auto held = Registry().find(s);
-    if (held != Registry().end() && held->second == this) Registry().erase(held);
+    Member* m = Find(s);
+    if (!m) return;
+    ClearSerials(s, *m);
+    SetNumber(*m, -1);
+    members_.Erase(s);
+    Unregister(s, this);
 }
 
 void SignalIndex::Update(SignalHandle s, uint32_t what) {
@@ -369,10 +373,10 @@ int32_t SignalIndex::LowestUnused(StringBlock block, const char* prefix,
         namePrefix_ = prefix;
         namesKnown_ = true;
         dirtyNames_.clear();
-        for (auto& [s, m] : members_) {
+        members_.ForEach([this](SignalHandle s, Member& m) {
             m.nameDirty = true;
             dirtyNames_.push_back(s);
-        }
+        });
     }
     GrowNameBits(int32_t(members_.size() + also.size()) + 2);
     char name[kStringSpecBufferSize];
@@ -415,27 +419,19 @@ void SignalIndex::WithSerial(uint32_t serial, std::vector<SignalHandle>* out) {
 }  // namespace
 
 void NoteSignalChange(SignalHandle signal, uint32_t what) {
-    auto& registry = Registry();
-    auto found = registry.find(signal);
-    if (found != registry.end()) found->second->Update(signal, what);
+    if (SignalIndex** held = Registry().Find(signal)) (*held)->Update(signal, what);
 }
 
 void NoteSignalPinAdded(SignalHandle signal, uint32_t serial) {
-    auto& registry = Registry();
-    auto found = registry.find(signal);
-    if (found != registry.end()) found->second->PinAdded(signal, serial);
+    if (SignalIndex** held = Registry().Find(signal)) (*held)->PinAdded(signal, serial);
 }
 
 void NoteSignalPinsAdded(SignalHandle signal, const SignalPinEntry* entries, size_t count) {
-    auto& registry = Registry();
-    auto found = registry.find(signal);
-    if (found != registry.end()) found->second->PinsAdded(signal, entries, count);
+    if (SignalIndex** held = Registry().Find(signal)) (*held)->PinsAdded(signal, entries, count);
 }
 
 void ForgetSignal(SignalHandle signal) {
-    auto& registry = Registry();
-    auto found = registry.find(signal);
-    if (found != registry.end()) found->second->Remove(signal);
+    if (SignalIndex** held = Registry().Find(signal)) (*held)->Remove(signal);
 }
 
 void DestroySignalIndex(LinkListHeader* list) {
@@ -581,10 +577,12 @@ bool CheckSignalIndex(LinkListHeader* list) {
         previous = s;
     }
     if (inList.size() != index->Members().size()) return false;
-    for (const auto& [s, m] : index->Members()) {
-        if (!inList.count(s) || Registry()[s] != index) return false;
-    }
-    return true;
+    bool registered = true;
+    index->Members().ForEach([&](SignalHandle s, const Member&) {
+        const SignalIndex* const* held = std::as_const(Registry()).Find(s);
+        registered = registered && inList.count(s) && held && *held == index;
+    });
+    return registered;
 }
 
 // ---- The signal lists' free procedure ----
