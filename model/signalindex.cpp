@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -150,7 +149,7 @@ private:
     StringBlock nameBlock_ = nullptr;
     std::string namePrefix_;
     bool namesKnown_ = false;
-    std::unordered_map<int32_t, int32_t> numberCounts_;
+    FlatMap<int32_t, int32_t, NumberHash> numberCounts_;
     std::vector<uint64_t> nameBits_;
     // Every word of nameBits_ below this one is full (number 0, never given, counting as used):
     // the search for a free number starts here, so a run of names given one after another does
@@ -189,7 +188,7 @@ void SignalIndex::Build() {
     members_.ForEach([this](SignalHandle s, const Member&) { Unregister(s, this); });
     members_.Clear();
     serials_.Clear();
-    numberCounts_.clear();
+    numberCounts_.Clear();
     std::fill(nameBits_.begin(), nameBits_.end(), 0);
     fullWords_ = 0;
     dirtyNames_.clear();
@@ -343,16 +342,17 @@ void SignalIndex::GrowNameBits(int32_t needed) {
     nameBits_.assign(words * 2, 0);
     fullWords_ = 0;
     const int64_t capacity = int64_t(nameBits_.size()) * 64;
-    for (const auto& [number, count] : numberCounts_)
+    numberCounts_.ForEach([&](int32_t number, int32_t count) {
         if (count > 0 && number < capacity) nameBits_[size_t(number) / 64] |= 1ull << (number % 64);
+    });
 }
 
 void SignalIndex::SetNumber(Member& m, int32_t number) {
     const int64_t capacity = int64_t(nameBits_.size()) * 64;
     if (m.number >= 0) {
-        auto found = numberCounts_.find(m.number);
-        if (found != numberCounts_.end() && --found->second == 0) {
-            numberCounts_.erase(found);
+        int32_t* count = numberCounts_.Find(m.number);
+        if (count && --*count == 0) {
+            numberCounts_.Erase(m.number);
             if (m.number < capacity) {
                 nameBits_[size_t(m.number) / 64] &= ~(1ull << (m.number % 64));
                 fullWords_ = std::min(fullWords_, size_t(m.number) / 64);
