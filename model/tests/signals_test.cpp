@@ -25,6 +25,17 @@ protected:
         SetSignalName(signal, drawing->stringBlock, name);
         return signal;
     }
+    // Nets appended to the sheet's list, the n-th holding the part's pin n.
+    std::vector<SignalHandle> NetsOnPins(SymbolRecord* part, uint16_t count) {
+        std::vector<SignalHandle> nets;
+        for (uint16_t node = 0; node < count; ++node) {
+            SignalHandle net = CreateSignal(nullptr);
+            SignalListAppend(drawing->signalList, net);
+            EXPECT_EQ(AddPinToSignal(net, part, node), 0);
+            nets.push_back(net);
+        }
+        return nets;
+    }
     TextRecord* Label(SignalHandle signal, int32_t wire = 0, int32_t segment = 0) {
         return CreateSignalWireLabel(drawing, signal, WireAt((*signal)->wires, wire), segment,
                                      false);
@@ -877,13 +888,7 @@ TEST_F(SignalTest, ReplacingANetInItsListKeepsThePlaceAndTheIndex) {
 // leaving the list, from the front, the back and the middle, leaves the others found.
 TEST_F(SignalTest, APartOnManyNetsIsFoundOnEachUntilItLeaves) {
     SymbolRecord* part = driver->AddSymbol(7);
-    std::vector<SignalHandle> nets;
-    for (uint16_t node = 0; node < 5; ++node) {
-        SignalHandle net = CreateSignal(nullptr);
-        SignalListAppend(drawing->signalList, net);
-        ASSERT_EQ(AddPinToSignal(net, part, node), 0);
-        nets.push_back(net);
-    }
+    const std::vector<SignalHandle> nets = NetsOnPins(part, 5);
     const auto holding = [&] {
         std::vector<SignalHandle> found;
         EXPECT_TRUE(SignalsWithSerial(drawing->signalList, 7, &found));
@@ -914,14 +919,7 @@ TEST_F(SignalTest, NetsAddedAndTakenAwayUnaskedLeaveTheIndexRight) {
     std::vector<SignalHandle> found;
     ASSERT_TRUE(SignalsWithSerial(drawing->signalList, 8, &found));
     for (int round = 0; round < 200; ++round) {
-        std::vector<SignalHandle> added;
-        for (uint16_t node = 0; node < 3; ++node) {
-            SignalHandle net = CreateSignal(nullptr);
-            SignalListAppend(drawing->signalList, net);
-            ASSERT_EQ(AddPinToSignal(net, part, node), 0);
-            added.push_back(net);
-        }
-        for (SignalHandle net : added) {
+        for (SignalHandle net : NetsOnPins(part, 3)) {
             ASSERT_TRUE(SignalListRemove(drawing->signalList, net));
             DestroySignal(net);
         }
