@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
-#include <utility>
 
 #include "foundation/ll.h"
 #include "foundation/memory.h"
@@ -108,7 +108,7 @@ public:
     // Drops every member (without looking at the signals, which may be gone).
     void Clear() {
         std::vector<SignalHandle> held;
-        members_.ForEach([&](SignalHandle s, const Member&) { held.push_back(s); });
+        for (const auto& [s, m] : members_) held.push_back(s);
         for (SignalHandle s : held) Remove(s);
         built_ = false;
     }
@@ -120,9 +120,11 @@ public:
     // Places again the serials of the members whose pins changed.
     void PlaceChangedPins();
     void AcceptVersion() { version_ = list_->version; }
-    const FlatMap<SignalHandle, Member, AddressHash>& Members() const { return members_; }
-    // Moves when members come or go: held by no one across an Add or a Remove.
-    Member* Find(SignalHandle s) { return members_.Find(s); }
+    const std::unordered_map<SignalHandle, Member>& Members() const { return members_; }
+    Member* Find(SignalHandle s) {
+        auto found = members_.find(s);
+        return found == members_.end() ? nullptr : &found->second;
+    }
 
     void WithSerial(uint32_t serial, std::vector<SignalHandle>* out);
     int32_t LowestUnused(StringBlock block, const char* prefix, const std::vector<int32_t>& also);
@@ -142,14 +144,14 @@ private:
     uint32_t relinkedVersion_ = 0;
     uint32_t walks_ = 0;
     uint32_t version_ = 0;
-    FlatMap<SignalHandle, Member, AddressHash> members_;
+    std::unordered_map<SignalHandle, Member> members_;
     FlatMap<uint32_t, Holders, SerialHash> serials_;
     // Names: the block and prefix the numbers were taken with, how many names use each number,
     // and a bit per number below the capacity that is set while some name uses it.
     StringBlock nameBlock_ = nullptr;
     std::string namePrefix_;
     bool namesKnown_ = false;
-    FlatMap<int32_t, int32_t, NumberHash> numberCounts_;
+    std::unordered_map<int32_t, int32_t> numberCounts_;
     std::vector<uint64_t> nameBits_;
     // Every word of nameBits_ below this one is full (number 0, never given, counting as used):
     // the search for a free number starts here, so a run of names given one after another does
@@ -162,16 +164,9 @@ private:
 };
 
 // Which index holds a signal.
-using SignalRegistry = FlatMap<SignalHandle, SignalIndex*, AddressHash>;
-SignalRegistry& Registry() {
-    static auto* registry = new SignalRegistry();
+std::unordered_map<SignalHandle, SignalIndex*>& Registry() {
+    static auto* registry = new std::unordered_map<SignalHandle, SignalIndex*>();
     return *registry;
-}
-
-// Takes the signal out of the registry when this index holds it there.
-void Unregister(SignalHandle s, const SignalIndex* index) {
-    SignalIndex** held = Registry().Find(s);
-    if (held && *held == index) Registry().Erase(s);
 }
 
 SignalIndex* IndexOf(LinkListHeader* list, bool make) {
@@ -185,10 +180,13 @@ SignalIndex* IndexOf(LinkListHeader* list, bool make) {
 }
 
 void SignalIndex::Build() {
-    members_.ForEach([this](SignalHandle s, const Member&) { Unregister(s, this); });
-    members_.Clear();
+    for (auto& [s, m] : members_) {
+        auto held = Registry().find(s);
+        if (held != Registry().end() && held->second == this) Registry().erase(held);
+    }
+    members_.clear();
     serials_.Clear();
-    numberCounts_.Clear();
+    numberCounts_.clear();
     std::fill(nameBits_.begin(), nameBits_.end(), 0);
     fullWords_ = 0;
     dirtyNames_.clear();
@@ -225,9 +223,8 @@ void SignalIndex::Resync() {
     }
     if (members_.size() != walked) {
         std::vector<SignalHandle> gone;
-        members_.ForEach([&](SignalHandle s, const Member& m) {
+        for (const auto& [s, m] : members_)
             if (m.walk != walk) gone.push_back(s);
-        });
         for (SignalHandle s : gone) Remove(s);
     }
     built_ = true;
@@ -236,12 +233,10 @@ void SignalIndex::Resync() {
 }
 
 void SignalIndex::Add(SignalHandle s, SignalHandle previous) {
-    SignalIndex*& holder = Registry()[s];
-    if (holder && holder != this) {
-        holder->Remove(s);  // which takes the signal out of the registry
-        Registry()[s] = this;
-    } else {
-        holder = this;
+    auto& registry = Registry();
+    if (auto [held, made] = registry.try_emplace(s, this); !made && held->second != this) {
+        held->second->Remove(s);  // which takes the signal out of the registry
+        registry[s] = this;
     }
     Member& m = members_[s];
     m = Member{};
@@ -268,12 +263,14 @@ void SignalIndex::MarkPinsChanged(SignalHandle s, Member& m) {
 }
 
 void SignalIndex::Remove(SignalHandle s) {
-    Member* m = Find(s);
-    if (!m) return;
-    ClearSerials(s, *m);
-    SetNumber(*m, -1);
-    members_.Erase(s);
-    Unregister(s, this);
+    auto found = members_.find(s);
+    if (found == members_.end()) return;
+    Member& m = found->second;
+    ClearSerials(s, m);
+    SetNumber(m, -1);
+    members_.erase(found);
+    auto held = Registry().find(s);
+    if (held != Registry().end() && held->second == this) Registry().erase(held);
 }
 
 void SignalIndex::Update(SignalHandle s, uint32_t what) {
@@ -342,17 +339,16 @@ void SignalIndex::GrowNameBits(int32_t needed) {
     nameBits_.assign(words * 2, 0);
     fullWords_ = 0;
     const int64_t capacity = int64_t(nameBits_.size()) * 64;
-    numberCounts_.ForEach([&](int32_t number, int32_t count) {
+    for (const auto& [number, count] : numberCounts_)
         if (count > 0 && number < capacity) nameBits_[size_t(number) / 64] |= 1ull << (number % 64);
-    });
 }
 
 void SignalIndex::SetNumber(Member& m, int32_t number) {
     const int64_t capacity = int64_t(nameBits_.size()) * 64;
     if (m.number >= 0) {
-        int32_t* count = numberCounts_.Find(m.number);
-        if (count && --*count == 0) {
-            numberCounts_.Erase(m.number);
+        auto found = numberCounts_.find(m.number);
+        if (found != numberCounts_.end() && --found->second == 0) {
+            numberCounts_.erase(found);
             if (m.number < capacity) {
                 nameBits_[size_t(m.number) / 64] &= ~(1ull << (m.number % 64));
                 fullWords_ = std::min(fullWords_, size_t(m.number) / 64);
@@ -373,10 +369,10 @@ int32_t SignalIndex::LowestUnused(StringBlock block, const char* prefix,
         namePrefix_ = prefix;
         namesKnown_ = true;
         dirtyNames_.clear();
-        members_.ForEach([this](SignalHandle s, Member& m) {
+        for (auto& [s, m] : members_) {
             m.nameDirty = true;
             dirtyNames_.push_back(s);
-        });
+        }
     }
     GrowNameBits(int32_t(members_.size() + also.size()) + 2);
     char name[kStringSpecBufferSize];
@@ -419,19 +415,27 @@ void SignalIndex::WithSerial(uint32_t serial, std::vector<SignalHandle>* out) {
 }  // namespace
 
 void NoteSignalChange(SignalHandle signal, uint32_t what) {
-    if (SignalIndex** held = Registry().Find(signal)) (*held)->Update(signal, what);
+    auto& registry = Registry();
+    auto found = registry.find(signal);
+    if (found != registry.end()) found->second->Update(signal, what);
 }
 
 void NoteSignalPinAdded(SignalHandle signal, uint32_t serial) {
-    if (SignalIndex** held = Registry().Find(signal)) (*held)->PinAdded(signal, serial);
+    auto& registry = Registry();
+    auto found = registry.find(signal);
+    if (found != registry.end()) found->second->PinAdded(signal, serial);
 }
 
 void NoteSignalPinsAdded(SignalHandle signal, const SignalPinEntry* entries, size_t count) {
-    if (SignalIndex** held = Registry().Find(signal)) (*held)->PinsAdded(signal, entries, count);
+    auto& registry = Registry();
+    auto found = registry.find(signal);
+    if (found != registry.end()) found->second->PinsAdded(signal, entries, count);
 }
 
 void ForgetSignal(SignalHandle signal) {
-    if (SignalIndex** held = Registry().Find(signal)) (*held)->Remove(signal);
+    auto& registry = Registry();
+    auto found = registry.find(signal);
+    if (found != registry.end()) found->second->Remove(signal);
 }
 
 void DestroySignalIndex(LinkListHeader* list) {
@@ -577,12 +581,10 @@ bool CheckSignalIndex(LinkListHeader* list) {
         previous = s;
     }
     if (inList.size() != index->Members().size()) return false;
-    bool registered = true;
-    index->Members().ForEach([&](SignalHandle s, const Member&) {
-        const SignalIndex* const* held = std::as_const(Registry()).Find(s);
-        registered = registered && inList.count(s) && held && *held == index;
-    });
-    return registered;
+    for (const auto& [s, m] : index->Members()) {
+        if (!inList.count(s) || Registry()[s] != index) return false;
+    }
+    return true;
 }
 
 // ---- The signal lists' free procedure ----
