@@ -103,6 +103,9 @@ void ReleaseClipboard() {
 
 // ---- Marking ----
 
+namespace {
+
+// The marking rules, given the sheet's symbols by serial number.
 void MarkAffectedSymbols(SheetRecord* sheet, bool shift, const SymbolIndex& symbols) {
     std::optional<ConnectedSignals> connected;
     for (auto* s = ListNext<SymbolRecord>(sheet->symbolList, nullptr); s; s = ListNext(sheet->symbolList, s)) {
@@ -191,8 +194,6 @@ void MarkAffectedWires(SheetRecord* sheet, bool copying, bool shift, const Symbo
         }
     }
 }
-
-namespace {
 
 // Takes the marks of the marking rules off every symbol, net and wire.
 void ClearSheetMarks(SheetRecord* sheet) {

@@ -19,7 +19,6 @@
 namespace plexa {
 
 struct SheetRecord;
-class SymbolIndex;
 
 // Empties the clip, keeping bounds, paste point and paste-at-click.
 void Kill_Clipboard();
@@ -42,11 +41,6 @@ void CalcSheetSelectionBounds(SheetRecord* sheet, Point* negatedReference, Rect*
 // True when a symbol, text, frame, element or bus wire of the sheet is selected (signalWires:
 // when a signal wire is).
 bool SheetHasSelection(SheetRecord* sheet, bool signalWires = false);
-
-// The marking rules (exposed for the clipboard's own tests and for paste), given the sheet's
-// symbols by serial number.
-void MarkAffectedSymbols(SheetRecord* sheet, bool shift, const SymbolIndex& symbols);
-void MarkAffectedWires(SheetRecord* sheet, bool copying, bool shift, const SymbolIndex& symbols);
 
 // The plain text that the system clipboard receives for the clip: the copied texts and frames and
 // the designators of the copied symbols, one a line.
