@@ -540,14 +540,20 @@ public:
 
 private:
     static constexpr size_t kInline = 8;
-    std::array<PlacedCoverage, kInline> inline_{};
+    // The count before the glyphs it counts: a short text's are read from its first bytes on.
     size_t count_ = 0;
+    std::array<PlacedCoverage, kInline> inline_{};
     std::vector<PlacedCoverage> more_;  // all of them, once there are more than kInline
 };
 
 }  // namespace
 
 struct TextGlyphs::Impl {
+    // What a drawing reads comes first, in the order it reads it, so that a text drawn again
+    // reads one run of bytes from the start of its block: a sheet's thousands of designators each
+    // have a block of their own, and each is drawn from memory the cache no longer holds.
+    double width = 0, baseline = 0;
+    QList<QGlyphRun> runs;
     // The glyphs laid down straight into the pixels: their coverages and places, made for one
     // origin and placement at the first such drawing; `direct` false when the runs cannot be
     // drawn so.
@@ -555,8 +561,6 @@ struct TextGlyphs::Impl {
     mutable QPointF placedOrigin;
     mutable TextPlacement placement;
     mutable PlacedGlyphs coverages;
-    QList<QGlyphRun> runs;
-    double baseline = 0, width = 0;
 
     // The glyph coverages and places of the runs drawn from `origin`: a glyph that the placement
     // puts at p lands in the pixel floor(p), at p's place inside it.
