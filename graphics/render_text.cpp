@@ -86,11 +86,12 @@ public:
 
 private:
     static constexpr size_t kInline = 16;
+    // What a look-up reads (the text, when it fits, and its glyphs) comes first.
     struct Entry {
         uint32_t length = 0;
         char bytes[kInline] = {};  // the text, when it fits
-        std::string key;           // the text, when it does not
         std::shared_ptr<const TextGlyphs> glyphs;
+        std::string key;  // the text, when it does not
     };
     struct Slot {
         uint32_t hash = 0;

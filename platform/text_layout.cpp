@@ -23,7 +23,12 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstddef>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
 #include <unordered_map>
 
 #include "platform/app_platform.h"
@@ -615,6 +620,70 @@ struct GlyphsBlock final : TextGlyphs {
     TextGlyphs::Impl state;
 };
 
+// The blocks of kept glyphs side by side in large pieces, in the order they are made. A sheet's
+// texts are drawn in the order they were first drawn, and their blocks, made then, are read one
+// after the other: from consecutive memory, which the processor reads ahead, rather than from
+// wherever the heap put each between the layouts' own blocks. A freed block is made again first.
+class BlockSlab {
+public:
+    void* Take(size_t size) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (size != size_ && size_ == 0) size_ = size;
+        if (size != size_) return ::operator new(size);
+        if (free_) {
+            void* block = free_;
+            free_ = free_->next;
+            return block;
+        }
+        if (used_ + size > kPiece || pieces_.empty()) {
+            pieces_.push_back(std::make_unique<std::byte[]>(kPiece));
+            used_ = 0;
+        }
+        void* block = pieces_.back().get() + used_;
+        used_ += (size + kAlign - 1) / kAlign * kAlign;
+        return block;
+    }
+    void Give(void* block, size_t size) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (size != size_) return ::operator delete(block);
+        free_ = new (block) Free{free_};
+    }
+
+private:
+    static constexpr size_t kPiece = size_t(1) << 18;
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    struct Free {
+        Free* next;
+    };
+    std::mutex mutex_;
+    size_t size_ = 0;  // the one size served from the pieces: a block with its count of owners
+    size_t used_ = 0;  // of the last piece
+    Free* free_ = nullptr;
+    std::vector<std::unique_ptr<std::byte[]>> pieces_;
+};
+
+BlockSlab& Slab() {
+    static BlockSlab* slab = new BlockSlab;  // never destroyed, as the glyphs it holds may outlive statics
+    return *slab;
+}
+
+template <class T>
+struct SlabAllocator {
+    using value_type = T;
+    SlabAllocator() = default;
+    template <class U>
+    SlabAllocator(const SlabAllocator<U>&) {}
+    T* allocate(size_t n) {
+        return static_cast<T*>(n == 1 ? Slab().Take(sizeof(T)) : ::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) {
+        if (n == 1) Slab().Give(p, sizeof(T));
+        else ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const SlabAllocator<U>&) const { return true; }
+};
+
 }  // namespace
 
 TextGlyphs::~TextGlyphs() = default;
@@ -645,7 +714,7 @@ void TextLine::Draw(DrawContext& ctx, double x, double y) const {
 }
 
 std::shared_ptr<const TextGlyphs> TextLine::Glyphs() const {
-    auto block = std::make_shared<GlyphsBlock>();
+    auto block = std::allocate_shared<GlyphsBlock>(SlabAllocator<GlyphsBlock>());
     TextGlyphs::Impl& glyphs = block->state;
     glyphs.runs = impl_->Runs();
     glyphs.baseline = impl_->line.isValid() ? impl_->Baseline() : 0.0;
