@@ -376,6 +376,10 @@ __attribute__((target("avx2"))) void BlendRowWide(uint32_t* d, const uint32_t* s
 __attribute__((target("avx2"))) inline __m256i WideColour(uint32_t color) {
     return _mm256_unpacklo_epi8(_mm256_set1_epi32(int(color)), _mm256_setzero_si256());
 }
+// The wide functions finish their rows themselves rather than in BlendCoverageRow: code of the
+// narrower vector unit run straight after the wider one's (a jump into it at a row's end) waits
+// for the wider registers' upper halves, every time; with thousands of small glyphs drawn, that
+// wait took more than half of a frame.
 __attribute__((target("avx2"))) void BlendCoverageRowWide(uint32_t* d, const uint8_t* cover, int n, uint32_t color) {
     const __m256i c16 = WideColour(color);
     int i = 0;
@@ -386,7 +390,14 @@ __attribute__((target("avx2"))) void BlendCoverageRowWide(uint32_t* d, const uin
         const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), BlendCoverageEight(dst, eight, c16));
     }
-    if (i < n) BlendCoverageRow(d + i, cover + i, n - i, color);
+    if (i == n) return;
+    // The last one to seven pixels at once, the lanes past the row's end neither read nor written.
+    uint64_t rest = 0;
+    std::memcpy(&rest, cover + i, size_t(n - i));
+    if (rest == 0) return;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), mask);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), mask, BlendCoverageEight(dst, rest, c16));
 }
 // Rows of four pixels (a glyph of small text), two rows at a time: `rows` rows from d on, `step`
 // pixels apart, their coverages `coverStride` bytes apart.
@@ -405,7 +416,14 @@ __attribute__((target("avx2"))) void BlendCoverageFoursWide(uint32_t* d, qsizety
         _mm_storeu_si128(upper, _mm256_castsi256_si128(out));
         _mm_storeu_si128(lower, _mm256_extracti128_si256(out, 1));
     }
-    if (rows) BlendCoverageRow(d, cover, 4, color);
+    if (!rows) return;
+    // An odd last row alone: the upper four lanes take no coverage and are not stored.
+    uint32_t last;
+    std::memcpy(&last, cover, 4);
+    if (last == 0) return;
+    auto* row = reinterpret_cast<__m128i*>(d);
+    const __m256i dst = _mm256_zextsi128_si256(_mm_loadu_si128(row));
+    _mm_storeu_si128(row, _mm256_castsi256_si128(BlendCoverageEight(dst, last, c16)));
 }
 #endif
 
