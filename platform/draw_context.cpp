@@ -393,7 +393,7 @@ __attribute__((target("avx2"))) void BlendCoverageRowWide(uint32_t* d, const uin
     if (i == n) return;
     // The last one to seven pixels at once, the lanes past the row's end neither read nor written.
     uint64_t rest = 0;
-    std::memcpy(&rest, cover + i, size_t(n - i));
+    for (int k = 0; k < n - i; k++) rest |= uint64_t(cover[i + k]) << (8 * k);
     if (rest == 0) return;
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), mask);
