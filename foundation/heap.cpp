@@ -809,21 +809,19 @@ char* NewFixedPage(MemPool pool) {
     return page;
 }
 
+// The ring of fixed pages is kept in two runs from its start: the pages with free blocks, then the
+// full ones. Only the start page may have filled since it was made the start (it goes to the end of
+// the full run when the next block is asked for). So the page to take a block from is the start or
+// the one after it, and a pool of thousands of pages is never walked to find one: a sheet of
+// 30,000 parts grew by hundreds of pages at each paste, each after a walk of all the others.
 inline char* FixedAlloc(MemPool pool) {
     PageDesc* d = pool->rings[kFixed];
     char* page = nullptr;
     if (d && Header(d->page)->aux) [[likely]] {
         page = d->page;
     } else {
-        if (d) {
-            for (PageDesc* e = d->next; e != d; e = e->next) {
-                if (Header(e->page)->aux) {
-                    page = e->page;
-                    break;
-                }
-            }
-        }
-        if (!page) page = NewFixedPage(pool);
+        if (d && d->next != d && Header(d->next->page)->aux) page = d->next->page;
+        if (!page) page = NewFixedPage(pool);  // at the start, before the full pages
         if (!page) return nullptr;
         pool->rings[kFixed] = Header(page)->desc;
     }
@@ -843,7 +841,20 @@ inline void FreeFixed(MemPool pool, PageHeader* h, char* p) {
     Poke<char*>(p, h->aux);
     h->aux = p;
     if (--h->live == 0 && MaybeDeletePage(pool, page)) return;
-    pool->rings[kFixed] = h->desc;  // searches start at a page known to have free blocks
+    // The page becomes the start (the next block comes from it), moved there from wherever it was.
+    PageDesc* d = h->desc;
+    PageDesc*& start = pool->rings[kFixed];
+    if (start == d) return;
+    if (!Header(start->page)->aux) start = start->next;  // a start that filled: to the end of the full run
+    if (start != d) {
+        d->prev->next = d->next;
+        d->next->prev = d->prev;
+        d->next = start;
+        d->prev = start->prev;
+        start->prev->next = d;
+        start->prev = d;
+    }
+    start = d;
 }
 
 // ---- pointer and handle validation ------------------------------------------------------------

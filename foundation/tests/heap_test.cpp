@@ -449,6 +449,45 @@ TEST_F(HeapTest, PreAllocationAndQueries) {
 }
 
 // A randomized run over every block class checked against a model of what each block holds.
+// Fixed-size blocks freed anywhere among full pages, between allocations in any order, are all
+// taken again before the pool grows: a new page comes only when every page is full.
+TEST_F(HeapTest, FixedBlocksFreedAmongFullPagesAreTakenBeforeANewPage) {
+    MemPoolSetPageSize(pool_, 4096);
+    MemPoolSetFloor(pool_, 0xFFFFFF00u);  // empty pages stay
+    std::vector<Ptr> live;
+    const uint32_t empty = Info().totalBytes;
+    live.push_back(MemAllocFS(pool_));
+    const uint32_t page = Info().totalBytes - empty;
+    while (Info().totalBytes - empty == page) live.push_back(MemAllocFS(pool_));
+    const size_t perPage = live.size() - 1;  // the last one began the second page
+    ASSERT_GT(perPage, 8u);
+    while (live.size() < 12 * perPage) live.push_back(MemAllocFS(pool_));
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        // Frees and allocations mixed, more frees in the early rounds, more allocations later.
+        const bool freeing = random() % 100 < (round < 150 ? 60u : 40u);
+        if (freeing && !live.empty()) {
+            const size_t at = random() % live.size();
+            ASSERT_TRUE(MemFreePtr(live[at]));
+            live[at] = live.back();
+            live.pop_back();
+        } else {
+            const uint32_t pages = (Info().totalBytes - empty) / page;
+            Ptr p = MemAllocFS(pool_);
+            ASSERT_NE(p, nullptr);
+            if (Info().totalBytes - empty != pages * page) {
+                ASSERT_EQ(live.size(), pages * perPage) << round;
+            }
+            live.push_back(p);
+        }
+    }
+    // Every block still its own, and the pool whole.
+    for (size_t i = 0; i < live.size(); ++i) std::memset(live[i], int(i), MemSizePtr(live[i]));
+    for (size_t i = 0; i < live.size(); ++i) EXPECT_EQ(uint8_t(live[i][0]), uint8_t(i));
+    EXPECT_EQ(HeapCheckPool(pool_), 0);
+    for (Ptr p : live) EXPECT_TRUE(MemFreePtr(p));
+}
+
 TEST_F(HeapTest, StressAgainstReferenceModel) {
     enum Kind { kPtr, kFixedPtr, kHandle };
     struct Item {
