@@ -847,14 +847,9 @@ inline void FreeFixed(MemPool pool, PageHeader* h, char* p) {
     if (start == d) return;
     if (!Header(start->page)->aux) start = start->next;  // a start that filled: to the end of the full run
     if (start != d) {
-        d->prev->next = d->next;
-        d->next->prev = d->prev;
-        d->next = start;
-        d->prev = start->prev;
-        start->prev->next = d;
-        start->prev = d;
+        RingRemove(pool, kFixed, d);
+        RingInsert(pool, kFixed, d);  // before the start, and made the start
     }
-    start = d;
 }
 
 // ---- pointer and handle validation ------------------------------------------------------------

@@ -356,6 +356,11 @@ __attribute__((target("avx2"))) inline __m256i OverEight(__m256i src, __m256i ds
     const __m256i hi = Over8(_mm256_unpackhi_epi8(src, zero), _mm256_unpackhi_epi8(dst, zero));
     return _mm256_packus_epi16(lo, hi);
 }
+// The lanes of the first `count` pixels of eight (count below 8): a row's last pixels are read and
+// written through it, the lanes past the row's end neither read nor written.
+__attribute__((target("avx2"))) inline __m256i FirstLanes(int count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
 // BlendRow eight pixels at a time.
 __attribute__((target("avx2"))) void BlendRowWide(uint32_t* d, const uint32_t* s, int n) {
     int i = 0;
@@ -366,8 +371,8 @@ __attribute__((target("avx2"))) void BlendRowWide(uint32_t* d, const uint32_t* s
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), OverEight(src, dst));
     }
     if (i == n) return;
-    // The last one to seven pixels at once, the lanes past the row's end neither read nor written.
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    // The last one to seven pixels at once.
+    const __m256i mask = FirstLanes(n - i);
     const __m256i src = _mm256_maskload_epi32(reinterpret_cast<const int*>(s + i), mask);
     if (_mm256_testz_si256(src, src)) return;
     const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), mask);
@@ -391,11 +396,11 @@ __attribute__((target("avx2"))) void BlendCoverageRowWide(uint32_t* d, const uin
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), BlendCoverageEight(dst, eight, c16));
     }
     if (i == n) return;
-    // The last one to seven pixels at once, the lanes past the row's end neither read nor written.
+    // The last one to seven pixels at once.
     uint64_t rest = 0;
     for (int k = 0; k < n - i; k++) rest |= uint64_t(cover[i + k]) << (8 * k);
     if (rest == 0) return;
-    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i mask = FirstLanes(n - i);
     const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(d + i), mask);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), mask, BlendCoverageEight(dst, rest, c16));
 }

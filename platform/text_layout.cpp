@@ -628,7 +628,7 @@ class BlockSlab {
 public:
     void* Take(size_t size) {
         std::lock_guard<std::mutex> hold(mutex_);
-        if (size != size_ && size_ == 0) size_ = size;
+        if (size_ == 0) size_ = size;
         if (size != size_) return ::operator new(size);
         if (free_) {
             void* block = free_;
