@@ -25,7 +25,16 @@ struct Kept {
     uint32_t clock = 0;
     bool walked = false;
     std::vector<void*> items;           // in the order noted, each once
-    PointerSet noted;                   // the same items, for the test of a second note
+    // The same items, for the test of a second note: made at the first note after a walk (most
+    // selections are taken by a walk and never noted into), then kept with the items.
+    PointerSet noted;
+    bool notedMade = false;
+
+    void Forget() {
+        items.clear();
+        noted.Clear();
+        notedMade = false;
+    }
 
     bool InStep(LinkListHeader* l) const {
         return walked && l && list == l && version == l->version && clock == SheetItemPlaceClock();
@@ -75,6 +84,10 @@ void NoteSheetItemSelected(SheetRecord* sheet, SheetItemKind kind, void* item) {
     Kept& k = sheet->selectedItems->kinds[size_t(kind)];
     // Out of step, the next question walks the list and finds the item by its mark.
     if (!k.InStep(SheetItemList(sheet, kind))) return;
+    if (!k.notedMade) {
+        for (void* kept : k.items) k.noted.Insert(kept);
+        k.notedMade = true;
+    }
     if (k.noted.Insert(item)) k.items.push_back(item);
 }
 
@@ -85,13 +98,9 @@ void SheetSelectedItemsOf(SheetRecord* sheet, SheetItemKind kind, std::vector<vo
     if (!sheet->selectedItems) sheet->selectedItems = new SheetSelectedItems;
     Kept& k = sheet->selectedItems->kinds[size_t(kind)];
     if (!k.InStep(list)) {
-        k.items.clear();
-        k.noted.Clear();
+        k.Forget();
         for (void* item = LLFirst(list); item; item = LLGetNext(list, item))
-            if (IsSheetItemSelected(kind, item)) {
-                k.items.push_back(item);
-                k.noted.Insert(item);
-            }
+            if (IsSheetItemSelected(kind, item)) k.items.push_back(item);
         k.list = list;
         k.version = list->version;
         k.clock = SheetItemPlaceClock();
@@ -104,7 +113,7 @@ void SheetSelectedItemsOf(SheetRecord* sheet, SheetItemKind kind, std::vector<vo
     for (void* item : k.items) {
         if (IsSheetItemSelected(kind, item)) {
             k.items[kept++] = item;
-        } else {
+        } else if (k.notedMade) {
             k.noted.Erase(item);
         }
     }
@@ -124,9 +133,7 @@ void SheetSelectedItemsOf(SheetRecord* sheet, SheetItemKind kind, std::vector<vo
 
 void ForgetSheetSelectedItems(SheetRecord* sheet, SheetItemKind kind) {
     if (!sheet || !sheet->selectedItems) return;
-    Kept& k = sheet->selectedItems->kinds[size_t(kind)];
-    k.items.clear();
-    k.noted.Clear();
+    sheet->selectedItems->kinds[size_t(kind)].Forget();
 }
 
 void RetakeSheetSelectedItems(SheetRecord* sheet) {
@@ -147,8 +154,10 @@ bool SheetSelectedItemsInStep(SheetRecord* sheet) {
         LinkListHeader* list = SheetItemList(sheet, kind);
         const Kept& k = sheet->selectedItems->kinds[n];
         if (!k.InStep(list)) continue;  // the next question walks
+        PointerSet kept;
+        for (void* item : k.items) kept.Insert(item);
         for (void* item = LLFirst(list); item; item = LLGetNext(list, item))
-            if (IsSheetItemSelected(kind, item) && !k.noted.Contains(item)) return false;
+            if (IsSheetItemSelected(kind, item) && !kept.Contains(item)) return false;
     }
     return true;
 }

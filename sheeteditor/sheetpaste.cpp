@@ -142,6 +142,7 @@ struct PasteRun {
     // The fresh names of the clip nets that took one, by the clip net's owner word: their pasted
     // labels show it. The clip itself keeps what was copied.
     FlatTable<int64_t, std::string, NumberHash> freshNames;
+    std::vector<TextRecord*> designatorTexts;  // pasted, in the sheet's order
     Rect area{};
     bool undoable = true;
 };
@@ -238,11 +239,13 @@ void PasteAnnotation(PasteRun& run) {
     }
 }
 
-// The designator texts of the pasted symbols (in the sheet by now) show their designators.
+bool IsDesignatorText(const TextRecord* t) { return t->kind == kTextKindCompDesignator || t->kind == kTextKindDesignator; }
+
+// The designator texts of the pasted symbols (pasted with them: the symbols' numbers are new to
+// the sheet) show their designators.
 void FixDesignatorTexts(PasteRun& run) {
     SheetRecord* sheet = run.sheet;
-    for (auto* t = ListNext<TextRecord>(sheet->textList, nullptr); t; t = ListNext(sheet->textList, t)) {
-        if (t->kind != kTextKindCompDesignator && t->kind != kTextKindDesignator) continue;
+    for (TextRecord* t : run.designatorTexts) {
         SymbolRecord* s = run.pasted.Find(uint32_t(t->owner));
         if (!s) continue;
         char designator[kSymbolTextSize] = {};
@@ -552,6 +555,7 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
         }
         OffsetTextElement(copy, p.h, p.v);
         LLAppend(sheet->textList, copy);
+        if (IsDesignatorText(copy)) run.designatorTexts.push_back(copy);
         if (!(copy->flags & kTextFlagHidden)) AddToUpdateRect(&run.area, copy->bounds);
         CollectUndoSheetItemExistance(sheet, kUndoItemText, copy, 1);
     }
