@@ -561,6 +561,15 @@ public:
     size_t glyphCount() const { return glyphCount_; }
     const StampPixels& stamp(size_t n) const { return stampPixels_[n]; }
     QRect bounds() const { return bounds_; }
+    // Runs of operations, in their order, each laid down by a play as one image when that image
+    // lays down what they do, pixel for pixel, over whatever lies beneath (`pixels.bits` null: the
+    // run's operations are played). None when every operation is played by itself.
+    struct Run {
+        uint32_t first = 0, count = 0;  // of the operations
+        QPoint at;                      // the image's top left
+        StampPixels pixels;
+    };
+    std::span<const Run> runs() const { return runs_; }
 
 private:
     DrawCapture() = default;
@@ -568,8 +577,20 @@ private:
     struct Free {
         void operator()(const DrawCapture* capture) const;
     };
+    friend class DrawContext;
+    // Lays the runs' images after the capture has been played a few times: most of a window's
+    // captures are played many times a redraw, but a first redraw makes many played only once or
+    // twice, for which laying the images costs more than it gains.
+    void Played() const {
+        if (playsBeforeRuns_ == 0 || --playsBeforeRuns_ != 0) return;
+        LayTogether();
+    }
+    void LayTogether() const;
 
     QRect bounds_;  // of the pixels the operations touch
+    mutable uint32_t playsBeforeRuns_ = 4;
+    mutable std::vector<Run> runs_;
+    mutable std::vector<QImage> runImages_;  // the runs' images; their pixels stay where the runs say
     const CapturedOp* ops_ = nullptr;
     const Bar* bars_ = nullptr;
     PlacedCoverage* glyphs_ = nullptr;
@@ -618,6 +639,173 @@ std::shared_ptr<const DrawCapture> DrawCapture::Make(CaptureParts&& parts, QRect
     capture->stamps_ = stamps;
     capture->stampPixels_ = stampPixels;
     return std::shared_ptr<const DrawCapture>(capture, Free());
+}
+
+// A symbol drawn small is a handful of short bars and small stamps, played thousands of times a
+// redraw: each operation's own work (its clip, its inks, its rows) costs more than its few pixels.
+// Runs of operations laid together into one image play as one stamp. Source-over of the image
+// gives each pixel what the operations give it in turn only where no pixel takes two translucent
+// layers over what lies beneath (its value would then depend on that through two roundings): in
+// a run, a pixel takes at most one translucent layer, or an opaque one and translucent ones over
+// it, which give an opaque value whatever lies beneath. An operation that would break that starts
+// the next run. A run whose image would cost more to lay than its operations is played as they are.
+void DrawCapture::LayTogether() const {
+    constexpr int kMostArea = 64 * 64;
+    if (opCount_ < 2 || bounds_.isEmpty() || bounds_.width() * bounds_.height() > kMostArea) return;
+    const int width = bounds_.width(), left = bounds_.left(), top = bounds_.top();
+    enum : uint8_t { kNone, kTranslucent, kOpaque };
+    std::vector<uint32_t> pixels(size_t(width) * size_t(bounds_.height()), 0);
+    std::vector<uint8_t> state(pixels.size(), kNone);
+    // What the operation being laid changed, to be taken back when it cannot join its run.
+    struct Change {
+        uint32_t at, pixel;
+        uint8_t state;
+    };
+    std::vector<Change> changes;
+    // The box of the run's pixels (empty while right < left), and the pixels the run's operations
+    // go through one by one.
+    int touchedLeft = 0, touchedTop = 0, touchedRight = -1, touchedBottom = -1;
+    size_t laid = 0;
+    // The source pixel s laid at (x, y): false when the run's image cannot hold the result.
+    auto put = [&](int x, int y, uint32_t s) {
+        if (s == 0) return true;  // lays nothing
+        const auto at = uint32_t(size_t(y - top) * size_t(width) + size_t(x - left));
+        const uint8_t was = state[at];
+        if (qAlpha(s) != 255 && was == kTranslucent) return false;
+        changes.push_back({at, pixels[at], was});
+        if (qAlpha(s) == 255) {
+            pixels[at] = s;
+            state[at] = kOpaque;
+        } else if (was == kNone) {
+            pixels[at] = s;
+            state[at] = kTranslucent;
+        } else {
+            pixels[at] = s + ByteMul(pixels[at], 255 - qAlpha(s));
+        }
+        if (touchedRight < touchedLeft) {
+            touchedLeft = touchedRight = x;
+            touchedTop = touchedBottom = y;
+        } else {
+            touchedLeft = std::min(touchedLeft, x);
+            touchedRight = std::max(touchedRight, x);
+            touchedTop = std::min(touchedTop, y);
+            touchedBottom = std::max(touchedBottom, y);
+        }
+        return true;
+    };
+    auto inkOf = [](uint32_t color, int coverage) -> uint32_t {
+        return coverage == 0 ? 0 : coverage == 255 ? color : ByteMul(color, uint32_t(coverage));
+    };
+    // Lays one operation into the run's pixels, counting what it goes through; false when it
+    // cannot join the run (what it laid is still in `changes`).
+    auto lay = [&](const CapturedOp& op) {
+        switch (op.kind) {
+            case CapturedOp::kBars:
+                for (int i = 0; i < op.count; i++) {
+                    const Bar& b = bars_[op.first + i];
+                    laid += size_t(b.pixels.width()) * size_t(b.pixels.height());
+                    if (qAlpha(op.color) == 0) continue;
+                    const int first = b.vertical ? b.pixels.top() : b.pixels.left();
+                    const int last = b.vertical ? b.pixels.bottom() : b.pixels.right();
+                    const int startCover = first == last && b.startCover == 255 ? b.endCover : b.startCover;
+                    const uint32_t start = inkOf(op.color, startCover);
+                    const uint32_t end = inkOf(op.color, first == last ? startCover : b.endCover);
+                    for (int y = b.pixels.top(); y <= b.pixels.bottom(); y++)
+                        for (int x = b.pixels.left(); x <= b.pixels.right(); x++) {
+                            const int along = b.vertical ? y : x;
+                            if (!put(x, y, along == first ? start : along == last ? end : op.color)) return false;
+                        }
+                }
+                return true;
+            case CapturedOp::kStamp: {
+                const StampPixels& stamp = stampPixels_[op.first];
+                laid += size_t(stamp.size.width()) * size_t(stamp.size.height());
+                for (int y = 0; y < stamp.size.height(); y++) {
+                    const auto* row = reinterpret_cast<const uint32_t*>(stamp.bits + y * stamp.stride);
+                    for (int x = 0; x < stamp.size.width(); x++)
+                        if (!put(op.at.x() + x, op.at.y() + y, row[x])) return false;
+                }
+                return true;
+            }
+            case CapturedOp::kGlyphs:
+                for (int i = 0; i < op.count; i++) {
+                    const PlacedCoverage& placed = glyphs_[op.first + i];
+                    const GlyphCoverage& g = *placed.glyph;
+                    laid += size_t(g.stride) * size_t(g.height);
+                    if (op.color == 0) continue;
+                    const int h = op.at.x() + placed.h + g.left, v = op.at.y() + placed.v + g.top;
+                    for (int y = 0; y < g.height; y++)
+                        for (int x = 0; x < g.width; x++)
+                            if (!put(h + x, v + y, inkOf(op.color, g.cover[size_t(y) * size_t(g.stride) + size_t(x)])))
+                                return false;
+                }
+                return true;
+        }
+        return true;
+    };
+    constexpr size_t kOperationPixels = 64;  // an operation's own work, as pixels laid
+    std::vector<Run> runs;
+    std::vector<QImage> images;
+    bool any = false;
+    // Ends the run of operations [first, end): as an image when that pays, then starts afresh.
+    auto close = [&](uint32_t first, uint32_t end) {
+        const uint32_t count = end - first;
+        const QRect touched = touchedRight < touchedLeft ? QRect()
+                                                         : QRect(QPoint(touchedLeft, touchedTop), QPoint(touchedRight, touchedBottom));
+        const size_t area = size_t(touched.width()) * size_t(touched.height());
+        QImage image;
+        if (count >= 2 && !touched.isEmpty() && area <= 2 * laid + kOperationPixels * count)
+            image = QImage(touched.width(), touched.height(), QImage::Format_ARGB32_Premultiplied);
+        Run run{first, count, touched.topLeft(), {}};
+        if (!image.isNull()) {
+            for (int y = 0; y < touched.height(); y++)
+                std::memcpy(image.scanLine(y), pixels.data() + size_t(touched.top() - top + y) * size_t(width) + size_t(touched.left() - left),
+                            size_t(touched.width()) * 4);
+            run.pixels = PixelsOf(image);
+            images.push_back(std::move(image));
+            any = true;
+        }
+        runs.push_back(run);
+        if (!touched.isEmpty()) {
+            for (int y = touched.top(); y <= touched.bottom(); y++) {
+                const size_t at = size_t(y - top) * size_t(width) + size_t(touched.left() - left);
+                std::fill_n(pixels.begin() + ptrdiff_t(at), touched.width(), 0u);
+                std::fill_n(state.begin() + ptrdiff_t(at), touched.width(), uint8_t(kNone));
+            }
+        }
+        touchedRight = touchedLeft - 1;
+        laid = 0;
+    };
+    uint32_t first = 0;
+    for (uint32_t k = 0; k < opCount_; k++) {
+        changes.clear();
+        const int before[4] = {touchedLeft, touchedTop, touchedRight, touchedBottom};
+        const size_t laidBefore = laid;
+        if (lay(ops_[k])) continue;
+        // Taken back; the run ends before it and it starts the next one.
+        for (auto c = changes.rbegin(); c != changes.rend(); ++c) {
+            pixels[c->at] = c->pixel;
+            state[c->at] = c->state;
+        }
+        touchedLeft = before[0];
+        touchedTop = before[1];
+        touchedRight = before[2];
+        touchedBottom = before[3];
+        laid = laidBefore;
+        if (k > first) close(first, k);
+        first = k;
+        changes.clear();
+        if (!lay(ops_[k])) {  // it cannot be laid as one image even alone: played by itself
+            close(k, k + 1);
+            runs.back().pixels = {};
+            first = k + 1;
+        }
+    }
+    if (opCount_ > first) close(first, opCount_);
+    if (!any) return;
+    // The images first: the runs' pixels point into them and stay where they are.
+    runImages_ = std::move(images);
+    runs_ = std::move(runs);
 }
 
 void DrawCapture::Free::operator()(const DrawCapture* capture) const {
@@ -1866,23 +2054,38 @@ bool DrawContext::PlayCapture(const DrawCapture& capture, int dx, int dy) {
     const QTransform& m = impl.gs.ctm;
     if (impl.capture || !CanPlayCaptures()) return false;
     const QPoint move(int(m.dx()) + dx, int(m.dy()) + dy);
+    capture.Played();
     impl.playClip = impl.TargetClip();
     impl.playPixels = impl.Pixels();
     impl.playing = true;
-    for (const CapturedOp& op : capture.ops()) {
-        switch (op.kind) {
-            case CapturedOp::kBars: impl.PaintBars(capture.bars() + op.first, op.count, op.color, move); break;
-            case CapturedOp::kStamp: impl.LayStamp(capture.stamp(size_t(op.first)), op.at + move); break;
-            case CapturedOp::kGlyphs:
-                BlendGlyphs(impl, op.at + move, {capture.glyphs() + op.first, size_t(op.count)}, op.color);
-                break;
+    const std::span<const CapturedOp> ops = capture.ops();
+    auto play = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; i++) {
+            const CapturedOp& op = ops[i];
+            switch (op.kind) {
+                case CapturedOp::kBars: impl.PaintBars(capture.bars() + op.first, op.count, op.color, move); break;
+                case CapturedOp::kStamp: impl.LayStamp(capture.stamp(size_t(op.first)), op.at + move); break;
+                case CapturedOp::kGlyphs:
+                    BlendGlyphs(impl, op.at + move, {capture.glyphs() + op.first, size_t(op.count)}, op.color);
+                    break;
+            }
         }
+    };
+    if (capture.runs().empty()) play(0, ops.size());
+    for (const DrawCapture::Run& run : capture.runs()) {
+        if (run.pixels.bits) impl.LayStamp(run.pixels, run.at + move);
+        else play(run.first, run.first + run.count);
     }
     impl.playing = false;
     return true;
 }
 
-size_t DrawContext::CaptureSize(const DrawCapture& capture) { return capture.ops().size(); }
+size_t DrawContext::CaptureSize(const DrawCapture& capture) {
+    if (capture.runs().empty()) return capture.ops().size();
+    size_t laid = 0;
+    for (const DrawCapture::Run& run : capture.runs()) laid += run.pixels.bits ? 1 : run.count;
+    return laid;
+}
 
 namespace {
 
@@ -1895,6 +2098,8 @@ void PrefetchBytes(const void* data, size_t size, size_t most) {
 }  // namespace
 
 void DrawContext::PrefetchCapture(const DrawCapture& capture) {
+    for (const DrawCapture::Run& run : capture.runs())
+        if (run.pixels.bits) PrefetchBytes(run.pixels.bits, size_t(run.pixels.stride) * size_t(run.pixels.size.height()), 512);
     PrefetchBytes(capture.ops().data(), capture.ops().size() * sizeof(CapturedOp), 128);
     PrefetchBytes(capture.bars(), capture.barCount() * sizeof(Bar), 256);
     PrefetchBytes(capture.glyphs(), capture.glyphCount() * sizeof(PlacedCoverage), 512);

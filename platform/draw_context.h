@@ -144,8 +144,9 @@ public:
     // into the pixels): premultiplied pixels, no mask, the normal blend at full alpha, at most one
     // clip rectangle, no transparency layer, a transform that moves by whole pixels.
     bool CanPlayCaptures() const;
-    // How many operations a capture holds, and the box of the pixels they touch (less the move
-    // they were drawn under; left, top, right, bottom, right and bottom outside; all 0 when none).
+    // How many operations a play of a capture lays down (one when its operations were laid
+    // together into one image), and the box of the pixels they touch (less the move they were
+    // drawn under; left, top, right, bottom, right and bottom outside; all 0 when none).
     static size_t CaptureSize(const DrawCapture& capture);
     static void CaptureBounds(const DrawCapture& capture, int* left, int* top, int* right, int* bottom);
     // Asks the processor to bring a capture's operations into its caches ahead of its play.

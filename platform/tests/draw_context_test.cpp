@@ -531,6 +531,53 @@ TEST(DrawContext, CapturesPlayedElsewhereMatchDrawingAnew) {
         EXPECT_TRUE(kept.PlayCapture(*capture, places[i].dx, places[i].dy));
         draw(*anewContext, places[i].dx, places[i].dy);
     }
+    // Played a few times, runs of the operations are laid as images; translucent layers stacked on
+    // one pixel cannot go into one: more than one of them.
+    EXPECT_GT(DrawContext::CaptureSize(*capture), 1u);
+    size_t differing = 0;
+    for (size_t i = 0; i < anew.size(); i++) differing += anew[i] != twins.plain[i];
+    EXPECT_EQ(differing, 0u);
+}
+
+// A small drawing like a symbol drawn small (short bars, an anti-aliased ring over the end of one,
+// a translucent fill beside them) is laid down by one image once played a few times, and gives
+// the pixels drawing it anew gives (before and after), over a background that shows every blend and cut by the clip at the surface's edges.
+TEST(DrawContext, CapturesLaidAsOneImageMatchDrawingAnew) {
+    const auto draw = [&](DrawContext& ctx, double x, double y) {
+        ctx.SetStrokeColor(kBlack);
+        ctx.SetLineWidth(1);
+        ctx.SetLineCap(DrawCap::kRound);
+        ctx.StrokeLine(x + 0.5, y + 4.5, x + 14.5, y + 4.5);
+        ctx.SetStrokeColor(DrawColor{0.9, 0.2, 0.1, 1});
+        (void)ctx.StrokeEllipse({x + 4, y + 2, 5, 5});  // true: a ring stamped
+        ctx.SetStrokeColor(kBlack);
+        ctx.StrokeLine(x + 17.5, y + 0.5, x + 17.5, y + 8.5);
+        ctx.SetFillColor(DrawColor{0.1, 0.4, 0.8, 0.45});
+        ctx.FillRect({x + 20, y + 2, 4, 5});
+    };
+    struct Place {
+        int dx, dy;
+    };
+    const Place places[] = {{0, 0}, {21, 9}, {-6, 20}, {40, -5}, {55, 30}, {62, 12}, {30, 36}};
+    test::TwinSurfaces twins(72, 44, 0xFFFFFFFFu, 0x80206040u, 5);
+    std::vector<uint32_t> anew = twins.plain;
+    auto anewContext = DrawContext::ForPixels(reinterpret_cast<uint8_t*>(anew.data()), 72, 44, 288,
+                                              DrawPixelFormat::kARGB32);
+    for (DrawContext* ctx : {twins.plainContext.get(), anewContext.get()}) {
+        ctx->Translate(3, 2);
+        ctx->ClipToRect({-3, -2, 70, 40});
+    }
+    DrawContext& kept = *twins.plainContext;
+    kept.BeginCapture();
+    draw(kept, 0, 0);
+    const std::shared_ptr<const DrawCapture> capture = kept.EndCapture();
+    ASSERT_NE(capture, nullptr);
+    draw(*anewContext, 0, 0);
+    for (size_t i = 1; i < std::size(places); i++) {
+        EXPECT_TRUE(kept.PlayCapture(*capture, places[i].dx, places[i].dy));
+        draw(*anewContext, places[i].dx, places[i].dy);
+    }
+    EXPECT_EQ(DrawContext::CaptureSize(*capture), 1u);
     size_t differing = 0;
     for (size_t i = 0; i < anew.size(); i++) differing += anew[i] != twins.plain[i];
     EXPECT_EQ(differing, 0u);
