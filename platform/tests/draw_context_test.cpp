@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/draw_context_qt.h"
@@ -484,103 +485,91 @@ TEST(DrawContext, RectangleListsFillAsEachInTurn) {
     }
 }
 
-// A capture played again at other places gives the pixels drawing the same there gives: line
-// ends inside pixels, frames, ellipses, small outlines and fills, over a background that shows
-// every blend, overlapping, under a moved origin and a clip.
+// A capture played again at other places gives the pixels drawing the same there gives, over a
+// background that shows every blend, under a moved origin and a clip that cuts the plays at the
+// surface's edges. Played a few times, runs of its operations are laid as one image each, played
+// from then on (the later places lie inside the clip as well as across it); the plays it takes
+// then are counted too.
 TEST(DrawContext, CapturesPlayedElsewhereMatchDrawingAnew) {
+    using Draw = std::function<void(DrawContext&, double, double)>;
     const DrawColor colours[3] = {kBlack, DrawColor{0.9, 0.2, 0.1, 1}, DrawColor{0.1, 0.4, 0.8, 0.45}};
-    const auto draw = [&](DrawContext& ctx, double x, double y) {
-        for (int i = 0; i < 3; i++) {
-            ctx.SetStrokeColor(colours[i]);
-            ctx.SetFillColor(colours[2 - i]);
-            const double pen = 1 + i, off = i == 1 ? 0.0 : 0.5;  // rows on the grid
-            ctx.SetLineWidth(pen);
-            ctx.SetLineCap(i == 0 ? DrawCap::kRound : DrawCap::kButt);
-            ctx.MoveTo(x + 0.5, y + 3 + off + i * 4);
-            ctx.LineTo(x + 10.25 + i, y + 3 + off + i * 4);
-            ctx.DrawPath(DrawPathMode::kStroke);
-            ctx.StrokeRect({x + 12 + pen / 2, y + 2 + pen / 2, 10 - pen, 8 - pen});
-            (void)ctx.StrokeEllipse({x + 4 + i * 3, y + 14, 7, 6});  // true: a ring stamped
-            ctx.MoveTo(x + 28, y + 4 + i * 3);
-            ctx.LineTo(x + 31, y + 7 + i * 3);
-            ctx.LineTo(x + 34, y + 4 + i * 3);
-            ctx.DrawPath(DrawPathMode::kStroke);
-            ctx.FillRect({x + 20 + i * 4, y + 15, 5, 5});
+    struct Place {
+        int dx, dy;
+    };
+    struct Case {
+        const char* what;
+        int width, height;
+        Draw draw;
+        std::vector<Place> places;
+        size_t playsAtLeast, playsAtMost;  // after the plays
+    };
+    const Case cases[] = {
+        // Line ends inside pixels, frames, ellipses, small outlines and fills, overlapping: two
+        // translucent layers on one pixel cannot go into one image.
+        {"overlapping shapes", 120, 80,
+         [&](DrawContext& ctx, double x, double y) {
+             for (int i = 0; i < 3; i++) {
+                 ctx.SetStrokeColor(colours[i]);
+                 ctx.SetFillColor(colours[2 - i]);
+                 const double pen = 1 + i, off = i == 1 ? 0.0 : 0.5;  // rows on the grid
+                 ctx.SetLineWidth(pen);
+                 ctx.SetLineCap(i == 0 ? DrawCap::kRound : DrawCap::kButt);
+                 ctx.MoveTo(x + 0.5, y + 3 + off + i * 4);
+                 ctx.LineTo(x + 10.25 + i, y + 3 + off + i * 4);
+                 ctx.DrawPath(DrawPathMode::kStroke);
+                 ctx.StrokeRect({x + 12 + pen / 2, y + 2 + pen / 2, 10 - pen, 8 - pen});
+                 (void)ctx.StrokeEllipse({x + 4 + i * 3, y + 14, 7, 6});  // true: a ring stamped
+                 ctx.MoveTo(x + 28, y + 4 + i * 3);
+                 ctx.LineTo(x + 31, y + 7 + i * 3);
+                 ctx.LineTo(x + 34, y + 4 + i * 3);
+                 ctx.DrawPath(DrawPathMode::kStroke);
+                 ctx.FillRect({x + 20 + i * 4, y + 15, 5, 5});
+             }
+         },
+         {{0, 0}, {17, 9}, {40, 0}, {3, 30}, {61, 33}, {-5, 44}, {70, -3}, {30, 40}, {55, 8}, {80, 50}}, 2, 14},
+        // A symbol drawn small: short bars, an anti-aliased ring over the middle of one, a
+        // translucent fill beside them; one image.
+        {"small symbol", 72, 44,
+         [&](DrawContext& ctx, double x, double y) {
+             ctx.SetStrokeColor(kBlack);
+             ctx.SetLineWidth(1);
+             ctx.SetLineCap(DrawCap::kRound);
+             ctx.StrokeLine(x + 0.5, y + 4.5, x + 14.5, y + 4.5);
+             ctx.SetStrokeColor(colours[1]);
+             (void)ctx.StrokeEllipse({x + 4, y + 2, 5, 5});
+             ctx.SetStrokeColor(kBlack);
+             ctx.StrokeLine(x + 17.5, y + 0.5, x + 17.5, y + 8.5);
+             ctx.SetFillColor(colours[2]);
+             ctx.FillRect({x + 20, y + 2, 4, 5});
+         },
+         {{0, 0}, {21, 9}, {-6, 20}, {40, -5}, {3, 14}, {30, 20}, {25, 2}, {50, 26}, {44, 12}, {30, 36}}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        test::TwinSurfaces twins(c.width, c.height, 0xFFFFFFFFu, 0x80206040u, 3);
+        std::vector<uint32_t> anew = twins.plain;
+        auto anewContext = DrawContext::ForPixels(reinterpret_cast<uint8_t*>(anew.data()), c.width, c.height,
+                                                  c.width * 4, DrawPixelFormat::kARGB32);
+        for (DrawContext* ctx : {twins.plainContext.get(), anewContext.get()}) {
+            ctx->Translate(4, 3);
+            ctx->ClipToRect({-4, -3, double(c.width - 10), double(c.height - 10)});
         }
-    };
-    struct Place {
-        int dx, dy;
-    };
-    const Place places[] = {{0, 0}, {17, 9}, {40, 0}, {3, 30}, {61, 33}, {-5, 44}, {70, -3}};
-    test::TwinSurfaces twins(120, 80, 0xFFFFFFFFu, 0x80206040u, 3);
-    std::vector<uint32_t> anew = twins.plain;
-    auto anewContext = DrawContext::ForPixels(reinterpret_cast<uint8_t*>(anew.data()), 120, 80, 480,
-                                              DrawPixelFormat::kARGB32);
-    for (DrawContext* ctx : {twins.plainContext.get(), anewContext.get()}) {
-        ctx->Translate(4, 3);
-        ctx->ClipToRect({-4, -3, 110, 70});
+        DrawContext& kept = *twins.plainContext;
+        kept.BeginCapture();
+        c.draw(kept, 0, 0);
+        const std::shared_ptr<const DrawCapture> capture = kept.EndCapture();
+        ASSERT_NE(capture, nullptr) << c.what;
+        EXPECT_GT(DrawContext::CaptureSize(*capture), 3u) << c.what;  // its operations, before any play
+        c.draw(*anewContext, 0, 0);
+        for (size_t i = 1; i < c.places.size(); i++) {
+            EXPECT_TRUE(kept.PlayCapture(*capture, c.places[i].dx, c.places[i].dy)) << c.what;
+            c.draw(*anewContext, c.places[i].dx, c.places[i].dy);
+        }
+        EXPECT_GE(DrawContext::CaptureSize(*capture), c.playsAtLeast) << c.what;
+        EXPECT_LE(DrawContext::CaptureSize(*capture), c.playsAtMost) << c.what;
+        size_t differing = 0;
+        for (size_t i = 0; i < anew.size(); i++) differing += anew[i] != twins.plain[i];
+        EXPECT_EQ(differing, 0u) << c.what;
     }
-    DrawContext& kept = *twins.plainContext;
-    kept.BeginCapture();
-    draw(kept, 0, 0);
-    const std::shared_ptr<const DrawCapture> capture = kept.EndCapture();
-    ASSERT_NE(capture, nullptr);
-    EXPECT_GT(DrawContext::CaptureSize(*capture), 10u);
-    draw(*anewContext, 0, 0);
-    for (size_t i = 1; i < std::size(places); i++) {
-        EXPECT_TRUE(kept.PlayCapture(*capture, places[i].dx, places[i].dy));
-        draw(*anewContext, places[i].dx, places[i].dy);
-    }
-    // Played a few times, runs of the operations are laid as images; translucent layers stacked on
-    // one pixel cannot go into one: more than one of them.
-    EXPECT_GT(DrawContext::CaptureSize(*capture), 1u);
-    size_t differing = 0;
-    for (size_t i = 0; i < anew.size(); i++) differing += anew[i] != twins.plain[i];
-    EXPECT_EQ(differing, 0u);
-}
-
-// A small drawing like a symbol drawn small (short bars, an anti-aliased ring over the end of one,
-// a translucent fill beside them) is laid down by one image once played a few times, and gives
-// the pixels drawing it anew gives (before and after), over a background that shows every blend and cut by the clip at the surface's edges.
-TEST(DrawContext, CapturesLaidAsOneImageMatchDrawingAnew) {
-    const auto draw = [&](DrawContext& ctx, double x, double y) {
-        ctx.SetStrokeColor(kBlack);
-        ctx.SetLineWidth(1);
-        ctx.SetLineCap(DrawCap::kRound);
-        ctx.StrokeLine(x + 0.5, y + 4.5, x + 14.5, y + 4.5);
-        ctx.SetStrokeColor(DrawColor{0.9, 0.2, 0.1, 1});
-        (void)ctx.StrokeEllipse({x + 4, y + 2, 5, 5});  // true: a ring stamped
-        ctx.SetStrokeColor(kBlack);
-        ctx.StrokeLine(x + 17.5, y + 0.5, x + 17.5, y + 8.5);
-        ctx.SetFillColor(DrawColor{0.1, 0.4, 0.8, 0.45});
-        ctx.FillRect({x + 20, y + 2, 4, 5});
-    };
-    struct Place {
-        int dx, dy;
-    };
-    const Place places[] = {{0, 0}, {21, 9}, {-6, 20}, {40, -5}, {55, 30}, {62, 12}, {30, 36}};
-    test::TwinSurfaces twins(72, 44, 0xFFFFFFFFu, 0x80206040u, 5);
-    std::vector<uint32_t> anew = twins.plain;
-    auto anewContext = DrawContext::ForPixels(reinterpret_cast<uint8_t*>(anew.data()), 72, 44, 288,
-                                              DrawPixelFormat::kARGB32);
-    for (DrawContext* ctx : {twins.plainContext.get(), anewContext.get()}) {
-        ctx->Translate(3, 2);
-        ctx->ClipToRect({-3, -2, 70, 40});
-    }
-    DrawContext& kept = *twins.plainContext;
-    kept.BeginCapture();
-    draw(kept, 0, 0);
-    const std::shared_ptr<const DrawCapture> capture = kept.EndCapture();
-    ASSERT_NE(capture, nullptr);
-    draw(*anewContext, 0, 0);
-    for (size_t i = 1; i < std::size(places); i++) {
-        EXPECT_TRUE(kept.PlayCapture(*capture, places[i].dx, places[i].dy));
-        draw(*anewContext, places[i].dx, places[i].dy);
-    }
-    EXPECT_EQ(DrawContext::CaptureSize(*capture), 1u);
-    size_t differing = 0;
-    for (size_t i = 0; i < anew.size(); i++) differing += anew[i] != twins.plain[i];
-    EXPECT_EQ(differing, 0u);
 }
 
 // What a capture cannot hold makes it fail: drawing left to the painter, a clip changed while it
