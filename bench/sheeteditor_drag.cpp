@@ -37,6 +37,7 @@
 #include "bench/gate_grid.h"
 #include "bench/sheet_windows.h"
 #include "foundation/ll.h"
+#include "graphics/render_text.h"
 #include "model/annotation.h"
 #include "model/components.h"
 #include "model/sheet.h"
@@ -640,6 +641,34 @@ BENCHMARK(AnnotatedPartsDuplicateData)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(b
 void AnnotatedPartsPaste(benchmark::State& state) { SelectAllThen<4, true, true>(state); }
 BENCHMARK(AnnotatedPartsPaste)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
+// The Duplicate of everything on annotated parts as a person's first one: the copies' designators
+// new to the program, neither measured nor drawn before (the texts' kept glyphs dropped and the
+// sheet drawn again, outside the timing, before each run). Undone outside the timing.
+void AnnotatedPartsFirstDuplicate(benchmark::State& state) {
+    const int n = int(state.range(0));
+    SheetRecord* sheet = SheetOf(n, false, true, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QZFlushTextCache();
+        RedrawSheetWindow(sheet);
+        DoSelectAll(kSheetKind, sheet, false);
+        VXWaitUpdateWindows();
+        state.ResumeTiming();
+        DuplicateSheetSelection(sheet, false);
+        VXWaitUpdateWindows();
+        state.PauseTiming();
+        UndoSheetAction(sheet);
+        ReleaseSheetUndo(sheet);
+        ClearDrawingSelection(sheet);
+        VXWaitUpdateWindows();
+        if (sheet->symbolList->count != uint32_t(n)) std::abort();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+    ReleaseClipboard();
+}
+BENCHMARK(AnnotatedPartsFirstDuplicate)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
 template <bool kAnnotated, bool kNamed = false>
 void DuplicateUndo(benchmark::State& state) {
     const int n = int(state.range(0));
@@ -898,6 +927,7 @@ int main(int argc, char** argv) {
                                      {"parts: Duplicate of all", "PartsDuplicate", "PartsDuplicateData"},
                                      {"named nets: Duplicate, data", "NamedNetsDuplicateData", "PartsDuplicateData"},
                                      {"annotated parts: Duplicate of all", "AnnotatedPartsDuplicate", "AnnotatedPartsDuplicateData"},
+                                     {"annotated parts: first Duplicate", "AnnotatedPartsFirstDuplicate", "AnnotatedPartsDuplicateData"},
                                      {"parts: undo of Duplicate", "PartsDuplicateUndo", "CopyAll"},
                                      {"annotated parts: undo of Duplicate", "AnnotatedPartsDuplicateUndo", "CopyAll"},
                                      {"named nets: undo of Duplicate", "NamedNetsDuplicateUndo", "CopyAll"},
