@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/geometry.h"
@@ -181,6 +182,69 @@ DrawnTexts& Drawn() {
     return *drawn;
 }
 
+// Glyphs laid out to measure texts not drawn yet, the latest kMeasuredTextsKept of them: a text is
+// measured when it is placed, changed or pasted and drawn soon after, and drawing it takes these
+// glyphs (they move on to the drawn texts) instead of laying the text out again. Bounded, as every
+// text of a sheet opened is measured and most of them may lie off the window: the oldest make
+// room. Never destroyed, as the drawn texts.
+class MeasuredTexts {
+public:
+    MeasuredTexts() : ring_(kMeasuredTextsKept) {}
+    // The glyphs kept for the text, valid until the next Keep, Take or Clear; null when none are.
+    const TextGlyphs* Find(const QZTextAttributes& a, uint32_t encoding, const uint8_t* bytes, int32_t count) {
+        if (at_.empty()) return nullptr;
+        const auto found = at_.find(Key(a, encoding, bytes, count));
+        return found == at_.end() ? nullptr : ring_[found->second].glyphs.get();
+    }
+    // The glyphs kept for the text, no longer kept here; null when none are.
+    std::shared_ptr<const TextGlyphs> Take(const QZTextAttributes& a, uint32_t encoding, const uint8_t* bytes,
+                                           int32_t count) {
+        if (at_.empty()) return nullptr;
+        const auto found = at_.find(Key(a, encoding, bytes, count));
+        if (found == at_.end()) return nullptr;
+        Kept& kept = ring_[found->second];
+        at_.erase(found);
+        kept.key.clear();
+        return std::move(kept.glyphs);
+    }
+    void Keep(const QZTextAttributes& a, uint32_t encoding, const uint8_t* bytes, int32_t count,
+              std::shared_ptr<const TextGlyphs> glyphs) {
+        if (!glyphs) return;
+        Kept& oldest = ring_[next_];
+        if (oldest.glyphs) at_.erase(oldest.key);
+        oldest.key = Key(a, encoding, bytes, count);
+        oldest.glyphs = std::move(glyphs);
+        at_[oldest.key] = next_;
+        next_ = (next_ + 1) % ring_.size();
+    }
+    void Clear() {
+        at_.clear();
+        for (Kept& kept : ring_) kept = Kept{};
+        next_ = 0;
+    }
+
+private:
+    // The text's bytes, then its font, colour rule and encoding: the drawn texts' family.
+    static std::string Key(const QZTextAttributes& a, uint32_t encoding, const uint8_t* bytes, int32_t count) {
+        const uint32_t family[3] = {TextFontIdentity(a.dict->font), uint32_t(a.dict->colorFromContext), encoding};
+        std::string key(reinterpret_cast<const char*>(bytes), size_t(count));
+        key.append(reinterpret_cast<const char*>(family), sizeof family);
+        return key;
+    }
+    struct Kept {
+        std::string key;  // empty once taken
+        std::shared_ptr<const TextGlyphs> glyphs;
+    };
+    std::vector<Kept> ring_;
+    size_t next_ = 0;  // the slot the next text takes
+    std::unordered_map<std::string, size_t> at_;  // the slot of each text kept
+};
+
+MeasuredTexts& Measured() {
+    static MeasuredTexts* measured = new MeasuredTexts;
+    return *measured;
+}
+
 int32_t TerminatedLength(const uint8_t* text, uint32_t encoding) {
     size_t n = 0;
     if (encoding == kEncodingUTF16LE) {
@@ -282,6 +346,7 @@ void QZFlushTextCache() {
     Cache().line.reset();
     Cache().bytes.clear();
     Drawn().Clear();
+    Measured().Clear();
 }
 
 namespace {
@@ -299,6 +364,8 @@ const TextGlyphs* GlyphsOf(const void* text, int32_t count, uint32_t encoding, c
     if (count == 0 || !attributes.dict) return nullptr;
     DrawnTexts& drawn = Drawn();
     if (auto glyphs = drawn.Find(attributes, encoding, bytes, count)) return glyphs;
+    if (auto measured = Measured().Take(attributes, encoding, bytes, count))
+        return drawn.Add(attributes, encoding, bytes, count, std::move(measured));
     const CTLineRef line = CTLineFromText(text, count, encoding, attributes);
     if (!line) return nullptr;
     return drawn.Add(attributes, encoding, bytes, count, line->Glyphs());
@@ -321,13 +388,16 @@ bool QZTextWidth(const QZTextAttributes& attributes, uint32_t encoding, const vo
     const auto* bytes = static_cast<const uint8_t*>(text);
     count = ByteCount(bytes, count, encoding);
     if (count == 0 || !attributes.dict) return false;
-    if (const TextGlyphs* glyphs = Drawn().Find(attributes, encoding, bytes, count)) {
+    const TextGlyphs* glyphs = Drawn().Find(attributes, encoding, bytes, count);
+    if (!glyphs) glyphs = Measured().Find(attributes, encoding, bytes, count);
+    if (glyphs) {
         *width = glyphs->width();
         return true;
     }
     const CTLineRef line = CTLineFromText(text, count, encoding, attributes);
     if (!line) return false;
     *width = line->width();
+    Measured().Keep(attributes, encoding, bytes, count, line->Glyphs());
     return true;
 }
 

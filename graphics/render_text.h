@@ -9,6 +9,7 @@
 // negative count asks for the length of the terminated text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -43,17 +44,18 @@ using CTLineRef = std::shared_ptr<const TextLine>;
 // shorter than 360 bytes go through the one-line cache.
 CTLineRef CTLineFromText(const void* text, int32_t count, uint32_t encoding,
                          const QZTextAttributes& attributes);
-// Drops the cached line (before the platform's fonts go away).
+// Drops the cached line and the glyphs kept (before the platform's fonts go away).
 void QZFlushTextCache();
 
 // The typographic width, times numerator / denominator when they differ, rounded.
 int32_t MeasureCTLine(const TextLine* line, int32_t numerator, int32_t denominator);
 int32_t QZMeasureText(const QZTextAttributes& attributes, uint32_t encoding, const void* text,
                       int32_t count, int32_t numerator, int32_t denominator);
-// The unscaled width of the line: from the placed glyphs kept for drawing it when it was drawn,
-// else laid out (and not kept: a text measured need not be drawn, as the texts of a sheet opened
-// are measured, most of them off the window). False for an empty text or attributes without a
-// dictionary.
+// The unscaled width of the line: from the placed glyphs kept for drawing it when it was drawn or
+// measured, else laid out, its glyphs kept for its drawing among the last kMeasuredTextsKept texts
+// measured (a text measured need not be drawn: the texts of a sheet opened are all measured, most
+// of them off the window). False for an empty text or attributes without a dictionary.
+inline constexpr size_t kMeasuredTextsKept = 8192;
 bool QZTextWidth(const QZTextAttributes& attributes, uint32_t encoding, const void* text, int32_t count,
                  double* width);
 

@@ -208,6 +208,56 @@ TEST(RenderText, DrawnTextIsKeptPerStyle) {
     EXPECT_EQ(flushed.port()->pen.h, first.port()->pen.h);
 }
 
+// A text measured before it is drawn draws from the glyphs its measuring laid out: the same
+// pixels and pen as a text drawn without being measured, whether it is drawn at once, after other
+// texts were measured, or after so many were measured that its glyphs made room for newer ones
+// (then it is laid out anew, not drawn with the glyphs of the text that took its place).
+TEST(RenderText, MeasuredTextsDrawAsTextsDrawnAtOnce) {
+    Style s(12);
+    const auto measure = [&](const std::string& text) {
+        double width = 0;
+        EXPECT_TRUE(QZTextWidth(s.attributes(), kEncodingUTF8, text.data(), int32_t(text.size()), &width));
+        return width;
+    };
+    const auto draw = [&](Surface& surface, const std::string& text) {
+        QZMoveTo(surface.port(), 10, 40);
+        QZDrawText(surface.port(), s.attributes(), kEncodingUTF8, text.data(), int32_t(text.size()), 0, false, 1, 1);
+    };
+    const auto same = [](const Surface& a, const Surface& b) {
+        for (int y = 0; y < a.h(); y++)
+            for (int x = 0; x < a.w(); x++)
+                if (a.grey(x, y) != b.grey(x, y)) return false;
+        return true;
+    };
+    const std::string first = "R5001", last = "Q7";
+    struct Case {
+        const char* name;
+        size_t measuredBetween;  // texts measured after the first one and before it is drawn
+    };
+    for (const Case& c : {Case{"drawn at once", 0}, Case{"after others were measured", 100},
+                          Case{"after its glyphs made room", kMeasuredTextsKept + 5}}) {
+        SCOPED_TRACE(c.name);
+        QZFlushTextCache();
+        Surface fresh(200, 60), freshLast(200, 60);
+        draw(fresh, first);
+        draw(freshLast, last);
+        QZFlushTextCache();
+        const double width = measure(first);
+        for (size_t i = 0; i < c.measuredBetween; i++) measure("N" + std::to_string(i));
+        const double lastWidth = measure(last);
+        EXPECT_EQ(measure(last), lastWidth);  // measured again: the same width
+        Surface measured(200, 60), measuredLast(200, 60);
+        draw(measured, first);
+        draw(measuredLast, last);
+        EXPECT_TRUE(same(measured, fresh));
+        EXPECT_EQ(measured.port()->pen.h, fresh.port()->pen.h);
+        EXPECT_EQ(measured.port()->pen.h - 10, int32_t(std::lround(width)));
+        EXPECT_TRUE(same(measuredLast, freshLast));
+        EXPECT_EQ(measuredLast.port()->pen.h, freshLast.port()->pen.h);
+    }
+    QZFlushTextCache();
+}
+
 // A kept text is found by its own bytes whatever the order texts are drawn in: texts of one
 // length told apart only by their bytes, short enough to be kept whole with their glyphs and
 // longer, each drawn after the others in several orders, move the pen as far as they measure.
