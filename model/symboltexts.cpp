@@ -70,10 +70,6 @@ StyleMetrics MetricsOf(const TextRecord* text) {
     return metrics;
 }
 
-bool IsDesignatorKind(uint16_t kind) {
-    return kind == kTextKindCompDesignator || kind == kTextKindDesignator;
-}
-
 // Moves a text that CreateDrawingText put at the head of the sheet's list to its tail.
 void MoveToTail(LinkListHeader* list, TextRecord* text) {
     if (LLRemoveOrFree(list, text, nullptr, false)) LLAppend(list, text);
@@ -105,6 +101,8 @@ TextRecord* BuildSymbolText(SheetRecord* sheet, SymbolRecord* symbol, TextRecord
 }
 
 }  // namespace
+
+bool IsDesignatorKind(uint16_t kind) { return kind == kTextKindCompDesignator || kind == kTextKindDesignator; }
 
 // ---- Telling name and designator texts ----
 

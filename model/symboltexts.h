@@ -87,6 +87,8 @@ const SymbolTextOffsets& CurrentSymbolTextOffsets();
 TextRecord* RetrieveSymbolText(SheetRecord* sheet, const SymbolRecord* symbol, uint16_t kind);
 // The designator kind of the symbol: 17 for a component or sheet symbol, else 23.
 uint16_t SymbolDesignatorKind(const SymbolRecord* symbol);
+// A designator text's kind: 17 (a component's or sheet symbol's) or 23.
+bool IsDesignatorKind(uint16_t kind);
 
 // With a text: it becomes the symbol's name text (kind 18) or designator text (17 or 23) showing
 // the symbol's name or displayed designator, its bounds recomputed, where it stands. Without one:

@@ -796,8 +796,7 @@ void DrawCapture::LayTogether() const {
         first = k;
         changes.clear();
         if (!lay(ops_[k])) {  // it cannot be laid as one image even alone: played by itself
-            close(k, k + 1);
-            runs.back().pixels = {};
+            close(k, k + 1);  // a run of one gets no image
             first = k + 1;
         }
     }

@@ -28,6 +28,7 @@
 #include "model/signalindex.h"
 #include "model/signals.h"
 #include "model/symbols.h"
+#include "model/symboltexts.h"
 #include "model/textframes.h"
 #include "model/texts.h"
 #include "model/wires.h"
@@ -238,8 +239,6 @@ void PasteAnnotation(PasteRun& run) {
         taken().Refresh(s);
     }
 }
-
-bool IsDesignatorText(const TextRecord* t) { return t->kind == kTextKindCompDesignator || t->kind == kTextKindDesignator; }
 
 // The designator texts of the pasted symbols (pasted with them: the symbols' numbers are new to
 // the sheet) show their designators.
@@ -555,7 +554,7 @@ void Paste(SheetRecord* sheet, SheetUndoCommit* outer) {
         }
         OffsetTextElement(copy, p.h, p.v);
         LLAppend(sheet->textList, copy);
-        if (IsDesignatorText(copy)) run.designatorTexts.push_back(copy);
+        if (IsDesignatorKind(copy->kind)) run.designatorTexts.push_back(copy);
         if (!(copy->flags & kTextFlagHidden)) AddToUpdateRect(&run.area, copy->bounds);
         CollectUndoSheetItemExistance(sheet, kUndoItemText, copy, 1);
     }
