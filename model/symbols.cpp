@@ -355,10 +355,28 @@ void SheetRefDesIndex::Refresh(const SymbolRecord* symbol) {
     Count(symbol, entry, 1);
 }
 
+void SheetRefDesIndex::Refresh(const SymbolRecord* symbol, const char* designator) {
+    Entry& entry = entries_[symbol];
+    if (entry.counted) Count(symbol, entry, -1);
+    Read(symbol, designator, &entry);
+    Count(symbol, entry, 1);
+}
+
 void SheetRefDesIndex::Read(const SymbolRecord* symbol, Entry* entry) const {
     static_assert(kAnnotationTextSize == kSymbolTextSize);
     char text[kSymbolTextSize] = {};
     SymbolDesignator(sheet_, symbol, text);
+    Parse(symbol, text, entry);
+}
+
+void SheetRefDesIndex::Read(const SymbolRecord* symbol, const char* designator, Entry* entry) const {
+    // As the sheet gives it back: at most kSymbolTextSize - 1 bytes.
+    char text[kSymbolTextSize];
+    StrNCpy(text, sizeof text, designator ? designator : "", kSymbolTextSize - 1);
+    Parse(symbol, text, entry);
+}
+
+void SheetRefDesIndex::Parse(const SymbolRecord* symbol, char* text, Entry* entry) const {
     entry->text = text;
     entry->number = 0;
     entry->prefixLength = 0;

@@ -102,6 +102,9 @@ class SheetRefDesIndex {
 public:
     explicit SheetRefDesIndex(SheetRecord* sheet);
     void Refresh(const SymbolRecord* symbol);
+    // The same when the symbol's designator is known to be `designator` (its annotation or
+    // reference name as just stored), without reading it back.
+    void Refresh(const SymbolRecord* symbol, const char* designator);
     // Another component or sheet symbol than `skip` has `annotation` as its stored annotation (exactly).
     bool OtherHasAnnotation(const SymbolRecord* skip, const char* annotation) const;
     // As DoesRefDesExistInSheet.
@@ -128,6 +131,9 @@ private:
         mutable size_t fullBefore = 0;
     };
     void Read(const SymbolRecord* symbol, Entry* entry) const;
+    void Read(const SymbolRecord* symbol, const char* designator, Entry* entry) const;
+    // The entry of the designator read into `text` (kSymbolTextSize bytes).
+    void Parse(const SymbolRecord* symbol, char* text, Entry* entry) const;
     // Counts the entry's designators (by 1) or takes them back (by -1).
     void Count(const SymbolRecord* symbol, const Entry& entry, int32_t by);
     SheetRecord* sheet_;

@@ -2,7 +2,6 @@
 #include "sheeteditor/sheetpaste.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -215,17 +214,18 @@ void PasteAnnotation(PasteRun& run) {
         auto found = sections ? renamed.find(designator) : renamed.end();
         char fresh[kSymbolTextSize] = {};
         if (found != renamed.end()) {
-            std::snprintf(fresh, sizeof fresh, "%s", found->second.c_str());
-        } else if (!taken().OtherHasAnnotation(s, designator)) {
-            std::snprintf(fresh, sizeof fresh, "%s", designator);
+            StrNCpy(fresh, sizeof fresh, found->second.c_str(), sizeof fresh - 1);
         } else {
-            std::snprintf(fresh, sizeof fresh, "%s", designator);
-            RefDesToPrefix(fresh);
-            taken().Unique(s, fresh);
+            StrNCpy(fresh, sizeof fresh, designator, sizeof fresh - 1);
+            if (taken().OtherHasAnnotation(s, designator)) {
+                RefDesToPrefix(fresh);
+                taken().Unique(s, fresh);
+            }
         }
         if (sections) renamed.emplace(designator, fresh);
-        (void)SetSymbolAnnotation(sheet, s->serial, fresh, slot);  // none without an entry
-        taken().Refresh(s);
+        // A symbol given its designator holds it as given; one the map could not take is read.
+        if (SetSymbolAnnotation(sheet, s->serial, fresh, slot)) taken().Refresh(s, fresh);
+        else taken().Refresh(s);
     }
     // Designators of other symbols that are taken already.
     for (SymbolRecord* s : run.symbols) {
