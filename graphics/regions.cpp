@@ -39,12 +39,52 @@ void UnionInto(LRect& bounds, const LRect& r) {
 // Working lists of the sweeps, reused from call to call.
 struct Scratch {
     Rects a, b, out, hits;
-    std::vector<int32_t> edges;
-    std::vector<uint32_t> order, active, arriving;
+    std::vector<int32_t> edges, edgesSorted;
+    std::vector<uint32_t> order, orderSorted, active, arriving;
 };
 Scratch& Scratches() {
     thread_local Scratch scratch;
     return scratch;
+}
+
+// Sorts the items by a 32-bit signed key, those of equal keys kept in their order: by counting,
+// eleven bits of the key at a time (a digit every item shares is passed over), for the long lists
+// of a sweep over thousands of rectangles, where comparing sorts mispredict most of their
+// branches. Short lists go to std::sort, which orders equal keys alike for the sweep's use.
+template <class T, class Key>
+void SortByKey(std::vector<T>& items, std::vector<T>& scratch, Key key) {
+    constexpr size_t kCountedFrom = 512;
+    const size_t n = items.size();
+    if (n < kCountedFrom) {
+        std::sort(items.begin(), items.end(), [&](const T& x, const T& y) { return key(x) < key(y); });
+        return;
+    }
+    constexpr uint32_t kBits = 11, kDigits = 1u << kBits, kMask = kDigits - 1;
+    auto digits = [&](const T& item) { return uint32_t(key(item)) ^ 0x80000000u; };
+    std::vector<uint32_t> counts(3 * kDigits, 0);
+    for (const T& item : items) {
+        const uint32_t k = digits(item);
+        ++counts[k & kMask];
+        ++counts[kDigits + ((k >> kBits) & kMask)];
+        ++counts[2 * kDigits + (k >> (2 * kBits))];
+    }
+    scratch.resize(n);
+    T* from = items.data();
+    T* to = scratch.data();
+    for (uint32_t pass = 0; pass < 3; ++pass) {
+        uint32_t* count = counts.data() + pass * kDigits;
+        const uint32_t shift = pass * kBits;
+        if (count[(digits(from[0]) >> shift) & kMask] == n) continue;
+        uint32_t sum = 0;
+        for (uint32_t d = 0; d < kDigits; ++d) {
+            const uint32_t here = count[d];
+            count[d] = sum;
+            sum += here;
+        }
+        for (size_t i = 0; i < n; ++i) to[count[(digits(from[i]) >> shift) & kMask]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items.data()) std::copy(from, from + n, items.data());
 }
 
 // Pushes a rectangle at the head of the list.
@@ -285,11 +325,10 @@ LRect BuildBands(const LRect* rects, size_t n, Rects& out) {
         s.edges.push_back(rects[i].bottom);
         s.order.push_back(uint32_t(i));
     }
-    std::sort(s.edges.begin(), s.edges.end());
+    SortByKey(s.edges, s.edgesSorted, [](int32_t edge) { return edge; });
     s.edges.erase(std::unique(s.edges.begin(), s.edges.end()), s.edges.end());
-    auto byTop = [rects](uint32_t x, uint32_t y) { return rects[x].top < rects[y].top; };
     auto byLeft = [rects](uint32_t x, uint32_t y) { return rects[x].left < rects[y].left; };
-    std::sort(s.order.begin(), s.order.end(), byTop);
+    SortByKey(s.order, s.orderSorted, [rects](uint32_t i) { return rects[i].top; });
     s.active.clear();
     size_t next = 0;
     for (size_t k = 0; k + 1 < s.edges.size(); k++) {

@@ -264,39 +264,50 @@ TEST(Regions, LargeRegionAddedOneAtATimeKeepsItsArea) {
 // Regions of many small boxes take the sweeping paths of intersection tests and point tests.
 TEST(Regions, ManyBoxesAgreeWithACellGrid) {
     constexpr int kSide = 64;
+    // Boxes gathered at once (half of them) and the grid's place: a few boxes, and hundreds
+    // whose edges the sweep sorts by counting, across zero and across 2^22.
+    struct Case {
+        int boxes, at;
+    };
+    const Case cases[] = {{300, 0}, {1400, -kSide / 2}, {1400, (1 << 22) - kSide / 2}};
     std::mt19937 rng(test::TestSeed());
     SCOPED_TRACE(testing::Message() << "seed " << test::TestSeed());
     const uint64_t rounds = test::StressCount(40);
     for (uint64_t round = 0; round < rounds; round++) {
-        std::vector<uint8_t> cellsA(kSide * kSide), cellsB(kSide * kSide);
-        RgnPtr a(VXCreateRgn(nullptr)), b(VXCreateRgn(nullptr));
-        std::vector<LRect> boxes;
-        for (int i = 0; i < 300; i++) {
-            const int top = int(rng() % (kSide - 3)), left = int(rng() % (kSide - 3));
-            const LRect r = {top, left, top + 1 + int(rng() % 3), left + 1 + int(rng() % 3)};
-            std::vector<uint8_t>& cells = (i % 2) ? cellsA : cellsB;
-            for (int v = r.top; v < r.bottom; v++)
-                for (int h = r.left; h < r.right; h++) cells[size_t(v * kSide + h)] = 1;
-            if (i % 2) boxes.push_back(r);
-            else VXAddRectToRgn(b.get(), &r);  // a plain list, cut into bands by the sweeps
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.boxes << " boxes at " << c.at);
+            std::vector<uint8_t> cellsA(kSide * kSide), cellsB(kSide * kSide);
+            RgnPtr a(VXCreateRgn(nullptr)), b(VXCreateRgn(nullptr));
+            std::vector<LRect> boxes;
+            for (int i = 0; i < c.boxes; i++) {
+                const int top = int(rng() % (kSide - 3)), left = int(rng() % (kSide - 3));
+                const LRect r = {top, left, top + 1 + int(rng() % 3), left + 1 + int(rng() % 3)};
+                std::vector<uint8_t>& cells = (i % 2) ? cellsA : cellsB;
+                for (int v = r.top; v < r.bottom; v++)
+                    for (int h = r.left; h < r.right; h++) cells[size_t(v * kSide + h)] = 1;
+                const LRect placed = {r.top + c.at, r.left + c.at, r.bottom + c.at, r.right + c.at};
+                if (i % 2) boxes.push_back(placed);
+                else VXAddRectToRgn(b.get(), &placed);  // a plain list, cut into bands by the sweeps
+            }
+            VXAddRectsToRgn(a.get(), boxes.data(), boxes.size());
+            CheckBands(a.get());
+            bool meet = false;
+            for (int op = kRgnDiff; op <= kRgnXor; op++) {
+                RgnPtr out(RgnOperation(a.get(), b.get(), nullptr, op));
+                CheckBands(out.get());
+                for (int v = 0; v < kSide; v++)
+                    for (int h = 0; h < kSide; h++) {
+                        const bool x = cellsA[size_t(v * kSide + h)], y = cellsB[size_t(v * kSide + h)];
+                        const bool want = op == kRgnDiff ? (x && !y) : op == kRgnUnion ? (x || y)
+                                        : op == kRgnSect ? (x && y) : (x != y);
+                        ASSERT_EQ(VXPointInRgn(h + c.at, v + c.at, out.get()), want)
+                            << "op " << op << " at " << h << "," << v;
+                        if (op == kRgnSect) meet |= want;
+                    }
+            }
+            EXPECT_EQ(VXSectRgn(a.get(), b.get(), nullptr), meet);
+            EXPECT_EQ(VXSectRgn(b.get(), a.get(), nullptr), meet);
         }
-        VXAddRectsToRgn(a.get(), boxes.data(), boxes.size());
-        CheckBands(a.get());
-        bool meet = false;
-        for (int op = kRgnDiff; op <= kRgnXor; op++) {
-            RgnPtr out(RgnOperation(a.get(), b.get(), nullptr, op));
-            CheckBands(out.get());
-            for (int v = 0; v < kSide; v++)
-                for (int h = 0; h < kSide; h++) {
-                    const bool x = cellsA[size_t(v * kSide + h)], y = cellsB[size_t(v * kSide + h)];
-                    const bool want = op == kRgnDiff ? (x && !y) : op == kRgnUnion ? (x || y)
-                                    : op == kRgnSect ? (x && y) : (x != y);
-                    ASSERT_EQ(VXPointInRgn(h, v, out.get()), want) << "op " << op << " at " << h << "," << v;
-                    if (op == kRgnSect) meet |= want;
-                }
-        }
-        EXPECT_EQ(VXSectRgn(a.get(), b.get(), nullptr), meet);
-        EXPECT_EQ(VXSectRgn(b.get(), a.get(), nullptr), meet);
     }
     // Interleaved columns of boxes: the bounds overlap, the areas do not.
     RgnPtr even(VXCreateRgn(nullptr)), odd(VXCreateRgn(nullptr));
