@@ -804,7 +804,8 @@ bool PurgeMissingSymbolsFromAnnotMap(SheetRecord* sheet, AnnotationMap* map) {
     std::vector<uint32_t> present;
     for (void* item = LLFirst(sheet->symbolList); item; item = LLGetNext(sheet->symbolList, item))
         present.push_back(static_cast<const SymbolRecord*>(item)->serial);
-    std::sort(present.begin(), present.end());
+    // Symbols come numbered in their list's order, unless moved since.
+    if (!std::is_sorted(present.begin(), present.end())) std::sort(present.begin(), present.end());
     bool removed = false;
     // From the last entry back, so that a removal moves only the entries kept after it.
     for (int32_t i = CountAnnotationMapEntries(map) - 1; i >= 0; --i) {

@@ -483,7 +483,9 @@ bool TakeItemsOut(SheetRecord* sheet, UndoOp* const* ops, size_t count, Rect* ar
     leaving.reserve(count);
     for (const int32_t at : place)
         if (at >= 0) leaving.push_back(at);
-    std::sort(leaving.begin(), leaving.end());
+    // Operations come in the list's order or against it (an undo replays them backwards).
+    if (std::is_sorted(leaving.rbegin(), leaving.rend())) std::reverse(leaving.begin(), leaving.end());
+    else if (!std::is_sorted(leaving.begin(), leaving.end())) std::sort(leaving.begin(), leaving.end());
     void* previous = nullptr;
     index = 0;
     auto go = leaving.begin();
