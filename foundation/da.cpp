@@ -647,6 +647,12 @@ int32_t SortedSearch(DAArray array, int32_t start, const void* key, uint32_t fla
     }
     SearchPlan plan{array, key, skip, (*array)->count - (skip >= 0 ? 1 : 0), !(*array)->compareProc, 0};
     std::memcpy(&plan.keyValue, key, 4);
+    // A key after the last item (items added in their order) is absent and goes at the end: one
+    // comparison, where the bounds would set up their search first.
+    if (plan.n > 0 && plan.Cmp(plan.n - 1) > 0) {
+        if (plan.plain && skip < 0) (*array)->searchFinger = plan.n;  // as the bound leaves it
+        return int32_t(uint32_t(plan.n) | kDANotFound);
+    }
     if (flags & kDASearchLast) {
         const int32_t ub = plan.UpperBound();
         if (ub == 0 || plan.Cmp(ub - 1) != 0) return int32_t(uint32_t(ub) | kDANotFound);

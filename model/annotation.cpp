@@ -335,11 +335,7 @@ int32_t FindAnnotationMapEntry(AnnotationMap* map, uint32_t symbolId, bool creat
         }
     }
     const AnnotationMapEntry key{symbolId, nullptr, nullptr};
-    // A symbol numbered after every one the map holds (a new or pasted symbol) would go at its end.
-    AnnotationMapEntry last;
-    const bool past = count > 0 && DAGet(map->entries, count - 1, &last) &&
-                      int32_t(last.symbolId) < int32_t(symbolId);
-    const int32_t found = past ? int32_t(uint32_t(count) | kDANotFound) : DASearch(map->entries, -1, &key, 0);
+    const int32_t found = DASearch(map->entries, -1, &key, 0);
     if (!(uint32_t(found) & kDANotFound)) map->hint = found;
     if (!(uint32_t(found) & kDANotFound) || !create || symbolId == 0) return found;
     DASetInsertHint(found);

@@ -349,47 +349,36 @@ SheetRefDesIndex::SheetRefDesIndex(SheetRecord* sheet)
 }
 
 void SheetRefDesIndex::Refresh(const SymbolRecord* symbol) {
-    Entry& entry = entries_[symbol];
-    if (entry.counted) Count(symbol, entry, -1);
-    Read(symbol, &entry);
-    Count(symbol, entry, 1);
-}
-
-void SheetRefDesIndex::Refresh(const SymbolRecord* symbol, const char* designator) {
-    Entry& entry = entries_[symbol];
-    if (entry.counted) Count(symbol, entry, -1);
-    Read(symbol, designator, &entry);
-    Count(symbol, entry, 1);
-}
-
-void SheetRefDesIndex::Read(const SymbolRecord* symbol, Entry* entry) const {
     static_assert(kAnnotationTextSize == kSymbolTextSize);
     char text[kSymbolTextSize] = {};
     SymbolDesignator(sheet_, symbol, text);
-    Parse(symbol, text, entry);
+    Recount(symbol, text);
 }
 
-void SheetRefDesIndex::Read(const SymbolRecord* symbol, const char* designator, Entry* entry) const {
+void SheetRefDesIndex::Refresh(const SymbolRecord* symbol, const char* designator) {
     // As the sheet gives it back: at most kSymbolTextSize - 1 bytes.
     char text[kSymbolTextSize];
     StrNCpy(text, sizeof text, designator ? designator : "", kSymbolTextSize - 1);
-    Parse(symbol, text, entry);
+    Recount(symbol, text);
 }
 
-void SheetRefDesIndex::Parse(const SymbolRecord* symbol, char* text, Entry* entry) const {
-    entry->text = text;
-    entry->number = 0;
-    entry->prefixLength = 0;
-    entry->annotated = symbol->component || IsSheetSymbol(symbol);
-    entry->counted = true;
+void SheetRefDesIndex::Recount(const SymbolRecord* symbol, char* text) {
+    Entry& entry = entries_[symbol];
+    if (entry.counted) Count(symbol, entry, -1);
+    entry.text = text;
+    entry.number = 0;
+    entry.prefixLength = 0;
+    entry.annotated = symbol->component || IsSheetSymbol(symbol);
+    entry.counted = true;
     if (!IsPortSymbol(symbol)) {
         int32_t prefixLength = 0;
         const int32_t n = SplitAlphaNumericString(text, false, &prefixLength, nullptr, 0);
         if (n > 0 && n < kUniqueRefDesLimit) {
-            entry->number = n;
-            entry->prefixLength = uint16_t(prefixLength);
+            entry.number = n;
+            entry.prefixLength = uint16_t(prefixLength);
         }
     }
+    Count(symbol, entry, 1);
 }
 
 void SheetRefDesIndex::Count(const SymbolRecord* symbol, const Entry& entry, int32_t by) {

@@ -130,10 +130,8 @@ private:
         // after another do not each walk the words of all the numbers taken before.
         mutable size_t fullBefore = 0;
     };
-    void Read(const SymbolRecord* symbol, Entry* entry) const;
-    void Read(const SymbolRecord* symbol, const char* designator, Entry* entry) const;
-    // The entry of the designator read into `text` (kSymbolTextSize bytes).
-    void Parse(const SymbolRecord* symbol, char* text, Entry* entry) const;
+    // The symbol's entry made again from its designator in `text` (kSymbolTextSize bytes).
+    void Recount(const SymbolRecord* symbol, char* text);
     // Counts the entry's designators (by 1) or takes them back (by -1).
     void Count(const SymbolRecord* symbol, const Entry& entry, int32_t by);
     SheetRecord* sheet_;
